@@ -1,0 +1,108 @@
+#include "app/cli.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/scenario_runner.h"
+#include "app/game_paths.h"
+
+namespace stopline {
+
+DesktopEntry& desktopEntry() {
+    static DesktopEntry entry = nullptr;
+    return entry;
+}
+
+namespace {
+
+void usage(std::ostream& out) {
+    out << "usage:\n"
+           "  stopline                         play in a window, from the first scene\n"
+           "  stopline run FILE... [--trace]   run scenario files headless\n"
+           "  stopline autoplay [LEVEL|all]    let the autopilot drive levels headless\n"
+           "options: --data DIR  --seed N  --fps N  --assets DIR\n";
+}
+
+bool parseInt(const std::string& s, long lo, long hi, long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+    RunOptions options;
+    options.assetsDir = defaultAssetsDir();
+    std::string command;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                std::cerr << "stopline: " << a << " needs " << what << "\n";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            return 0;
+        } else if (a == "--data") {
+            const char* v = value("a directory");
+            if (!v) return 2;
+            options.dataDir = v;
+        } else if (a == "--assets") {
+            const char* v = value("a directory");
+            if (!v) return 2;
+            options.assetsDir = v;
+        } else if (a == "--seed") {
+            const char* v = value("a number");
+            long n;
+            if (!v || !parseInt(v, 0, 4294967295L, n)) {
+                std::cerr << "stopline: --seed takes a whole number from 0 to 4294967295\n";
+                return 2;
+            }
+            options.seed = static_cast<uint32_t>(n);
+        } else if (a == "--fps") {
+            const char* v = value("a number");
+            long n;
+            if (!v || !parseInt(v, 1, 1000, n)) {
+                std::cerr << "stopline: --fps takes a whole number from 1 to 1000\n";
+                return 2;
+            }
+            options.fps = static_cast<int>(n);
+        } else if (a == "--trace") {
+            options.trace = true;
+        } else if (command.empty() && (a == "run" || a == "autoplay")) {
+            command = a;
+        } else if (!a.empty() && a[0] == '-' && command.empty()) {
+            // Options of the desktop game (--screenshot ...) are read there.
+            args.push_back(a);
+        } else {
+            args.push_back(a);
+        }
+    }
+    if (command == "run") {
+        if (args.empty()) {
+            std::cerr << "stopline: run needs at least one scenario file\n";
+            return 2;
+        }
+        return runScenarioFiles(args, options, std::cout);
+    }
+    if (command == "autoplay") {
+        std::cerr << "stopline: autoplay is not available yet in this build\n";
+        return 2;
+    }
+    if (DesktopEntry entry = desktopEntry()) return entry(options, args);
+    std::cout << "stopline: this build has no desktop window; `stopline run FILE.scn` runs scenarios headless\n";
+    return 0;
+}
+
+}  // namespace stopline

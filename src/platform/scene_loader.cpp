@@ -1,0 +1,316 @@
+#include "platform/scene_loader.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/engine.h"
+#include "platform/field_traits.h"
+
+namespace stopline {
+
+glm::quat quatFromEulerDegrees(const glm::vec3& deg);
+
+namespace {
+
+constexpr int kMaxTemplateDepth = 16;
+
+struct FileContext : LoadContext {
+    Engine& engine;
+    std::string file;
+    std::vector<ObjectId> roots;
+    std::map<std::string, ObjectId> ids;
+    FileContext(Engine& e, std::string f) : engine(e), file(std::move(f)) {}
+
+    AssetStore& assets() override { return engine.assets(); }
+
+    bool resolveObject(const std::string& path, ObjectId& out, std::string& error) override {
+        if (path.empty()) {
+            out = {};
+            return true;
+        }
+        if (path[0] == '#') {
+            auto it = ids.find(path.substr(1));
+            if (it == ids.end()) {
+                error = "no object with id \"" + path.substr(1) + "\"";
+                return false;
+            }
+            out = it->second;
+            return true;
+        }
+        std::string p = path[0] == '/' ? path.substr(1) : path;
+        size_t slash = p.find('/');
+        std::string first = p.substr(0, slash);
+        for (ObjectId r : roots) {
+            GameObject* o = engine.get(r);
+            if (!o || o->name != first) continue;
+            if (slash == std::string::npos) {
+                out = r;
+                return true;
+            }
+            // Walk the built children by name.
+            GameObject* cur = o;
+            std::string rest = p.substr(slash + 1);
+            bool ok = true;
+            size_t start = 0;
+            while (ok) {
+                size_t s = rest.find('/', start);
+                std::string part = rest.substr(start, s == std::string::npos ? std::string::npos : s - start);
+                GameObject* next = nullptr;
+                for (ObjectId c : cur->children())
+                    if (GameObject* g = engine.get(c); g && g->name == part) {
+                        next = g;
+                        break;
+                    }
+                if (!next) ok = false;
+                else cur = next;
+                if (s == std::string::npos) break;
+                start = s + 1;
+            }
+            if (ok) {
+                out = cur->id();
+                return true;
+            }
+        }
+        error = "no object at path \"" + path + "\"";
+        return false;
+    }
+};
+
+struct PendingComponent {
+    Component* component;
+    const nlohmann::json* def;
+    FileContext* ctx;
+    std::string objectPath;
+};
+
+class Builder {
+public:
+    Builder(Engine& e) : engine_(e) {}
+
+    bool buildObjects(const nlohmann::json& list, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
+                      const std::string& parentPath, int depth, std::string& error) {
+        if (!list.is_array()) {
+            error = ctx.file + ": " + (parentPath.empty() ? std::string("\"objects\"") : parentPath + ": \"children\"") +
+                    " must be a list";
+            return false;
+        }
+        for (const auto& def : list) {
+            ObjectId id;
+            if (!buildObject(def, ctx, parent, built, parentPath, depth, id, error)) return false;
+            if (!parent) ctx.roots.push_back(id);
+        }
+        return true;
+    }
+
+    bool buildObject(const nlohmann::json& def, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
+                     const std::string& parentPath, int depth, ObjectId& outId, std::string& error) {
+        auto fail = [&](const std::string& path, const std::string& what) {
+            error = ctx.file + ": " + path + ": " + what;
+            return false;
+        };
+        if (!def.is_object()) return fail(parentPath.empty() ? "/" : parentPath, "an object must be a JSON object");
+        static const char* kKeys[] = {"name", "id", "tag", "active", "position", "rotation", "scale",
+                                      "prefab", "components", "children"};
+        for (auto it = def.begin(); it != def.end(); ++it) {
+            bool known = false;
+            for (const char* k : kKeys) known = known || it.key() == k;
+            if (!known) {
+                std::string n = def.contains("name") && def["name"].is_string() ? def["name"].get<std::string>() : "?";
+                return fail(parentPath + "/" + n, "unknown key \"" + it.key() + "\"");
+            }
+        }
+        std::string name;
+        if (def.contains("name")) {
+            if (!def["name"].is_string()) return fail(parentPath + "/?", "\"name\" must be a text");
+            name = def["name"].get<std::string>();
+        }
+        GameObject* obj = nullptr;
+        if (def.contains("prefab")) {
+            if (!def["prefab"].is_string()) return fail(parentPath + "/" + name, "\"prefab\" must be a template name");
+            Prefab* p = engine_.assets().prefab(def["prefab"].get<std::string>());
+            if (!p) return fail(parentPath + "/" + name, "no template named \"" + def["prefab"].get<std::string>() + "\"");
+            if (depth >= kMaxTemplateDepth) return fail(parentPath + "/" + name, "templates nest too deeply");
+            ObjectId id;
+            if (!buildTemplate(*p, parent, built, depth + 1, id, error)) return false;
+            obj = engine_.get(id);
+            if (!name.empty()) obj->name = name;
+        } else {
+            if (name.empty()) return fail(parentPath + "/?", "an object needs a \"name\"");
+            obj = &engine_.createDetached(name);
+            engine_.attach(*obj, parent);
+            built.push_back(obj->id());
+        }
+        std::string path = parentPath + "/" + obj->name;
+        if (def.contains("id")) {
+            if (!def["id"].is_string()) return fail(path, "\"id\" must be a text");
+            std::string id = def["id"].get<std::string>();
+            if (ctx.ids.count(id)) return fail(path, "id \"" + id + "\" is used twice");
+            ctx.ids[id] = obj->id();
+        }
+        if (def.contains("tag")) {
+            if (!def["tag"].is_string()) return fail(path, "\"tag\" must be a text");
+            obj->tag = def["tag"].get<std::string>();
+        }
+        if (def.contains("active")) {
+            if (!def["active"].is_boolean()) return fail(path, "\"active\" must be true or false");
+            obj->initActive(def["active"].get<bool>());
+        }
+        std::string err;
+        if (def.contains("position")) {
+            if (!detail::vecFromJson<3>(def["position"], &obj->localPosition[0], err)) return fail(path, "position: " + err);
+        }
+        if (def.contains("rotation")) {
+            glm::vec3 e;
+            if (!detail::vecFromJson<3>(def["rotation"], &e[0], err)) return fail(path, "rotation: " + err);
+            obj->localRotation = quatFromEulerDegrees(e);
+        }
+        if (def.contains("scale")) {
+            if (!detail::vecFromJson<3>(def["scale"], &obj->localScale[0], err)) return fail(path, "scale: " + err);
+        }
+        if (def.contains("components")) {
+            const auto& comps = def["components"];
+            if (!comps.is_array()) return fail(path, "\"components\" must be a list");
+            for (const auto& c : comps) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    return fail(path, "each component needs a \"type\"");
+                const std::string type = c["type"].get<std::string>();
+                const TypeInfo* info = TypeRegistry::instance().find(type);
+                if (!info) return fail(path, "unknown component type \"" + type + "\"");
+                Component& ref = attachComponent(*obj, *info);
+                if (c.contains("enabled")) {
+                    if (!c["enabled"].is_boolean()) return fail(path, type + ".enabled must be true or false");
+                    ref.initEnabled(c["enabled"].get<bool>());
+                }
+                pending_.push_back({&ref, &c, &ctx, path});
+            }
+        }
+        if (def.contains("children")) {
+            if (!buildObjects(def["children"], ctx, obj, built, path, depth, error)) return false;
+        }
+        outId = obj->id();
+        return true;
+    }
+
+    Component& attachComponent(GameObject& o, const TypeInfo& info) { return engine_.addComponentTo(o, info); }
+
+    bool buildTemplate(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, int depth, ObjectId& outId,
+                       std::string& error) {
+        contexts_.push_back(std::make_unique<FileContext>(engine_, prefab.file.empty() ? "template " + prefab.name : prefab.file));
+        FileContext& ctx = *contexts_.back();
+        std::vector<ObjectId> local;
+        if (!buildObject(prefab.definition, ctx, parent, local, "", depth, outId, error)) {
+            built.insert(built.end(), local.begin(), local.end());
+            return false;
+        }
+        ctx.roots.push_back(outId);
+        built.insert(built.end(), local.begin(), local.end());
+        return true;
+    }
+
+    bool applyFields(std::string& error) {
+        for (auto& p : pending_) {
+            const TypeInfo& info = p.component->type();
+            void* self = info.self(p.component);
+            const nlohmann::json& def = *p.def;
+            for (auto it = def.begin(); it != def.end(); ++it) {
+                if (it.key() == "type" || it.key() == "enabled") continue;
+                const FieldInfo* f = info.field(it.key());
+                if (!f) {
+                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + " has no field \"" + it.key() + "\"";
+                    return false;
+                }
+                std::string err;
+                if (!f->fromJson(self, it.value(), *p.ctx, err)) {
+                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + "." + it.key() + ": " + err;
+                    return false;
+                }
+            }
+            for (const auto& f : info.fields) {
+                if (!f.required) continue;
+                bool empty = !def.contains(f.name) || def[f.name].is_null() ||
+                             (def[f.name].is_string() && def[f.name].get<std::string>().empty());
+                if (empty) {
+                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + "." + f.name +
+                            " is a binding that must be filled";
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    Engine& engine_;
+    std::vector<PendingComponent> pending_;
+    std::vector<std::unique_ptr<FileContext>> contexts_;
+};
+
+}  // namespace
+
+std::optional<SceneData> SceneLoader::read(const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), file, error);
+}
+
+std::optional<SceneData> SceneLoader::parse(const std::string& text, const std::string& file, std::string& error) {
+    SceneData d;
+    d.file = file;
+    try {
+        d.root = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = file + ": not valid JSON: " + e.what();
+        return std::nullopt;
+    }
+    if (!d.root.is_object() || !d.root.contains("objects")) {
+        error = file + ": a scene file is an object with a list \"objects\"";
+        return std::nullopt;
+    }
+    for (auto it = d.root.begin(); it != d.root.end(); ++it) {
+        if (it.key() != "objects" && it.key() != "scene" && it.key() != "ambient" && it.key() != "skybox") {
+            error = file + ": unknown key \"" + it.key() + "\"";
+            return std::nullopt;
+        }
+    }
+    std::string err;
+    if (d.root.contains("ambient")) {
+        Color c;
+        if (!detail::vecFromJson<4>(d.root["ambient"], &c[0], err)) {
+            error = file + ": ambient: " + err;
+            return std::nullopt;
+        }
+        d.ambient = c;
+    }
+    if (d.root.contains("skybox")) {
+        if (!d.root["skybox"].is_string() || !engine_.assets().material(d.root["skybox"].get<std::string>())) {
+            error = file + ": skybox: no such material";
+            return std::nullopt;
+        }
+        d.skybox = engine_.assets().material(d.root["skybox"].get<std::string>());
+    }
+    return d;
+}
+
+bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
+    Builder b(engine_);
+    FileContext ctx(engine_, data.file);
+    if (!b.buildObjects(data.root["objects"], ctx, parent, built, "", 0, error)) return false;
+    return b.applyFields(error);
+}
+
+bool SceneLoader::buildPrefab(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built,
+                              std::string& error) {
+    Builder b(engine_);
+    ObjectId root;
+    if (!b.buildTemplate(prefab, parent, built, 0, root, error)) return false;
+    if (!b.applyFields(error)) return false;
+    return true;
+}
+
+}  // namespace stopline

@@ -1,0 +1,48 @@
+#include "platform/trace.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+namespace stopline {
+
+std::string formatFloat(float f) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return std::string(buf, r.ptr);
+}
+
+std::string quoteText(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20) {
+                    char b[8];
+                    std::snprintf(b, sizeof b, "\\x%02x", c);
+                    out += b;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void Trace::add(double time, const char* kind, const std::string& details) {
+    if (!recording_ && !echo_) return;
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", time);
+    std::string line = std::string(t) + " " + kind;
+    if (!details.empty()) line += " " + details;
+    if (echo_) std::cout << line << "\n";
+    if (recording_) lines_.push_back(std::move(line));
+}
+
+}  // namespace stopline

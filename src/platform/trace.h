@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace stopline {
+
+// The observables of a run, one line each: "<game time> <kind> <details>". Golden tests compare it.
+class Trace {
+public:
+    void setRecording(bool on) { recording_ = on; }
+    void setEcho(bool on) { echo_ = on; }
+    void add(double time, const char* kind, const std::string& details);
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+
+private:
+    bool recording_ = true;
+    bool echo_ = false;
+    std::vector<std::string> lines_;
+};
+
+// Shortest text that reads back as the same float ("0.5", "85", "0.6901961").
+std::string formatFloat(float f);
+// A text in double quotes with quotes, backslashes and control characters escaped.
+std::string quoteText(const std::string& s);
+
+}  // namespace stopline

@@ -1,0 +1,32 @@
+#include "state/progress.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/engine.h"
+#include "platform/prefs.h"
+
+namespace stopline {
+
+int changeCoins(int amount) {
+    // Widened so that an absurd balance cannot overflow; at the int limits it stops there.
+    int64_t next = static_cast<int64_t>(Prefs::getInt(keys::coins)) + amount;
+    if (next > std::numeric_limits<int32_t>::max()) next = std::numeric_limits<int32_t>::max();
+    if (next < std::numeric_limits<int32_t>::min()) next = std::numeric_limits<int32_t>::min();
+    Prefs::setInt(keys::coins, static_cast<int>(next));
+    return static_cast<int>(next);
+}
+
+int coinBalance() { return Prefs::getInt(keys::coins); }
+
+GateResult passAdGate(const keys::AdUnlock& gate) {
+    if (Prefs::has(gate.key) && Prefs::getInt(gate.key) != 0) return GateResult::AlreadyOpen;
+    if (!engine().internetReachable()) return GateResult::NoInternet;
+    Prefs::setInt(gate.key, gate.value);
+    Prefs::save();
+    return GateResult::OpenedNow;
+}
+
+bool adBadgeEarned(const keys::AdUnlock& gate) { return Prefs::getInt(gate.key) == gate.value; }
+
+}  // namespace stopline
