@@ -137,6 +137,25 @@ struct FieldTraits<float> {
 };
 
 template <>
+struct FieldTraits<double> {
+    static const char* kind() { return "float"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext&, double& out, std::string& err) {
+        if (!j.is_number()) {
+            err = "expected a number, found " + detail::jsonKind(j);
+            return false;
+        }
+        out = j.get<double>();
+        return true;
+    }
+    static Value toValue(double d) { return Value(static_cast<float>(d)); }
+    static bool fromValue(const Value& v, double& out, std::string& err) {
+        if (!v.is<bool>() && v.number(out)) return true;
+        err = "expected a number";
+        return false;
+    }
+};
+
+template <>
 struct FieldTraits<std::string> {
     static const char* kind() { return "text"; }
     static bool fromJson(const nlohmann::json& j, LoadContext&, std::string& out, std::string& err) {

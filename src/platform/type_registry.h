@@ -180,6 +180,22 @@ class TypeBuilder : public RecordBuilder<T> {
 public:
     explicit TypeBuilder(TypeInfo& info) : RecordBuilder<T>(info), type_(info) {}
 
+    template <class M>
+    TypeBuilder& field(const std::string& name, M T::*member, bool required = false) {
+        RecordBuilder<T>::field(name, member, required);
+        return *this;
+    }
+    template <class M>
+    TypeBuilder& required(const std::string& name, M T::*member) {
+        RecordBuilder<T>::field(name, member, true);
+        return *this;
+    }
+    template <class M>
+    TypeBuilder& property(const std::string& name, M (T::*getter)() const, void (T::*setter)(M)) {
+        RecordBuilder<T>::property(name, getter, setter);
+        return *this;
+    }
+
     TypeBuilder& op(const std::string& name, void (T::*fn)()) {
         type_.operations.push_back({name, ArgKind::None, [fn](Component* c, const Value&) { (static_cast<T*>(c)->*fn)(); }});
         return *this;

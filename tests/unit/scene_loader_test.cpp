@@ -1,0 +1,102 @@
+// Scene files are checked whole: every bad file gives one error naming file, object and field.
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+#include "platform/audio_source.h"
+#include "platform/ui_components.h"
+#include "test_components.h"
+#include "test_world.h"
+
+namespace stopline::testing {
+namespace {
+
+const char* kAssets = R"({"textures": [{"name": "asphalt"}], "sprites": [{"name": "face"}],
+  "clips": [{"name": "horn", "length": 0.5}], "materials": [{"name": "road", "texture": "asphalt"}]})";
+
+struct BadFile {
+    const char* what;
+    const char* json;
+    std::vector<const char*> mentions;  // the error must name each
+};
+
+class SceneLoaderBadFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(SceneLoaderBadFiles, OneClearErrorAndNothingLoaded) {
+    const BadFile& c = GetParam();
+    TestWorld w({{"Good", R"({"objects": [{"name": "Keep"}]})"}, {"Bad", c.json}}, kAssets);
+    w.load("Good");
+    size_t objects = w.engine().objectCount();
+    std::string error;
+    EXPECT_FALSE(w.engine().loadSceneNow("Bad", error)) << c.what;
+    EXPECT_NE(error.find("s1.json"), std::string::npos) << c.what << ": " << error;
+    for (const char* m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(w.engine().objectCount(), objects) << "nothing half-loaded";
+    EXPECT_NE(w.engine().findByPath("/Keep"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneLoaderBadFiles,
+    ::testing::Values(
+        BadFile{"not json", R"({"objects": [)", {"not valid JSON"}},
+        BadFile{"no objects", R"({"things": []})", {"objects"}},
+        BadFile{"unknown component", R"({"objects": [{"name": "A", "children": [{"name": "B",
+            "components": [{"type": "Nope"}]}]}]})", {"/A/B", "Nope"}},
+        BadFile{"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Text", "txt": "x"}]}]})",
+                {"/A", "Text", "txt"}},
+        BadFile{"wrong value type", R"({"objects": [{"name": "A", "components": [{"type": "Text", "text": 5}]}]})",
+                {"/A", "Text.text", "text"}},
+        BadFile{"missing object", R"({"objects": [{"name": "A", "components": [{"type": "Button",
+            "onClick": [{"target": "A/Nope", "component": "Button", "op": "x"}]}]}]})", {"/A", "onClick", "A/Nope"}},
+        BadFile{"unknown operation", R"({"objects": [{"name": "A", "components": [{"type": "Button",
+            "onClick": [{"target": "A", "component": "TestSequencer", "op": "fly"}]}]}]})", {"fly"}},
+        BadFile{"missing material", R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer",
+            "material": "gold"}]}]})", {"/A", "MeshRenderer.material", "gold"}},
+        BadFile{"missing template", R"({"objects": [{"name": "A", "prefab": "nothing"}]})", {"nothing"}},
+        BadFile{"bad vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"/A", "position"}},
+        BadFile{"unknown key", R"({"objects": [{"name": "A", "colour": 1}]})", {"/A", "colour"}},
+        BadFile{"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", {"x"}},
+        BadFile{"unknown id", R"({"objects": [{"name": "A", "components": [{"type": "Button",
+            "onClick": [{"target": "#nope", "component": "TestSequencer", "op": "ping"}]}]}]})", {"/A", "nope"}}));
+
+TEST(SceneLoader, EveryKindOfValueAndReferencesByPathAndId) {
+    TestWorld w({{"S", R"({"ambient": [0.5, 0.5, 0.5, 1], "objects": [
+        {"name": "Canvas", "children": [
+            {"name": "Label", "id": "label", "tag": "Hud", "components": [{"type": "Text", "text": "Hi", "color": [1, 0, 0, 1]}]},
+            {"name": "Pic", "components": [{"type": "Image", "sprite": "face", "fillAmount": 0.25}]},
+            {"name": "Go", "components": [{"type": "Button", "interactable": false, "onClick": [
+                {"target": "#seq", "component": "TestSequencer", "op": "ping"}]}]}
+        ]},
+        {"name": "Seq", "id": "seq", "rotation": [0, 90, 0], "components": [{"type": "TestSequencer", "firstWait": 2}]},
+        {"name": "Horn", "components": [{"type": "AudioSource", "clip": "horn", "volume": 0.5},
+                                        {"type": "MeshRenderer", "material": "road"}]}
+    ]})"}},
+                kAssets);
+    w.load("S");
+    EXPECT_EQ(w.engine().renderSettings().ambientLight, Color(0.5f, 0.5f, 0.5f, 1));
+    auto* label = w.obj("/Canvas/Label").getComponent<Text>();
+    EXPECT_EQ(label->text(), "Hi");
+    EXPECT_EQ(w.obj("/Canvas/Label").tag, "Hud");
+    EXPECT_EQ(w.obj("/Canvas/Pic").getComponent<Image>()->sprite()->name, "face");
+    auto* go = w.obj("/Canvas/Go").getComponent<Button>();
+    auto* seq = w.obj("/Seq").getComponent<TestSequencer>();
+    EXPECT_DOUBLE_EQ(seq->firstWait, 2);
+    EXPECT_FALSE(go->click()) << "not interactable";
+    go->interactable = true;
+    EXPECT_TRUE(go->click());
+    EXPECT_EQ(seq->pings, 1);
+    EXPECT_NEAR(w.obj("/Seq").eulerAngles().y, 90, 1e-3);
+    auto* horn = w.obj("/Horn").getComponent<AudioSource>();
+    EXPECT_EQ(horn->clip->name, "horn");
+    EXPECT_FLOAT_EQ(horn->volume(), 0.5f);
+}
+
+TEST(SceneLoader, TemplateWithASelfReferenceIsCaughtNotLooped) {
+    TestWorld w({{"S", R"({"objects": [{"name": "A", "prefab": "loop"}]})"}}, "",
+                {{"loop", R"({"prefab": "loop", "object": {"name": "L", "children": [{"name": "Again", "prefab": "loop"}]}})"}});
+    std::string error;
+    EXPECT_FALSE(w.engine().loadSceneNow("S", error));
+    EXPECT_NE(error.find("too deeply"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace stopline::testing

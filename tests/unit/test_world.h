@@ -1,0 +1,85 @@
+#pragma once
+// A temporary asset tree and an engine on it, for engine tests.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <initializer_list>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine.h"
+#include "platform/type_registry.h"
+
+namespace stopline::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-test-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& rel, const std::string& text) const {
+        auto p = path_ / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Scenes are given as name -> JSON text; build order is the order of `names`.
+class TestWorld {
+public:
+    explicit TestWorld(std::initializer_list<std::pair<std::string, std::string>> scenes, const std::string& assetList = "",
+                       const std::map<std::string, std::string>& prefabs = {}) {
+        nlohmann::json build = {{"scenes", nlohmann::json::array()}};
+        int i = 0;
+        for (auto& [name, text] : scenes) {
+            std::string file = "scenes/s" + std::to_string(i++) + ".json";
+            assets_.write(file, text);
+            build["scenes"].push_back({{"name", name}, {"file", file}});
+        }
+        assets_.write("build.json", build.dump());
+        if (!assetList.empty()) assets_.write("test.assets.json", assetList);
+        for (auto& [name, text] : prefabs) assets_.write("prefabs/" + name + ".json", text);
+        StaticRegistry::instance().resetAll();
+        EngineConfig c;
+        c.assetsDir = assets_.path().string();
+        c.dataDir = (data_.path() / "prefs").string();
+        engine_ = std::make_unique<Engine>(c);
+        std::string error;
+        loaded_ = engine_->loadAssets(error);
+        EXPECT_TRUE(loaded_) << error;
+    }
+    Engine& engine() { return *engine_; }
+    void load(const std::string& scene) {
+        std::string error;
+        ASSERT_TRUE(engine_->loadSceneNow(scene, error)) << error;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine_->runFrame();
+    }
+    GameObject& obj(const std::string& path) {
+        GameObject* o = engine_->findByPath(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    const TempDir& assetsDir() const { return assets_; }
+
+private:
+    TempDir assets_;
+    TempDir data_;
+    std::unique_ptr<Engine> engine_;
+    bool loaded_ = false;
+};
+
+}  // namespace stopline::testing
