@@ -44,7 +44,33 @@ static std::string makeAssets(int objects) {
     return dir;
 }
 
+// First load of the file: read, parse, check and build.
 static void BM_LoadScene5000(benchmark::State& state) {
+    std::string dir = makeAssets(static_cast<int>(state.range(0)));
+    EngineConfig c;
+    c.assetsDir = dir;
+    c.recordTrace = false;
+    std::string error;
+    size_t objects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto e = std::make_unique<Engine>(c);
+            if (!e->loadAssets(error)) state.SkipWithError(error.c_str());
+            state.ResumeTiming();
+            if (!e->loadSceneNow("Big", error)) state.SkipWithError(error.c_str());
+            state.PauseTiming();
+            objects = e->objectCount();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadScene5000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Reloading the same scene, as a restart does: the old scene is torn down and the new one built.
+static void BM_ReloadScene5000(benchmark::State& state) {
     std::string dir = makeAssets(static_cast<int>(state.range(0)));
     EngineConfig c;
     c.assetsDir = dir;
@@ -58,7 +84,7 @@ static void BM_LoadScene5000(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(e.objectCount());
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoadScene5000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadScene5000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace stopline
 

@@ -127,7 +127,7 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
         return false;
     }
     SceneLoader loader(*this);
-    std::optional<SceneData> data = loader.read(buildOrder_[static_cast<size_t>(index)].file, error);
+    std::shared_ptr<const SceneData> data = readScene(buildOrder_[static_cast<size_t>(index)].file, error);
     if (!data) return false;
     // Build the new scene aside first: a bad file leaves the old scene as it was.
     std::vector<ObjectId> built;
@@ -149,6 +149,24 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     prefs_->flushSoon();
     for (auto* s : systems_) s->sceneLoaded();
     return true;
+}
+
+std::shared_ptr<const SceneData> Engine::readScene(const std::string& file, std::string& error) {
+    // Restarts and next-level reload the same file: parse it once while it is unchanged on disk.
+    std::error_code ec;
+    auto mtime = std::filesystem::last_write_time(file, ec);
+    auto size = ec ? 0 : std::filesystem::file_size(file, ec);
+    auto it = sceneCache_.find(file);
+    if (!ec && it != sceneCache_.end() && it->second.mtime == mtime && it->second.size == size) return it->second.data;
+    SceneLoader loader(*this);
+    std::optional<SceneData> data = loader.read(file, error);
+    if (!data) {
+        sceneCache_.erase(file);
+        return nullptr;
+    }
+    auto shared = std::make_shared<const SceneData>(std::move(*data));
+    if (!ec) sceneCache_[file] = CachedScene{mtime, size, shared};
+    return shared;
 }
 
 void Engine::completePendingLoad() {

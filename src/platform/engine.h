@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 namespace stopline {
 
 class PrefStore;
+struct SceneData;
 
 struct EngineConfig {
     std::string assetsDir;      // scenes, templates, asset lists, build order
@@ -169,6 +171,13 @@ private:
     void deactivateComponent(Component& c);
     void runPendingStarts();
     void completePendingLoad();
+    std::shared_ptr<const SceneData> readScene(const std::string& file, std::string& error);
+    struct CachedScene {
+        std::filesystem::file_time_type mtime;
+        uintmax_t size = 0;
+        std::shared_ptr<const SceneData> data;
+    };
+    std::map<std::string, CachedScene> sceneCache_;
     void unloadScene();
     void destroyNow(GameObject& o);
     void releaseSlot(ObjectId id);

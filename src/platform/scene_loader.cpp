@@ -110,26 +110,38 @@ public:
             return false;
         };
         if (!def.is_object()) return fail(parentPath.empty() ? "/" : parentPath, "an object must be a JSON object");
-        static const char* kKeys[] = {"name", "id", "tag", "active", "position", "rotation", "scale",
-                                      "prefab", "components", "children"};
+        // One pass over the keys.
+        const nlohmann::json *jName = nullptr, *jId = nullptr, *jTag = nullptr, *jActive = nullptr, *jPos = nullptr,
+                             *jRot = nullptr, *jScale = nullptr, *jPrefab = nullptr, *jComps = nullptr,
+                             *jChildren = nullptr;
         for (auto it = def.begin(); it != def.end(); ++it) {
-            bool known = false;
-            for (const char* k : kKeys) known = known || it.key() == k;
-            if (!known) {
+            const std::string& k = it.key();
+            const nlohmann::json* v = &it.value();
+            if (k == "name") jName = v;
+            else if (k == "id") jId = v;
+            else if (k == "tag") jTag = v;
+            else if (k == "active") jActive = v;
+            else if (k == "position") jPos = v;
+            else if (k == "rotation") jRot = v;
+            else if (k == "scale") jScale = v;
+            else if (k == "prefab") jPrefab = v;
+            else if (k == "components") jComps = v;
+            else if (k == "children") jChildren = v;
+            else {
                 std::string n = def.contains("name") && def["name"].is_string() ? def["name"].get<std::string>() : "?";
-                return fail(parentPath + "/" + n, "unknown key \"" + it.key() + "\"");
+                return fail(parentPath + "/" + n, "unknown key \"" + k + "\"");
             }
         }
         std::string name;
-        if (def.contains("name")) {
-            if (!def["name"].is_string()) return fail(parentPath + "/?", "\"name\" must be a text");
-            name = def["name"].get<std::string>();
+        if (jName) {
+            if (!jName->is_string()) return fail(parentPath + "/?", "\"name\" must be a text");
+            name = jName->get<std::string>();
         }
         GameObject* obj = nullptr;
-        if (def.contains("prefab")) {
-            if (!def["prefab"].is_string()) return fail(parentPath + "/" + name, "\"prefab\" must be a template name");
-            Prefab* p = engine_.assets().prefab(def["prefab"].get<std::string>());
-            if (!p) return fail(parentPath + "/" + name, "no template named \"" + def["prefab"].get<std::string>() + "\"");
+        if (jPrefab) {
+            if (!jPrefab->is_string()) return fail(parentPath + "/" + name, "\"prefab\" must be a template name");
+            Prefab* p = engine_.assets().prefab(jPrefab->get<std::string>());
+            if (!p) return fail(parentPath + "/" + name, "no template named \"" + jPrefab->get<std::string>() + "\"");
             if (depth >= kMaxTemplateDepth) return fail(parentPath + "/" + name, "templates nest too deeply");
             ObjectId id;
             if (!buildTemplate(*p, parent, built, depth + 1, id, error)) return false;
@@ -142,34 +154,34 @@ public:
             built.push_back(obj->id());
         }
         std::string path = parentPath + "/" + obj->name;
-        if (def.contains("id")) {
-            if (!def["id"].is_string()) return fail(path, "\"id\" must be a text");
-            std::string id = def["id"].get<std::string>();
+        if (jId) {
+            if (!jId->is_string()) return fail(path, "\"id\" must be a text");
+            std::string id = jId->get<std::string>();
             if (ctx.ids.count(id)) return fail(path, "id \"" + id + "\" is used twice");
             ctx.ids[id] = obj->id();
         }
-        if (def.contains("tag")) {
-            if (!def["tag"].is_string()) return fail(path, "\"tag\" must be a text");
-            obj->tag = def["tag"].get<std::string>();
+        if (jTag) {
+            if (!jTag->is_string()) return fail(path, "\"tag\" must be a text");
+            obj->tag = jTag->get<std::string>();
         }
-        if (def.contains("active")) {
-            if (!def["active"].is_boolean()) return fail(path, "\"active\" must be true or false");
-            obj->initActive(def["active"].get<bool>());
+        if (jActive) {
+            if (!jActive->is_boolean()) return fail(path, "\"active\" must be true or false");
+            obj->initActive(jActive->get<bool>());
         }
         std::string err;
-        if (def.contains("position")) {
-            if (!detail::vecFromJson<3>(def["position"], &obj->localPosition[0], err)) return fail(path, "position: " + err);
+        if (jPos) {
+            if (!detail::vecFromJson<3>(*jPos, &obj->localPosition[0], err)) return fail(path, "position: " + err);
         }
-        if (def.contains("rotation")) {
+        if (jRot) {
             glm::vec3 e;
-            if (!detail::vecFromJson<3>(def["rotation"], &e[0], err)) return fail(path, "rotation: " + err);
+            if (!detail::vecFromJson<3>(*jRot, &e[0], err)) return fail(path, "rotation: " + err);
             obj->localRotation = quatFromEulerDegrees(e);
         }
-        if (def.contains("scale")) {
-            if (!detail::vecFromJson<3>(def["scale"], &obj->localScale[0], err)) return fail(path, "scale: " + err);
+        if (jScale) {
+            if (!detail::vecFromJson<3>(*jScale, &obj->localScale[0], err)) return fail(path, "scale: " + err);
         }
-        if (def.contains("components")) {
-            const auto& comps = def["components"];
+        if (jComps) {
+            const auto& comps = *jComps;
             if (!comps.is_array()) return fail(path, "\"components\" must be a list");
             for (const auto& c : comps) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
@@ -185,8 +197,8 @@ public:
                 pending_.push_back({&ref, &c, &ctx, path});
             }
         }
-        if (def.contains("children")) {
-            if (!buildObjects(def["children"], ctx, obj, built, path, depth, error)) return false;
+        if (jChildren) {
+            if (!buildObjects(*jChildren, ctx, obj, built, path, depth, error)) return false;
         }
         outId = obj->id();
         return true;

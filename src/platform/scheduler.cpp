@@ -22,6 +22,24 @@ void WaitFor::await_suspend(Sequence::Handle h) const {
 
 Scheduler::Scheduler(ErrorSink onError) : onError_(std::move(onError)) {
     records_.emplace_back();  // slot 0 is never used, so 0 can mean "none"
+    names_.emplace_back();    // name 0 is the empty name
+    nameIds_[""] = 0;
+}
+
+uint32_t Scheduler::intern(const std::string& name) {
+    auto it = nameIds_.find(name);
+    if (it != nameIds_.end()) return it->second;
+    uint32_t id = static_cast<uint32_t>(names_.size());
+    names_.push_back(name);
+    nameIds_.emplace(name, id);
+    return id;
+}
+
+bool Scheduler::lookup(const std::string& name, uint32_t& id) const {
+    auto it = nameIds_.find(name);
+    if (it == nameIds_.end()) return false;
+    id = it->second;
+    return true;
 }
 
 Scheduler::~Scheduler() { clear(); }
@@ -34,7 +52,7 @@ void Scheduler::clear() {
     queue_ = {};
 }
 
-uint32_t Scheduler::allocate(Kind kind, Component* owner, const std::string& name) {
+uint32_t Scheduler::allocate(Kind kind, Component* owner, uint32_t name) {
     uint32_t slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -64,10 +82,10 @@ void Scheduler::release(uint32_t slot) {
         r.handle = {};
         h.destroy();
     }
-    r.fn = nullptr;
+    if (r.kind == Kind::Invoke || r.kind == Kind::Post) calls_.erase(slot);
     r.kind = Kind::Free;
     r.owner = nullptr;
-    r.name.clear();
+    r.name = 0;
     ++r.generation;
     if (r.generation == 0) r.generation = 1;
     free_.push_back(slot);
@@ -80,7 +98,7 @@ void Scheduler::push(uint32_t slot, double due) {
 uint32_t Scheduler::start(Component* owner, const std::string& name, Sequence seq) {
     auto h = seq.release();
     if (!h) return 0;
-    uint32_t slot = allocate(Kind::Sequence, owner, name);
+    uint32_t slot = allocate(Kind::Sequence, owner, intern(name));
     records_[slot].handle = h;
     h.promise().slot = slot;
     resume(slot);
@@ -111,14 +129,16 @@ void Scheduler::resume(uint32_t slot) {
             what = e.what();
         } catch (...) {
         }
-        if (onError_) onError_("sequence " + after.name + " ended by an error: " + what);
+        if (onError_) onError_("sequence " + names_[after.name] + " ended by an error: " + what);
         release(slot);
         return;
     }
     if (h.done() || after.cancelled) release(slot);
 }
 
-void Scheduler::stop(Component* owner, const std::string& name) {
+void Scheduler::stop(Component* owner, const std::string& text) {
+    uint32_t name;
+    if (!lookup(text, name)) return;
     for (uint32_t i = 1; i < records_.size(); ++i) {
         Record& r = records_[i];
         if (r.kind == Kind::Sequence && r.owner == owner && r.name == name) endRecord(i);
@@ -141,8 +161,10 @@ void Scheduler::endRecord(uint32_t slot) {
     }
 }
 
-int Scheduler::running(const Component* owner, const std::string& name) const {
+int Scheduler::running(const Component* owner, const std::string& text) const {
     int n = 0;
+    uint32_t name;
+    if (!lookup(text, name)) return 0;
     for (uint32_t i = 1; i < records_.size(); ++i) {
         const Record& r = records_[i];
         if (r.kind == Kind::Sequence && !r.cancelled && r.owner == owner && r.name == name) ++n;
@@ -152,29 +174,33 @@ int Scheduler::running(const Component* owner, const std::string& name) const {
 
 void Scheduler::invoke(Component* owner, const std::string& name, double delay, double period,
                        std::function<void()> fn) {
-    uint32_t slot = allocate(Kind::Invoke, owner, name);
-    records_[slot].fn = std::move(fn);
+    uint32_t slot = allocate(Kind::Invoke, owner, intern(name));
+    calls_[slot] = std::move(fn);
     records_[slot].period = period;
     push(slot, now_ + (delay < 0 ? 0 : delay));
 }
 
 void Scheduler::post(double delay, std::function<void()> fn) {
-    uint32_t slot = allocate(Kind::Post, nullptr, {});
-    records_[slot].fn = std::move(fn);
+    uint32_t slot = allocate(Kind::Post, nullptr, 0);
+    calls_[slot] = std::move(fn);
     push(slot, now_ + (delay < 0 ? 0 : delay));
 }
 
-void Scheduler::cancelInvoke(Component* owner, const std::string& name) {
+void Scheduler::cancelInvoke(Component* owner, const std::string& text) {
+    uint32_t name = 0;
+    if (!text.empty() && !lookup(text, name)) return;
     for (uint32_t i = 1; i < records_.size(); ++i) {
         Record& r = records_[i];
-        if (r.kind == Kind::Invoke && r.owner == owner && (name.empty() || r.name == name)) endRecord(i);
+        if (r.kind == Kind::Invoke && r.owner == owner && (text.empty() || r.name == name)) endRecord(i);
     }
 }
 
-bool Scheduler::isInvoking(const Component* owner, const std::string& name) const {
+bool Scheduler::isInvoking(const Component* owner, const std::string& text) const {
+    uint32_t name = 0;
+    if (!text.empty() && !lookup(text, name)) return false;
     for (uint32_t i = 1; i < records_.size(); ++i) {
         const Record& r = records_[i];
-        if (r.kind == Kind::Invoke && !r.cancelled && r.owner == owner && (name.empty() || r.name == name))
+        if (r.kind == Kind::Invoke && !r.cancelled && r.owner == owner && (text.empty() || r.name == name))
             return true;
     }
     return false;
@@ -206,7 +232,7 @@ void Scheduler::runDue(double now) {
                 break;
             case Kind::Invoke: {
                 r.running = true;
-                auto fn = r.fn;  // the call may cancel itself
+                auto fn = calls_[e.slot];  // the call may cancel itself
                 fn();
                 Record& after = records_[e.slot];
                 after.running = false;
@@ -218,7 +244,7 @@ void Scheduler::runDue(double now) {
                 break;
             }
             case Kind::Post: {
-                auto fn = std::move(r.fn);
+                auto fn = std::move(calls_[e.slot]);
                 release(e.slot);
                 fn();
                 break;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <queue>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sequence.h"
@@ -57,13 +58,12 @@ private:
     struct Record {
         Kind kind = Kind::Free;
         uint32_t generation = 1;
-        Component* owner = nullptr;
-        std::string name;
-        Sequence::Handle handle;
-        std::function<void()> fn;
-        double period = 0;
         bool running = false;    // its step is executing right now
         bool cancelled = false;  // stopped while running: destroyed when the step returns
+        uint32_t name = 0;       // interned
+        Component* owner = nullptr;
+        Sequence::Handle handle;
+        double period = 0;
     };
     struct Entry {
         double due;
@@ -73,13 +73,18 @@ private:
         bool operator>(const Entry& o) const { return due != o.due ? due > o.due : order > o.order; }
     };
 
-    uint32_t allocate(Kind kind, Component* owner, const std::string& name);
+    uint32_t allocate(Kind kind, Component* owner, uint32_t name);
+    uint32_t intern(const std::string& name);
+    bool lookup(const std::string& name, uint32_t& id) const;
     void release(uint32_t slot);
     void push(uint32_t slot, double due);
     void resume(uint32_t slot);
     void endRecord(uint32_t slot);
 
     std::vector<Record> records_;
+    std::unordered_map<uint32_t, std::function<void()>> calls_;  // the callables of delayed calls and posts
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, uint32_t> nameIds_;
     std::vector<uint32_t> free_;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue_;
     uint64_t order_ = 0;

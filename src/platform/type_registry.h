@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -43,10 +44,17 @@ struct RecordInfo {
     std::string name;
     std::vector<FieldInfo> fields;
     const FieldInfo* field(const std::string& n) const {
-        for (const auto& f : fields)
-            if (f.name == n) return &f;
-        return nullptr;
+        // Controllers have a hundred bindings: look them up by hash, built on first use.
+        if (index_.size() != fields.size()) {
+            index_.clear();
+            for (size_t i = 0; i < fields.size(); ++i) index_.emplace(fields[i].name, i);
+        }
+        auto it = index_.find(n);
+        return it == index_.end() ? nullptr : &fields[it->second];
     }
+
+private:
+    mutable std::unordered_map<std::string, size_t> index_;
 };
 
 enum class ArgKind { None, Int, Float, String, Bool };
