@@ -1,0 +1,498 @@
+#include "platform/physics_world.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace stopline::phys {
+namespace {
+
+constexpr float kDt = 0.02f;
+constexpr float kCarTop = 85.0f / 3.6f;  // m/s
+constexpr float kFinishRush = 694.0f;    // m/s, 2500 km/h
+
+glm::quat yaw(float radians) {
+    return glm::angleAxis(radians, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+// A car-sized box (2 x 1.5 x 4, standing on the ground) on a body, and zones and walls around it.
+class PhysicsWorldTest : public ::testing::Test {
+  protected:
+    BodyId addCar(glm::vec3 at, glm::vec3 velocity = glm::vec3(0.0f)) {
+        BodyDef def;
+        def.position = at;
+        def.velocity = velocity;
+        BodyId b = world.createBody(def);
+        ColliderDef shape;
+        shape.center = {0.0f, 0.75f, 0.0f};
+        shape.size = {2.0f, 1.5f, 4.0f};
+        shape.user = 1000 + b.index;
+        carCollider = world.createCollider(shape, b);
+        return b;
+    }
+    ColliderId addStatic(glm::vec3 at, glm::vec3 size, bool trigger, glm::quat rot = glm::quat(1, 0, 0, 0)) {
+        ColliderDef def;
+        def.center = {0.0f, 0.5f * size.y, 0.0f};
+        def.size = size;
+        def.trigger = trigger;
+        def.user = 2000 + world.colliderCount();
+        return world.createStaticCollider(def, {at, rot, glm::vec3(1.0f)});
+    }
+    // The step's events as "Enter", "Stay", "Exit", "Hit", joined by spaces.
+    std::string stepEvents() {
+        world.step(kDt);
+        std::string out;
+        for (const Event& e : world.events()) {
+            static const char* names[] = {"Enter", "Stay", "Exit", "Hit"};
+            if (!out.empty()) out += ' ';
+            out += names[e.kind];
+        }
+        return out;
+    }
+    int countHits(const std::string& events) {
+        int n = 0;
+        for (size_t p = events.find("Hit"); p != std::string::npos; p = events.find("Hit", p + 1)) ++n;
+        return n;
+    }
+
+    World world;
+    ColliderId carCollider;
+};
+
+// ---- triggers ----
+
+TEST_F(PhysicsWorldTest, TriggerEntersOnceStaysEachStepAndExitsOnFirstStepOutside) {
+    BodyId car = addCar({0, 0, -20});
+    ColliderId zone = addStatic({0, 0, 0}, {4, 2, 4}, true);
+    struct Case {
+        float z;
+        const char* events;
+    };
+    // The zone spans z -2..2 and the car -2..2 about its centre: they overlap while |z| < 4.
+    const Case steps[] = {{-10, ""},      {-3.9f, "Enter"}, {-1, "Stay"}, {0, "Stay"},   {3.9f, "Stay"},
+                          {4.0f, "Exit"}, {10, ""},         {0, "Enter"}, {-20, "Exit"}, {-20, ""}};
+    for (const Case& c : steps) {
+        world.setPosition(car, {0, 0, c.z});
+        EXPECT_EQ(stepEvents(), c.events) << "car at z " << c.z;
+    }
+    world.setPosition(car, {0, 0, 0});
+    world.step(kDt);
+    ASSERT_EQ(world.events().size(), 1u);
+    const Event& e = world.events()[0];
+    EXPECT_EQ(e.self, carCollider);
+    EXPECT_EQ(e.other, zone);
+    EXPECT_EQ(e.userSelf, world.user(carCollider));
+    EXPECT_EQ(e.userOther, world.user(zone));
+}
+
+TEST_F(PhysicsWorldTest, EndingAPairInsideGivesNoExitAndOnlyAFreshEnterAfterwards) {
+    enum How { DisableZone, DestroyZone, DisableCar, DestroyCarBody };
+    for (How how : {DisableZone, DestroyZone, DisableCar, DestroyCarBody}) {
+        SCOPED_TRACE(how);
+        world = World{};
+        BodyId car = addCar({0, 0, 0});
+        ColliderId zone = addStatic({0, 0, 0}, {4, 2, 4}, true);
+        EXPECT_EQ(stepEvents(), "Enter");
+        EXPECT_EQ(stepEvents(), "Stay");
+        switch (how) {
+            case DisableZone:
+                world.setEnabled(zone, false);
+                break;
+            case DestroyZone:
+                world.destroyCollider(zone);
+                break;
+            case DisableCar:
+                world.setEnabled(carCollider, false);
+                break;
+            case DestroyCarBody:
+                world.destroyBody(car);
+                break;
+        }
+        EXPECT_EQ(stepEvents(), "");
+        EXPECT_EQ(stepEvents(), "");
+        if (how == DisableZone) world.setEnabled(zone, true);
+        if (how == DisableCar) world.setEnabled(carCollider, true);
+        if (how == DisableZone || how == DisableCar) {
+            EXPECT_EQ(stepEvents(), "Enter");
+            EXPECT_EQ(stepEvents(), "Stay");
+        }
+    }
+}
+
+TEST_F(PhysicsWorldTest, DisableAndEnableBetweenTwoStepsStillEntersAgain) {
+    addCar({0, 0, 0});
+    ColliderId zone = addStatic({0, 0, 0}, {4, 2, 4}, true);
+    EXPECT_EQ(stepEvents(), "Enter");
+    world.setEnabled(zone, false);
+    world.setEnabled(zone, true);
+    EXPECT_EQ(stepEvents(), "Enter");
+}
+
+TEST_F(PhysicsWorldTest, TriggerCrossedWithinOneStepEntersThenExits) {
+    // At 694 m/s the car covers 13.9 m a step; the 1 m zone lies wholly between two positions.
+    addCar({0, 0, -8}, {0, 0, kFinishRush});
+    addStatic({0, 0, 0}, {4, 2, 1}, true);
+    EXPECT_EQ(stepEvents(), "Enter");
+    EXPECT_EQ(stepEvents(), "Exit");
+    EXPECT_EQ(stepEvents(), "");
+}
+
+TEST_F(PhysicsWorldTest, OnlyPairsWithABodyAndAtMostOneTriggerReport) {
+    addStatic({0, 0, 0}, {4, 2, 4}, true);
+    addStatic({0, 0, 0}, {4, 2, 4}, false);  // static against static: nothing
+    BodyId probe = world.createBody({});
+    ColliderDef sensor;
+    sensor.size = {1, 1, 1};
+    sensor.center = {0, 0.5f, 0};
+    sensor.trigger = true;
+    ColliderId s = world.createCollider(sensor, probe);
+    // The body's trigger meets the static trigger (nothing) and the static solid (trigger events, no push).
+    EXPECT_EQ(stepEvents(), "Enter");
+    EXPECT_EQ(world.events()[0].self, s);
+    EXPECT_FALSE(world.isTrigger(world.events()[0].other));
+    EXPECT_EQ(world.position(probe), glm::vec3(0.0f));
+}
+
+TEST_F(PhysicsWorldTest, EventsComeInColliderOrderWhateverTheCreationPattern) {
+    addCar({0, 0, 0});
+    std::vector<ColliderId> zones;
+    for (int i = 0; i < 5; ++i) zones.push_back(addStatic({0.1f * float(4 - i), 0, 0}, {3, 2, 3}, true));
+    world.destroyCollider(zones[1]);
+    zones[1] = addStatic({0, 0, 0}, {3, 2, 3}, true);  // reuses the freed slot
+    world.step(kDt);
+    ASSERT_EQ(world.events().size(), 5u);
+    for (size_t i = 1; i < world.events().size(); ++i)
+        EXPECT_LT(world.events()[i - 1].other.index, world.events()[i].other.index);
+}
+
+TEST_F(PhysicsWorldTest, ZonesAreOrientedBoxesWithAHeightRange) {
+    BodyId car = addCar({0, 0, 0});
+    struct Case {
+        const char* what;
+        glm::vec3 zoneAt;
+        glm::vec3 size;
+        float turn;
+        bool meets;
+    };
+    const Case cases[] = {
+        // A 10 x 1 strip turned 45 degrees: its bounding square covers the car, the strip itself does not.
+        {"diagonal strip beside", {4.5f, 0, 4.5f}, {10, 2, 1}, 0.785398f, false},
+        {"diagonal strip across", {0, 0, 0}, {10, 2, 1}, 0.785398f, true},
+        {"above the roof", {0, 1.6f, 0}, {4, 1, 4}, 0, false},
+        {"flat on the road", {0, 0, 0}, {4, 0, 4}, 0, true},
+        {"huge", {0, 0, 0}, {5000, 5, 5000}, 0, true},
+    };
+    for (const Case& c : cases) {
+        ColliderId zone = addStatic(c.zoneAt, c.size, true, yaw(c.turn));
+        world.setPosition(car, {0, 0, 0});
+        EXPECT_EQ(stepEvents(), c.meets ? "Enter" : "") << c.what;
+        world.destroyCollider(zone);
+    }
+}
+
+TEST_F(PhysicsWorldTest, MovedZoneIsFoundAtItsNewPlace) {
+    addCar({100, 0, 100});
+    ColliderId zone = addStatic({0, 0, 0}, {4, 2, 4}, true);
+    EXPECT_EQ(stepEvents(), "");
+    world.setPose(zone, {{100, 0, 100}, yaw(0.3f), glm::vec3(1.0f)});
+    EXPECT_EQ(stepEvents(), "Enter");
+    world.setPose(zone, {{-300, 0, 40}, yaw(0.0f), glm::vec3(1.0f)});
+    EXPECT_EQ(stepEvents(), "Exit");
+}
+
+// ---- bodies ----
+
+TEST_F(PhysicsWorldTest, DragScalesVelocityEachStep) {
+    struct Case {
+        float drag;
+        float factor;
+    };
+    const Case cases[] = {{0, 1}, {0.01f, 0.9998f}, {5, 0.9f}, {10, 0.8f}, {50, 0}, {500, 0}};
+    for (const Case& c : cases) {
+        BodyDef def;
+        def.velocity = {10, 0, -20};
+        def.drag = c.drag;
+        BodyId b = world.createBody(def);
+        world.step(kDt);
+        EXPECT_NEAR(world.velocity(b).x, 10 * c.factor, 1e-4) << "drag " << c.drag;
+        EXPECT_NEAR(world.velocity(b).z, -20 * c.factor, 1e-4) << "drag " << c.drag;
+        EXPECT_NEAR(world.position(b).z, -20 * c.factor * kDt, 1e-5) << "drag " << c.drag;
+        world.destroyBody(b);
+    }
+}
+
+TEST_F(PhysicsWorldTest, FrozenAxesNeitherMoveNorTurn) {
+    struct Case {
+        Constraints c;
+        glm::vec3 moves;  // 1 where the axis may change
+    };
+    const Case cases[] = {
+        {{}, {1, 1, 1}},
+        {{.freezePosZ = true}, {1, 1, 0}},
+        {{.freezePosX = true, .freezePosY = true}, {0, 0, 1}},
+        {{.freezePosX = true, .freezePosY = true, .freezePosZ = true}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        BodyDef def;
+        def.position = {1, 2, 3};
+        def.velocity = {5, 5, 5};
+        def.constraints = c.c;
+        BodyId b = world.createBody(def);
+        for (int i = 0; i < 10; ++i) world.step(kDt);
+        glm::vec3 p = world.position(b);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (c.moves[axis] != 0)
+                EXPECT_NEAR(p[axis], def.position[axis] + 1.0f, 1e-4) << "axis " << axis;
+            else
+                EXPECT_EQ(p[axis], def.position[axis]) << "axis " << axis;
+        }
+        world.destroyBody(b);
+    }
+
+    BodyDef spin;
+    spin.angularVelocity = {1, 2, 3};
+    spin.constraints.freezeRotX = spin.constraints.freezeRotZ = true;
+    BodyId b = world.createBody(spin);
+    for (int i = 0; i < 10; ++i) world.step(kDt);
+    glm::quat expected = yaw(2.0f * 10 * kDt);
+    EXPECT_NEAR(std::abs(glm::dot(world.rotation(b), expected)), 1.0f, 1e-5);
+    world.setConstraints(b, {.freezeRotX = true, .freezeRotY = true, .freezeRotZ = true});
+    world.step(kDt);
+    EXPECT_NEAR(std::abs(glm::dot(world.rotation(b), expected)), 1.0f, 1e-6);
+}
+
+TEST_F(PhysicsWorldTest, KinematicBodiesHoldStillReportAndAreNotPushed) {
+    BodyId car = addCar({0, 0, 0}, {0, 0, 10});
+    world.setKinematic(car, true);
+    EXPECT_EQ(world.velocity(car), glm::vec3(0.0f));  // becoming kinematic stops the body
+    world.setVelocity(car, {0, 0, 10});
+    world.step(kDt);
+    EXPECT_EQ(world.position(car), glm::vec3(0.0f));
+
+    addStatic({0, 0, 1}, {4, 2, 0.5f}, false);  // a wall right across the car
+    EXPECT_EQ(stepEvents(), "Hit");
+    EXPECT_EQ(stepEvents(), "");  // still touching: no second enter
+    EXPECT_EQ(world.position(car), glm::vec3(0.0f));
+    world.setKinematic(car, false);
+    world.setVelocity(car, glm::vec3(0.0f));
+    EXPECT_EQ(stepEvents(), "");  // the same contact goes on, now pushed out
+    EXPECT_GT(std::abs(world.position(car).z), 1.0f);
+}
+
+TEST_F(PhysicsWorldTest, StaleIdsReadAsEmptyAndChangeNothing) {
+    BodyId old = addCar({0, 0, 0});
+    ColliderId oldCollider = carCollider;
+    world.destroyBody(old);
+    BodyId reused = addCar({5, 0, 5});
+    EXPECT_EQ(reused.index, old.index);
+    EXPECT_FALSE(world.isValid(old));
+    EXPECT_FALSE(world.isValid(oldCollider));
+    EXPECT_FALSE(BodyId{}.valid());
+    world.setPosition(old, {99, 0, 99});
+    world.setEnabled(oldCollider, false);
+    EXPECT_EQ(world.position(reused), glm::vec3(5, 0, 5));
+    EXPECT_TRUE(world.enabled(carCollider));
+    EXPECT_FALSE(world.createCollider({}, old).valid());
+    EXPECT_EQ(world.bodyCount(), 1u);
+    EXPECT_EQ(world.colliderCount(), 1u);
+}
+
+// ---- collisions ----
+
+struct WallCase {
+    const char* name;
+    float speed;
+    float approach;   // radians off the wall's normal
+    float wallWidth;  // a glancing car slides far along the wall
+};
+
+std::ostream& operator<<(std::ostream& os, const WallCase& c) {
+    return os << c.name;
+}
+
+class WallTest : public PhysicsWorldTest, public ::testing::WithParamInterface<WallCase> {};
+
+TEST_P(WallTest, CarStopsOnTheNearSideOfAThinWallAndHitsOnce) {
+    const WallCase& c = GetParam();
+    // A wall 0.2 m thick and 40 m wide, its near face at z = 30.
+    ColliderId wall = addStatic({0, 0, 30.1f}, {c.wallWidth, 3, 0.2f}, false);
+    glm::vec3 dir{std::sin(c.approach), 0, std::cos(c.approach)};
+    BodyId car = addCar({0, 0, 0}, dir * c.speed);
+    world.setRotation(car, yaw(c.approach));
+    int hits = 0;
+    for (int i = 0; i < 200; ++i) {
+        world.setVelocity(car, dir * c.speed);  // keeps pushing into the wall, as a held throttle does
+        world.step(kDt);
+        for (const Event& e : world.events()) {
+            EXPECT_EQ(e.kind, Event::CollisionEnter);
+            EXPECT_EQ(e.self, carCollider);
+            EXPECT_EQ(e.other, wall);
+            ++hits;
+        }
+        // No corner of the car may be past the wall's near face.
+        glm::vec3 p = world.position(car);
+        float reach = 2.0f * std::cos(c.approach) + 1.0f * std::sin(c.approach);
+        ASSERT_LE(p.z + reach, 30.0f + 1e-3f) << "step " << i;
+    }
+    EXPECT_EQ(hits, 1);
+    EXPECT_NEAR(world.velocity(car).z, 0.0f, 1e-3f);  // the motion into the wall is gone
+    if (c.approach != 0.0f) {
+        EXPECT_GT(world.position(car).x, 1.0f);  // and it slides along it
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, WallTest,
+                         ::testing::Values(WallCase{"TopSpeed", kCarTop, 0.0f, 40.0f},
+                                           WallCase{"FinishRush", kFinishRush, 0.0f, 40.0f},
+                                           WallCase{"FinishRushGlancing", kFinishRush, 0.5f, 4000.0f},
+                                           WallCase{"TopSpeedGlancing", kCarTop, 0.5f, 4000.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsWorldTest, CarSlidesAlongAWallBuiltOfSegments) {
+    // 1 m segments side by side: the seams between them must not catch the sliding car, square on
+    // to the wall (a face slides on the faces) or turned (a corner slides on them).
+    for (float wallTurn : {0.0f, 0.3f, 1.8f}) {
+        for (float carTurn : {0.0f, 0.5f}) {
+            world = World{};
+            glm::quat q = yaw(wallTurn);
+            glm::vec3 along = q * glm::vec3(1, 0, 0), out = q * glm::vec3(0, 0, 1);
+            for (int i = -5; i < 60; ++i)
+                addStatic(along * (float(i) + 0.5f) + out * 10.5f, {1, 3, 1}, false, q);
+            BodyId car = addCar({0, 0, 0});
+            world.setRotation(car, q * yaw(carTurn));
+            glm::vec3 dir = std::sin(0.5f) * along + std::cos(0.5f) * out;
+            for (int i = 0; i < 150; ++i) {
+                world.setVelocity(car, dir * kCarTop);
+                world.step(kDt);
+            }
+            // 3 s at the sliding part of 23.6 m/s is about 34 m along the wall.
+            EXPECT_GT(glm::dot(world.position(car), along), 30.0f)
+                << "wall " << wallTurn << " car " << carTurn;
+            EXPECT_LT(glm::dot(world.position(car), out), 10.0f) << "wall " << wallTurn << " car " << carTurn;
+        }
+    }
+}
+
+TEST_F(PhysicsWorldTest, EachNewContactHitsAgain) {
+    addStatic({0, 0, 10}, {10, 3, 1}, false);
+    BodyId car = addCar({0, 0, 0});
+    int hits = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            world.setVelocity(car, {0, 0, 10});
+            hits += countHits(stepEvents());
+        }
+        for (int i = 0; i < 20; ++i) {
+            world.setVelocity(car, {0, 0, -10});
+            hits += countHits(stepEvents());
+        }
+    }
+    EXPECT_EQ(hits, 3);
+}
+
+TEST_F(PhysicsWorldTest, BodyPlacedInsideASolidIsPushedOutAndHits) {
+    addStatic({0, 0, 0}, {10, 3, 10}, false);
+    BodyId car = addCar({3, 0, 0}, {-5, 0, 0});  // wholly inside, nearest the +x face
+    EXPECT_EQ(stepEvents(), "Hit");
+    EXPECT_GE(world.position(car).x, 6.0f);
+    EXPECT_GE(world.velocity(car).x, 0.0f);
+}
+
+TEST_F(PhysicsWorldTest, GroundUnderTheCarIsNoObstacle) {
+    addStatic({0, -1, 0}, {100, 1, 100}, false);  // top face at y = 0, where the car stands
+    BodyId car = addCar({0, 0, 0}, {0, 0, 10});
+    EXPECT_EQ(stepEvents(), "");
+    EXPECT_NEAR(world.position(car).z, 10 * kDt, 1e-5);
+}
+
+TEST_F(PhysicsWorldTest, CarStopsAtAKinematicBodyAndThePairReportsOnce) {
+    BodyDef bus;
+    bus.position = {0, 0, 10};
+    bus.kinematic = true;
+    BodyId busBody = world.createBody(bus);
+    ColliderDef busShape;
+    busShape.size = {3, 3, 3};
+    busShape.center = {0, 1.5f, 0};
+    ColliderId busCollider = world.createCollider(busShape, busBody);
+    BodyId car = addCar({0, 0, 0});
+    int hits = 0;
+    for (int i = 0; i < 100; ++i) {
+        world.setVelocity(car, {0, 0, 10});
+        world.step(kDt);
+        for (const Event& e : world.events()) {
+            EXPECT_EQ(e.self, busCollider);  // the lower index of two bodies' colliders
+            EXPECT_EQ(e.other, carCollider);
+            ++hits;
+        }
+    }
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(world.position(busBody), bus.position);
+    EXPECT_LE(world.position(car).z, 10.0f - 1.5f - 2.0f + 1e-3f);
+}
+
+// ---- determinism ----
+
+uint64_t runHash() {
+    World w;
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto mixVec = [&](glm::vec3 v) {
+        for (int i = 0; i < 3; ++i) mix(std::bit_cast<uint32_t>(v[i]));
+    };
+    uint32_t seed = 12345;
+    auto rnd = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 300; ++i) {
+        ColliderDef def;
+        def.size = {0.2f + 4 * rnd(), 2, 0.2f + 4 * rnd()};
+        def.center = {0, 1, 0};
+        def.trigger = i % 2 == 0;
+        def.user = uint64_t(i);
+        w.createStaticCollider(def,
+                               {{200 * rnd() - 100, 0, 200 * rnd() - 100}, yaw(6.28f * rnd()), glm::vec3(1)});
+    }
+    std::vector<BodyId> cars;
+    for (int i = 0; i < 12; ++i) {
+        BodyDef def;
+        def.position = {200 * rnd() - 100, 0, 200 * rnd() - 100};
+        def.rotation = yaw(6.28f * rnd());
+        def.drag = 0.01f;
+        BodyId b = w.createBody(def);
+        ColliderDef shape;
+        shape.size = {2, 1.5f, 4};
+        shape.center = {0, 0.75f, 0};
+        w.createCollider(shape, b);
+        cars.push_back(b);
+    }
+    for (int step = 0; step < 300; ++step) {
+        for (size_t i = 0; i < cars.size(); ++i) {
+            glm::vec3 fwd = w.rotation(cars[i]) * glm::vec3(0, 0, 1);
+            w.setVelocity(cars[i], fwd * (5.0f + float(i) * 20.0f));
+            w.setAngularVelocity(cars[i], {0, 0.5f - float(i % 3) * 0.5f, 0});
+        }
+        w.step(kDt);
+        for (const Event& e : w.events()) {
+            mix(uint64_t(e.kind));
+            mix(e.userSelf);
+            mix(e.userOther);
+        }
+        for (BodyId b : cars) {
+            mixVec(w.position(b));
+            mixVec(w.velocity(b));
+        }
+    }
+    return h;
+}
+
+TEST(PhysicsWorldDeterminism, SameRunSameBits) {
+    EXPECT_EQ(runHash(), runHash());
+}
+
+}  // namespace
+}  // namespace stopline::phys
