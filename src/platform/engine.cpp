@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "platform/ad_network.h"
 #include "platform/pref_store.h"
 #include "platform/scene_loader.h"
 
@@ -31,6 +32,19 @@ std::string makeTempDataDir() {
 
 Engine* Engine::current() { return gCurrent; }
 
+namespace {
+std::vector<std::pair<int, EngineSystemFactory>>& systemFactories() {
+    static std::vector<std::pair<int, EngineSystemFactory>> list;
+    return list;
+}
+}  // namespace
+
+void registerEngineSystem(int order, EngineSystemFactory factory) {
+    auto& list = systemFactories();
+    list.emplace_back(order, factory);
+    std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
+}
+
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       scheduler_([this](const std::string& m) { logError(m); }),
@@ -51,6 +65,19 @@ Engine::Engine(EngineConfig config)
         else text = quoteText(std::get<std::string>(v));
         record("pref", key + " " + text);
     });
+    AdNetworkHooks hooks;
+    hooks.post = [this](double delay, std::function<void()> fn) { scheduler_.post(delay, std::move(fn)); };
+    hooks.record = [this](const std::string& op, const std::string& kind, const std::string& unit) {
+        std::string d = op;
+        if (!kind.empty()) d += " " + kind;
+        if (!unit.empty()) d += " " + unit;
+        record("ad", d);
+    };
+    adNetwork_ = std::make_unique<AdNetwork>(std::move(hooks));
+    for (auto& [order, factory] : systemFactories()) {
+        ownedSystems_.push_back(factory(*this));
+        systems_.push_back(ownedSystems_.back().get());
+    }
 }
 
 Engine::~Engine() {
@@ -63,6 +90,9 @@ Engine::~Engine() {
     roots_.clear();
     persistentRoots_.clear();
     scheduler_.clear();
+    systems_.clear();
+    ownedSystems_.clear();
+    adNetwork_.reset();
     prefs_.reset();
     if (currentScheduler() == &scheduler_) currentScheduler() = nullptr;
     gCurrent = previous_;
@@ -633,6 +663,7 @@ void Engine::runFrame(double frameTime) {
 
     // 7. destruction
     flushDestroyed();
+    prefs_->pollErrors();  // faults met by the background writer reach the log here
 
     gCurrent = previous ? previous : this;
     if (gCurrent) currentScheduler() = &gCurrent->scheduler_;

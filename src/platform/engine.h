@@ -21,6 +21,7 @@
 namespace stopline {
 
 class PrefStore;
+class AdNetwork;
 struct SceneData;
 
 struct EngineConfig {
@@ -45,6 +46,12 @@ public:
     virtual void objectDestroyed(GameObject&) {}
     virtual void sceneLoaded() {}
 };
+
+class Engine;
+// Engine systems made by the platform layers (physics, input, ...), registered from their own files
+// and created with every engine in the order given.
+using EngineSystemFactory = std::unique_ptr<EngineSystem> (*)(Engine&);
+void registerEngineSystem(int order, EngineSystemFactory factory);
 
 struct SceneEntry {
     std::string name;
@@ -121,6 +128,15 @@ public:
     uint64_t frameCount() const { return frameCount_; }
     Scheduler& scheduler() { return scheduler_; }
     void addSystem(EngineSystem* s) { systems_.push_back(s); }
+    // The engine-owned system of type T, or nullptr.
+    template <class T>
+    T* system() const {
+        for (auto& s : ownedSystems_)
+            if (auto p = dynamic_cast<T*>(s.get())) return p;
+        return nullptr;
+    }
+    // The advertising network (a simulated one on this platform).
+    AdNetwork& adNetwork() { return *adNetwork_; }
     void removeSystem(EngineSystem* s);
     void applicationPause(bool paused);
 
@@ -206,6 +222,8 @@ private:
     std::optional<std::string> pendingScene_;
     Scheduler scheduler_;
     std::vector<EngineSystem*> systems_;
+    std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
+    std::unique_ptr<AdNetwork> adNetwork_;
     double time_ = 0;
     double deltaTime_ = 0;
     double scaledFrames_ = 0;
