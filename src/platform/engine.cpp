@@ -120,8 +120,23 @@ bool Engine::loadAssets(std::string& error) {
             error = build.string() + ": each scene needs a text \"name\" and \"file\"";
             return false;
         }
-        buildOrder_.push_back({s["name"].get<std::string>(),
-                               (fs::path(config_.assetsDir) / s["file"].get<std::string>()).string()});
+        SceneEntry entry{s["name"].get<std::string>(),
+                         (fs::path(config_.assetsDir) / s["file"].get<std::string>()).string(),
+                         {}};
+        if (s.contains("layers")) {
+            if (!s["layers"].is_array()) {
+                error = build.string() + ": \"layers\" of " + entry.name + " must be a list of files";
+                return false;
+            }
+            for (auto& l : s["layers"]) {
+                if (!l.is_string()) {
+                    error = build.string() + ": \"layers\" of " + entry.name + " must be a list of files";
+                    return false;
+                }
+                entry.layers.push_back((fs::path(config_.assetsDir) / l.get<std::string>()).string());
+            }
+        }
+        buildOrder_.push_back(std::move(entry));
     }
     return true;
 }
@@ -157,7 +172,7 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
         return false;
     }
     SceneLoader loader(*this);
-    std::shared_ptr<const SceneData> data = readScene(buildOrder_[static_cast<size_t>(index)].file, error);
+    std::shared_ptr<const SceneData> data = readScene(buildOrder_[static_cast<size_t>(index)], error);
     if (!data) return false;
     // Build the new scene aside first: a bad file leaves the old scene as it was.
     std::vector<ObjectId> built;
@@ -181,21 +196,31 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     return true;
 }
 
-std::shared_ptr<const SceneData> Engine::readScene(const std::string& file, std::string& error) {
-    // Restarts and next-level reload the same file: parse it once while it is unchanged on disk.
-    std::error_code ec;
-    auto mtime = std::filesystem::last_write_time(file, ec);
-    auto size = ec ? 0 : std::filesystem::file_size(file, ec);
-    auto it = sceneCache_.find(file);
-    if (!ec && it != sceneCache_.end() && it->second.mtime == mtime && it->second.size == size) return it->second.data;
+std::shared_ptr<const SceneData> Engine::readScene(const SceneEntry& entry, std::string& error) {
+    // Restarts and next-level reload the same files: parse them once while they are unchanged on disk.
+    std::vector<std::string> files{entry.file};
+    files.insert(files.end(), entry.layers.begin(), entry.layers.end());
+    std::vector<std::pair<std::filesystem::file_time_type, uintmax_t>> stamps;
+    bool stamped = true;
+    for (auto& f : files) {
+        std::error_code ec;
+        auto mtime = std::filesystem::last_write_time(f, ec);
+        auto size = ec ? 0 : std::filesystem::file_size(f, ec);
+        if (ec) stamped = false;
+        stamps.emplace_back(mtime, size);
+    }
+    auto it = sceneCache_.find(entry.file);
+    if (stamped && it != sceneCache_.end() && it->second.stamps == stamps) return it->second.data;
     SceneLoader loader(*this);
-    std::optional<SceneData> data = loader.read(file, error);
+    std::optional<SceneData> data = loader.read(entry.file, error);
+    for (size_t i = 0; data && i < entry.layers.size(); ++i)
+        if (!loader.readLayer(*data, entry.layers[i], error)) data.reset();
     if (!data) {
-        sceneCache_.erase(file);
+        sceneCache_.erase(entry.file);
         return nullptr;
     }
     auto shared = std::make_shared<const SceneData>(std::move(*data));
-    if (!ec) sceneCache_[file] = CachedScene{mtime, size, shared};
+    if (stamped) sceneCache_[entry.file] = CachedScene{stamps, shared};
     return shared;
 }
 

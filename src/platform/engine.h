@@ -56,6 +56,7 @@ void registerEngineSystem(int order, EngineSystemFactory factory);
 struct SceneEntry {
     std::string name;
     std::string file;
+    std::vector<std::string> layers;  // more files of the same scene, built after the main one
 };
 
 // The engine: object pool, scenes, the frame, time, randomness, device services, the trace.
@@ -187,10 +188,9 @@ private:
     void deactivateComponent(Component& c);
     void runPendingStarts();
     void completePendingLoad();
-    std::shared_ptr<const SceneData> readScene(const std::string& file, std::string& error);
+    std::shared_ptr<const SceneData> readScene(const SceneEntry& entry, std::string& error);
     struct CachedScene {
-        std::filesystem::file_time_type mtime;
-        uintmax_t size = 0;
+        std::vector<std::pair<std::filesystem::file_time_type, uintmax_t>> stamps;
         std::shared_ptr<const SceneData> data;
     };
     std::map<std::string, CachedScene> sceneCache_;

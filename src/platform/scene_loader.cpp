@@ -1,5 +1,6 @@
 #include "platform/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -180,23 +181,7 @@ public:
         if (jScale) {
             if (!detail::vecFromJson<3>(*jScale, &obj->localScale[0], err)) return fail(path, "scale: " + err);
         }
-        if (jComps) {
-            const auto& comps = *jComps;
-            if (!comps.is_array()) return fail(path, "\"components\" must be a list");
-            for (const auto& c : comps) {
-                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                    return fail(path, "each component needs a \"type\"");
-                const std::string type = c["type"].get<std::string>();
-                const TypeInfo* info = TypeRegistry::instance().find(type);
-                if (!info) return fail(path, "unknown component type \"" + type + "\"");
-                Component& ref = attachComponent(*obj, *info);
-                if (c.contains("enabled")) {
-                    if (!c["enabled"].is_boolean()) return fail(path, type + ".enabled must be true or false");
-                    ref.initEnabled(c["enabled"].get<bool>());
-                }
-                pending_.push_back({&ref, &c, &ctx, path});
-            }
-        }
+        if (jComps && !addComponents(*obj, *jComps, ctx, path, error)) return false;
         if (jChildren) {
             if (!buildObjects(*jChildren, ctx, obj, built, path, depth, error)) return false;
         }
@@ -205,6 +190,108 @@ public:
     }
 
     Component& attachComponent(GameObject& o, const TypeInfo& info) { return engine_.addComponentTo(o, info); }
+
+    bool addComponents(GameObject& obj, const nlohmann::json& comps, FileContext& ctx, const std::string& path,
+                       std::string& error) {
+        auto fail = [&](const std::string& what) {
+            error = ctx.file + ": " + path + ": " + what;
+            return false;
+        };
+        if (!comps.is_array()) return fail("\"components\" must be a list");
+        for (const auto& c : comps) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                return fail("each component needs a \"type\"");
+            const std::string type = c["type"].get<std::string>();
+            const TypeInfo* info = TypeRegistry::instance().find(type);
+            if (!info) return fail("unknown component type \"" + type + "\"");
+            Component& ref = attachComponent(obj, *info);
+            if (c.contains("enabled")) {
+                if (!c["enabled"].is_boolean()) return fail(type + ".enabled must be true or false");
+                ref.initEnabled(c["enabled"].get<bool>());
+            }
+            pending_.push_back({&ref, &c, &ctx, path});
+        }
+        return true;
+    }
+
+    // A layer adds root objects to a scene and extends objects of the files before it with more components
+    // and children, so that parts of one scene can be kept in files of their own.
+    bool buildLayer(const std::string& file, const nlohmann::json& root, FileContext& base, std::vector<ObjectId>& built,
+                    std::string& error) {
+        contexts_.push_back(std::make_unique<FileContext>(engine_, file));
+        FileContext& ctx = *contexts_.back();
+        ctx.roots = base.roots;
+        if (!root.is_object()) {
+            error = file + ": a scene layer is an object with \"objects\" and/or \"extend\"";
+            return false;
+        }
+        for (auto it = root.begin(); it != root.end(); ++it)
+            if (it.key() != "objects" && it.key() != "extend") {
+                error = file + ": unknown key \"" + it.key() + "\"";
+                return false;
+            }
+        size_t before = ctx.roots.size();
+        if (root.contains("objects") && !buildObjects(root["objects"], ctx, nullptr, built, "", 0, error)) return false;
+        for (size_t i = before; i < ctx.roots.size(); ++i) base.roots.push_back(ctx.roots[i]);
+        if (root.contains("extend")) {
+            const auto& ext = root["extend"];
+            if (!ext.is_array()) {
+                error = file + ": \"extend\" must be a list";
+                return false;
+            }
+            for (const auto& e : ext) {
+                if (!e.is_object() || !e.contains("path") || !e["path"].is_string()) {
+                    error = file + ": each \"extend\" entry needs a \"path\"";
+                    return false;
+                }
+                for (auto it = e.begin(); it != e.end(); ++it)
+                    if (it.key() != "path" && it.key() != "components" && it.key() != "children") {
+                        error = file + ": extend " + e["path"].get<std::string>() + ": unknown key \"" + it.key() + "\"";
+                        return false;
+                    }
+                std::string path = e["path"].get<std::string>();
+                ObjectId id;
+                std::string err;
+                if (!ctx.resolveObject(path, id, err) || !engine_.get(id)) {
+                    error = file + ": extend: " + err;
+                    return false;
+                }
+                GameObject& target = *engine_.get(id);
+                std::string at = target.path();
+                if (e.contains("components") && !addComponents(target, e["components"], ctx, at, error)) return false;
+                if (e.contains("children") && !buildObjects(e["children"], ctx, &target, built, at, 0, error)) return false;
+            }
+        }
+        return true;
+    }
+
+    // References in any file of a scene reach the objects and ids of all its files.
+    bool shareNames(std::vector<FileContext*> files, std::string& error) {
+        std::vector<ObjectId> roots;
+        std::map<std::string, ObjectId> ids;
+        for (FileContext* f : files) {
+            for (ObjectId r : f->roots)
+                if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
+            for (auto& [k, v] : f->ids) {
+                if (ids.count(k) && ids[k] != v) {
+                    error = f->file + ": id \"" + k + "\" is used in another file of the scene too";
+                    return false;
+                }
+                ids[k] = v;
+            }
+        }
+        for (FileContext* f : files) {
+            f->roots = roots;
+            f->ids = ids;
+        }
+        return true;
+    }
+
+    std::vector<FileContext*> layerContexts() {
+        std::vector<FileContext*> out;
+        for (auto& c : contexts_) out.push_back(c.get());
+        return out;
+    }
 
     bool buildTemplate(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, int depth, ObjectId& outId,
                        std::string& error) {
@@ -309,10 +396,36 @@ std::optional<SceneData> SceneLoader::parse(const std::string& text, const std::
     return d;
 }
 
+bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        data.layers.emplace_back(file, nlohmann::json::parse(ss.str()));
+    } catch (const nlohmann::json::parse_error& e) {
+        error = file + ": not valid JSON: " + e.what();
+        return false;
+    }
+    return true;
+}
+
 bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
     Builder b(engine_);
     FileContext ctx(engine_, data.file);
     if (!b.buildObjects(data.root["objects"], ctx, parent, built, "", 0, error)) return false;
+    if (!data.layers.empty()) {
+        size_t templates = b.layerContexts().size();
+        for (const auto& [file, root] : data.layers)
+            if (!b.buildLayer(file, root, ctx, built, error)) return false;
+        std::vector<FileContext*> files{&ctx};
+        auto all = b.layerContexts();
+        files.insert(files.end(), all.begin() + static_cast<long>(templates), all.end());
+        if (!b.shareNames(files, error)) return false;
+    }
     return b.applyFields(error);
 }
 

@@ -18,6 +18,8 @@ struct SceneData {
     nlohmann::json root;
     std::optional<Color> ambient;
     Material* skybox = nullptr;
+    // Layer files of the same scene: {"objects": [...], "extend": [{"path": ..., "components": [...], "children": [...]}]}
+    std::vector<std::pair<std::string, nlohmann::json>> layers;
 };
 
 // Reads scene and template files (JSON) and builds their objects. Everything is checked: an unknown
@@ -29,6 +31,8 @@ public:
     explicit SceneLoader(Engine& engine) : engine_(engine) {}
     std::optional<SceneData> read(const std::string& file, std::string& error);
     std::optional<SceneData> parse(const std::string& text, const std::string& file, std::string& error);
+    // Reads a layer file into `data`.
+    bool readLayer(SceneData& data, const std::string& file, std::string& error);
     // Builds the scene's root objects. On failure `built` holds what must be discarded.
     bool build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error);
     bool buildPrefab(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, std::string& error);

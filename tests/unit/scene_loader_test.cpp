@@ -100,3 +100,41 @@ TEST(SceneLoader, TemplateWithASelfReferenceIsCaughtNotLooped) {
 
 }  // namespace
 }  // namespace stopline::testing
+
+namespace stopline::testing {
+namespace {
+
+// A scene kept in several files: a layer adds roots and extends objects of the main file.
+TEST(SceneLayers, LayerAddsObjectsAndExtendsTheMainFile) {
+    TestWorld w({{"S", R"({"objects": [{"name": "Cars", "children": [{"name": "Car0"}]},
+                                       {"name": "Hud", "components": [{"type": "Text", "text": "main"}]}]})"}});
+    w.assetsDir().write("scenes/rules.json", R"({
+        "objects": [{"name": "Zones", "id": "zones", "children": [{"name": "Stop"}]}],
+        "extend": [{"path": "Cars/Car0",
+                    "components": [{"type": "Button", "onClick": [{"target": "#zones", "component": "TestSequencer", "op": "ping"}]}],
+                    "children": [{"name": "Marker", "components": [{"type": "TestSequencer"}]}]}]})");
+    w.assetsDir().write("build.json", R"({"scenes": [{"name": "S", "file": "scenes/s0.json", "layers": ["scenes/rules.json"]}]})");
+    std::string error;
+    ASSERT_TRUE(w.engine().loadAssets(error)) << error;
+    w.load("S");
+    EXPECT_NE(w.engine().findByPath("/Zones/Stop"), nullptr);
+    GameObject& car = w.obj("/Cars/Car0");
+    EXPECT_NE(car.getComponent<Button>(), nullptr);
+    EXPECT_EQ(car.child(0)->name, "Marker");
+    EXPECT_EQ(car.getComponent<Button>()->onClick[0].target.get(), w.engine().findByPath("/Zones"));
+}
+
+TEST(SceneLayers, ABadLayerNamesItsFileAndLoadsNothing) {
+    TestWorld w({{"S", R"({"objects": [{"name": "Cars"}]})"}});
+    w.assetsDir().write("scenes/bad.json", R"({"extend": [{"path": "Cars/Nobody", "components": []}]})");
+    w.assetsDir().write("build.json", R"({"scenes": [{"name": "S", "file": "scenes/s0.json", "layers": ["scenes/bad.json"]}]})");
+    std::string error;
+    ASSERT_TRUE(w.engine().loadAssets(error)) << error;
+    EXPECT_FALSE(w.engine().loadSceneNow("S", error));
+    EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("Cars/Nobody"), std::string::npos) << error;
+    EXPECT_EQ(w.engine().objectCount(), 0u);
+}
+
+}  // namespace
+}  // namespace stopline::testing
