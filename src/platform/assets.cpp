@@ -1,5 +1,7 @@
 #include "platform/assets.h"
 
+#include "platform/json_reader.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,7 +57,7 @@ AudioClip& AssetStore::addClip(const std::string& n) { return addTo<AudioClip>(c
 Material& AssetStore::addMaterial(const std::string& n) { return addTo<Material>(materials_, n); }
 Prefab& AssetStore::addPrefab(const std::string& n) { return addTo<Prefab>(prefabs_, n); }
 
-static bool readJson(const std::filesystem::path& p, nlohmann::json& out, std::string& error) {
+static bool readJsonFile(const std::filesystem::path& p, nlohmann::json& out, std::string& error) {
     std::ifstream in(p, std::ios::binary);
     if (!in) {
         error = p.string() + ": cannot be read";
@@ -63,10 +65,9 @@ static bool readJson(const std::filesystem::path& p, nlohmann::json& out, std::s
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    try {
-        out = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        error = p.string() + ": not valid JSON: " + e.what();
+    std::string why;
+    if (!stopline::readJson(ss.str(), out, why)) {
+        error = p.string() + ": not valid JSON: " + why;
         return false;
     }
     return true;
@@ -171,7 +172,7 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
     std::vector<nlohmann::json> parsed;
     for (auto& p : lists) {
         nlohmann::json j;
-        if (!readJson(p, j, error)) return false;
+        if (!readJsonFile(p, j, error)) return false;
         parsed.push_back(j);
     }
     for (size_t i = 0; i < lists.size(); ++i) {
@@ -183,7 +184,7 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
         if (!loadAssetList(parsed[i], lists[i].string(), error)) return false;
     for (auto& p : prefabs) {
         nlohmann::json j;
-        if (!readJson(p, j, error)) return false;
+        if (!readJsonFile(p, j, error)) return false;
         if (!j.is_object() || !j.contains("prefab") || !j["prefab"].is_string() || !j.contains("object") ||
             !j["object"].is_object()) {
             error = p.string() + ": a template file is {\"prefab\": NAME, \"object\": {...}}";

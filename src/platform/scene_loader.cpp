@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/field_traits.h"
+#include "platform/json_reader.h"
 
 namespace stopline {
 
@@ -361,10 +362,9 @@ std::optional<SceneData> SceneLoader::read(const std::string& file, std::string&
 std::optional<SceneData> SceneLoader::parse(const std::string& text, const std::string& file, std::string& error) {
     SceneData d;
     d.file = file;
-    try {
-        d.root = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = file + ": not valid JSON: " + e.what();
+    std::string why;
+    if (!readJson(text, d.root, why)) {
+        error = file + ": not valid JSON: " + why;
         return std::nullopt;
     }
     if (!d.root.is_object() || !d.root.contains("objects")) {
@@ -404,12 +404,13 @@ bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::strin
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    try {
-        data.layers.emplace_back(file, nlohmann::json::parse(ss.str()));
-    } catch (const nlohmann::json::parse_error& e) {
-        error = file + ": not valid JSON: " + e.what();
+    nlohmann::json root;
+    std::string why;
+    if (!readJson(ss.str(), root, why)) {
+        error = file + ": not valid JSON: " + why;
         return false;
     }
+    data.layers.emplace_back(file, std::move(root));
     return true;
 }
 
