@@ -11,7 +11,7 @@ void AudioSource::setVolume(float v) {
     v = std::clamp(v, 0.f, 1.f);
     if (v == volume_) return;
     volume_ = v;
-    if (Engine* e = Engine::current(); e && gameObject().name != "(missing)")
+    if (Engine* e = Engine::current(); e && gameObject().isLive())
         e->record("volume", gameObject().path() + " " + formatFloat(v));
 }
 
@@ -38,7 +38,7 @@ void AudioSource::playOneShot(AudioClip* c) {
 void AudioSource::stop() {
     if (!playing_) return;
     playing_ = false;
-    if (Engine* e = Engine::current(); e && gameObject().name != "(missing)") e->record("stop", gameObject().path());
+    if (Engine* e = Engine::current(); e && gameObject().isLive()) e->record("stop", gameObject().path());
 }
 
 void AudioSource::onEnable() {

@@ -28,6 +28,8 @@ public:
     bool isPersistent() const { return scene_ < 0; }
     int scene() const { return scene_; }
     bool isDestroyed() const { return destroyPending_; }
+    // Part of the world: false while its file is still being built, and for the stand-in.
+    bool isLive() const { return live_; }
 
     // Transform. Local values are relative to the parent; world values go through the parents.
     glm::vec3 localPosition{0};

@@ -9,14 +9,14 @@ namespace stopline {
 void Text::setText(std::string s) {
     if (s == text_) return;
     text_ = std::move(s);
-    if (Engine* e = Engine::current(); e && gameObject().name != "(missing)")
+    if (Engine* e = Engine::current(); e && gameObject().isLive())
         e->record("text", gameObject().path() + " " + quoteText(text_));
 }
 
 void Image::setSprite(Sprite* s) {
     if (s == sprite_) return;
     sprite_ = s;
-    if (Engine* e = Engine::current(); e && gameObject().name != "(missing)")
+    if (Engine* e = Engine::current(); e && gameObject().isLive())
         e->record("sprite", gameObject().path() + " " + (s ? s->name : std::string("none")));
 }
 

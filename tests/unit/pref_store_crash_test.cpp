@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,13 +80,24 @@ TEST(PrefStoreCrashTest, EverySavedValueSurvivesAKillAtAnyMoment) {
             saveUntilKilled(dir, fds[1], run * kKeysPerRun);
         }
         ::close(fds[1]);
+        // Every other run waits for the child's first completed save before the random delay, so that a
+        // loaded machine (a slow first open) still gets saves interrupted rather than only start-ups.
+        std::string head;
+        if (run % 2 == 1) {
+            pollfd pfd{fds[0], POLLIN, 0};
+            if (::poll(&pfd, 1, 10000) > 0) {
+                char buf[256];
+                ssize_t n = ::read(fds[0], buf, sizeof buf);
+                if (n > 0) head.assign(buf, static_cast<size_t>(n));
+            }
+        }
         ::usleep(static_cast<useconds_t>(delayUs(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended on its own";
 
-        std::istringstream lines(drain(fds[0]));
+        std::istringstream lines(head + drain(fds[0]));
         ::close(fds[0]);
         for (std::string line; std::getline(lines, line);) {
             if (line.starts_with("S ")) {

@@ -380,9 +380,13 @@ const DiskFault kDiskFaults[] = {
      [](const fs::path& dir) { ::chmod(dir.c_str(), 0700); }},
     {"DirectoryReplacedByAFile",
      [](const fs::path& dir) {
-         if (fs::is_directory(dir)) fs::remove_all(dir);
-         writeBytes(dir, "not a directory");
-         return true;
+         // The store's writer may be retrying in the directory meanwhile: remove until it is gone.
+         std::error_code ec;
+         for (int i = 0; i < 100 && !fs::is_regular_file(dir); ++i) {
+             fs::remove_all(dir, ec);
+             writeBytes(dir, "not a directory");
+         }
+         return fs::is_regular_file(dir);
      },
      [](const fs::path& dir) { fs::remove(dir); }},
     {"RenameBlockedByADirectory",
@@ -440,6 +444,7 @@ TEST_P(PrefStoreDiskFaultTest, OneErrorPerEpisodeValuesKeptAndWrittenOnceTheDisk
     fault.repair(dir);
     s->flushSoon();
     EXPECT_TRUE(waitForDisk(mainFile(), "coins", 3, 2000ms));
+    s->save();  // the good write is complete, backup included, before the next fault
     EXPECT_EQ(errors.size(), 1u);
 
     // A fault after a good write is a new episode.
