@@ -1,23 +1,185 @@
 #include "app/scenario_runner.h"
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
+
+#include <stdlib.h>
+
+#include "app/scenario_context.h"
+#include "app/scenario_table.h"
+#include "platform/physics_components.h"
+#include "platform/render_components.h"
 
 namespace stopline {
 
-ScenarioResult runScenarioText(const std::string&, const std::string& name, const RunOptions&) {
-    ScenarioResult r;
-    r.message = name + ": the scenario interpreter is not built yet";
-    return r;
+namespace {
+
+constexpr uintmax_t kMaxScenarioBytes = 64u << 20;
+
+// What the commands before the first boot or load fix for the whole file.
+struct FileSettings {
+    std::string assetsDir;
+    uint32_t seed = 1;
+    int fps = 60;
+    int memoryMB = 4096;
+};
+
+bool readSettings(const ParsedScenario& parsed, const std::string& name, const RunOptions& options, FileSettings& s,
+                  std::string& error) {
+    s.assetsDir = options.assetsDir;
+    s.seed = options.seed;
+    s.fps = options.fps > 0 ? options.fps : 60;
+    for (const auto& c : parsed.commands) {
+        if (c.name == "boot" || c.name == "load") break;
+        auto fail = [&](const std::string& what) {
+            error = name + ":" + std::to_string(c.line) + ": " + what;
+            return false;
+        };
+        const ScenarioArg* a = c.args.empty() ? nullptr : &c.args[0];
+        if (c.name == "assets") {
+            // Relative to the scenario file, so that a suite runs from any directory.
+            std::filesystem::path p(a->text);
+            if (p.is_relative()) p = std::filesystem::path(name).parent_path() / p;
+            s.assetsDir = p.lexically_normal().string();
+        } else if (c.name == "seed") {
+            if (a->intValue > 4294967295LL) return fail("seed takes a whole number from 0 to 4294967295");
+            s.seed = static_cast<uint32_t>(a->intValue);
+        } else if (c.name == "fps") {
+            if (a->intValue < 1 || a->intValue > 1000) return fail("fps takes a whole number from 1 to 1000");
+            s.fps = static_cast<int>(a->intValue);
+        } else if (c.name == "memory") {
+            if (a->intValue < 1 || a->intValue > (1 << 24)) return fail("memory takes megabytes from 1 to 16777216");
+            s.memoryMB = static_cast<int>(a->intValue);
+        }
+    }
+    return true;
 }
 
-ScenarioResult runScenarioFile(const std::string& path, const RunOptions& o) { return runScenarioText("", path, o); }
+// A data directory of its own for each file, removed afterwards.
+class TempDataDir {
+public:
+    TempDataDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-scenario-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path_ = tmpl;
+    }
+    ~TempDataDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TempDataDir(const TempDataDir&) = delete;
+    TempDataDir& operator=(const TempDataDir&) = delete;
+    const std::string& path() const { return path_; }
 
-int runScenarioFiles(const std::vector<std::string>& files, const RunOptions& o, std::ostream& out) {
-    int failed = 0;
-    for (auto& f : files) {
-        auto r = runScenarioFile(f, o);
-        out << (r.passed ? "PASS " : "FAIL ") << f << (r.message.empty() ? "" : ": " + r.message) << "\n";
-        failed += r.passed ? 0 : 1;
+private:
+    std::string path_;
+};
+
+// Process-wide state that the game keeps outside any scene starts over with each file.
+void resetProcessState() {
+    StaticRegistry::instance().resetAll();
+    PostEffect::vignetteOn = false;
+    VehicleController::controlType = VehicleController::ControlType::SteeringWheel;
+}
+
+}  // namespace
+
+ScenarioResult runScenarioText(const std::string& text, const std::string& name, const RunOptions& options) {
+    ScenarioResult result;
+    ParsedScenario parsed = parseScenario(text, name);
+    if (!parsed.ok) {
+        result.message = parsed.error;
+        return result;
+    }
+    FileSettings settings;
+    if (!readSettings(parsed, name, options, settings, result.message)) return result;
+
+    TempDataDir temp;
+    std::string dataDir = options.dataDir.empty() ? temp.path() : options.dataDir;
+    if (dataDir.empty()) {
+        result.message = name + ": cannot make a temporary data directory";
+        return result;
+    }
+    resetProcessState();
+    // Extension state outlives the engine: it may hold systems that the engine calls while it ends.
+    std::map<std::string, std::shared_ptr<void>> extensionStates;
+    {
+        EngineConfig config;
+        config.assetsDir = settings.assetsDir;
+        config.dataDir = dataDir;
+        config.fixedFrameTime = 1.0 / settings.fps;
+        config.seed = settings.seed;
+        config.memoryMB = settings.memoryMB;
+        auto engine = std::make_unique<Engine>(config);
+        ScenarioContext ctx(*engine, name);
+        std::string assetsError;
+        if (!engine->loadAssets(assetsError)) ctx.setAssetsError(assetsError);
+        for (const auto& hook : scenarioSetupHooks()) hook(ctx);
+
+        auto& table = scenarioCommands();
+        for (const auto& cmd : parsed.commands) {
+            ctx.setLine(cmd.line);
+            std::string error;
+            bool ok = false;
+            auto it = table.find(cmd.name);
+            try {
+                if (it == table.end() || !it->second.handler)
+                    error = "unknown command " + cmd.name;
+                else
+                    ok = it->second.handler(ctx, cmd, error);
+            } catch (const std::exception& e) {
+                error = cmd.name + " ended by an error: " + e.what();
+                ok = false;
+            } catch (...) {
+                error = cmd.name + " ended by an unknown error";
+                ok = false;
+            }
+            if (!ok) {
+                result.message = name + ":" + std::to_string(cmd.line) + ": " + (error.empty() ? "failed" : error);
+                break;
+            }
+        }
+        result.passed = result.message.empty();
+        result.trace = engine->trace().lines();
+        result.output = ctx.notes();
+        extensionStates = ctx.takeStates();
+    }
+    extensionStates.clear();
+    resetProcessState();
+    return result;
+}
+
+ScenarioResult runScenarioFile(const std::string& path, const RunOptions& options) {
+    std::error_code ec;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path, ec)) {
+        ScenarioResult r;
+        r.message = path + ": cannot be read";
+        return r;
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxScenarioBytes && !ec) {
+        ScenarioResult r;
+        r.message = path + ": too large for a scenario file";
+        return r;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return runScenarioText(ss.str(), path, options);
+}
+
+int runScenarioFiles(const std::vector<std::string>& files, const RunOptions& options, std::ostream& out) {
+    size_t failed = 0;
+    for (const auto& f : files) {
+        ScenarioResult r = runScenarioFile(f, options);
+        for (const auto& line : r.output) out << line << "\n";
+        if (options.trace)
+            for (const auto& line : r.trace) out << line << "\n";
+        if (r.passed)
+            out << "PASS " << f << "\n";
+        else
+            out << "FAIL " << f << ": " << r.message << "\n";
+        if (!r.passed) ++failed;
     }
     out << (files.size() - failed) << " passed, " << failed << " failed\n";
     return failed == 0 ? 0 : 1;

@@ -22,6 +22,8 @@ struct FileContext : LoadContext {
     std::string file;
     std::vector<ObjectId> roots;
     std::map<std::string, ObjectId> ids;
+    // A template's paths start with its root's own name, whatever name the copy is given.
+    std::string templateRootName;
     FileContext(Engine& e, std::string f) : engine(e), file(std::move(f)) {}
 
     AssetStore& assets() override { return engine.assets(); }
@@ -45,7 +47,7 @@ struct FileContext : LoadContext {
         std::string first = p.substr(0, slash);
         for (ObjectId r : roots) {
             GameObject* o = engine.get(r);
-            if (!o || o->name != first) continue;
+            if (!o || (o->name != first && (templateRootName.empty() || first != templateRootName))) continue;
             if (slash == std::string::npos) {
                 out = r;
                 return true;
@@ -304,6 +306,7 @@ public:
             return false;
         }
         ctx.roots.push_back(outId);
+        if (GameObject* root = engine_.get(outId)) ctx.templateRootName = root->name;
         built.insert(built.end(), local.begin(), local.end());
         return true;
     }

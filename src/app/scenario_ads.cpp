@@ -1,0 +1,134 @@
+// The scenario language's advertising commands and expressions, over the engine's simulated ad
+// network: fill, latency, expiry, closing the ad on screen, the consent outcome, and what the game
+// asked of the network.
+#include <optional>
+#include <string>
+
+#include "app/scenario_context.h"
+#include "app/scenario_extensions.h"
+#include "platform/ad_network.h"
+
+namespace stopline {
+
+namespace {
+
+using St = ScenarioStatus;
+
+// An optional KIND element: absent or "all" mean every kind.
+std::optional<AdKind> kindArg(const ScenarioArg& a) {
+    if (!a.present() || a.text == "all") return std::nullopt;
+    return parseAdKind(a.text);
+}
+
+bool knownKind(const ScenarioArg& a, std::string& error) {
+    if (!a.present() || a.text == "all" || parseAdKind(a.text)) return true;
+    error = "unknown advertising kind " + a.text;
+    return false;
+}
+
+bool adsFill(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& error) {
+    if (!knownKind(cmd.args[1], error)) return false;
+    const bool fill = cmd.args[0].text == "on";
+    if (auto kind = kindArg(cmd.args[1]))
+        ctx.engine().adNetwork().setFill(*kind, fill);
+    else
+        ctx.engine().adNetwork().setFillAll(fill);
+    return true;
+}
+
+bool adsLatency(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& error) {
+    if (!knownKind(cmd.args[1], error)) return false;
+    const double seconds = cmd.args[0].number;
+    if (auto kind = kindArg(cmd.args[1]))
+        ctx.engine().adNetwork().setLatency(*kind, seconds);
+    else
+        ctx.engine().adNetwork().setLatencyAll(seconds);
+    return true;
+}
+
+bool adsExpire(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& error) {
+    auto kind = parseAdKind(cmd.args[0].text);
+    if (!kind) {
+        error = "unknown advertising kind " + cmd.args[0].text;
+        return false;
+    }
+    ctx.engine().adNetwork().expire(*kind);
+    return true;
+}
+
+bool adsClose(ScenarioContext& ctx, const ScenarioCommand&, std::string&) {
+    // Closing when nothing is on screen is allowed; the note tells the author.
+    if (!ctx.engine().adNetwork().close()) ctx.note("ads close: no full-screen advertisement is on screen");
+    return true;
+}
+
+bool adsReset(ScenarioContext& ctx, const ScenarioCommand&, std::string&) {
+    ctx.engine().adNetwork().resetCounts();
+    return true;
+}
+
+bool consentCmd(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& error) {
+    auto outcome = parseConsentOutcome(cmd.args[0].text);
+    if (!outcome) {
+        error = "unknown consent outcome " + cmd.args[0].text;
+        return false;
+    }
+    ctx.engine().adNetwork().setConsentOutcome(*outcome);
+    return true;
+}
+
+St adsCount(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string& error) {
+    auto op = parseAdOperation(e.args[0].text);
+    if (!op) {
+        error = "unknown advertising operation " + e.args[0].text;
+        return St::Error;
+    }
+    if (!knownKind(e.args[1], error)) return St::Error;
+    out.actual = Value(ctx.engine().adNetwork().count(*op, kindArg(e.args[1])));
+    return St::Ok;
+}
+
+St adsLast(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string& error) {
+    auto kind = parseAdKind(e.args[0].text);
+    if (!kind) {
+        error = "unknown advertising kind " + e.args[0].text;
+        return St::Error;
+    }
+    if (auto unit = ctx.engine().adNetwork().lastLoadUnit(*kind))
+        out.actual = Value(*unit);
+    else
+        out.actualText = "no load of " + e.args[0].text + " recorded";
+    return St::Ok;
+}
+
+St adsShowing(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string& error) {
+    auto kind = parseAdKind(e.args[0].text);
+    if (!kind) {
+        error = "unknown advertising kind " + e.args[0].text;
+        return St::Error;
+    }
+    AdNetwork& net = ctx.engine().adNetwork();
+    out.holds = net.showing(*kind);
+    auto onScreen = net.showingKind();
+    out.actual = onScreen ? Value(std::string(adKindName(*onScreen))) : Value();
+    out.actualText =
+        onScreen ? std::string(adKindName(*onScreen)) + " on screen" : "no full-screen ad on screen";
+    return St::Ok;
+}
+
+[[maybe_unused]] const bool wired = [] {
+    registerScenarioCommand("ads fill", adsFill);
+    registerScenarioCommand("ads latency", adsLatency);
+    registerScenarioCommand("ads expire", adsExpire);
+    registerScenarioCommand("ads close", adsClose);
+    registerScenarioCommand("ads reset", adsReset);
+    registerScenarioCommand("consent", consentCmd);
+    registerScenarioExpression("ads count", adsCount);
+    registerScenarioExpression("ads last", adsLast);
+    registerScenarioExpression("ads showing", adsShowing);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace stopline
