@@ -1,0 +1,19 @@
+#pragma once
+// A brake control: held, the selected player car brakes hard; released, it rolls on.
+#include "platform/game_object.h"
+
+namespace stopline {
+
+class Brake : public Component {
+public:
+    STOPLINE_TYPE_NAME(Brake);
+    RefList<ObjectRef> Car;  // one per car, indexed like MainMenu.CarNo
+
+    void BrakeStart();
+    void BrakeEnd();
+};
+
+// The linear drag of the rigid body of Car[MainMenu.CarNo], shared by the brake controls.
+void setSelectedCarDrag(const RefList<ObjectRef>& cars, float drag, const char* who);
+
+}  // namespace stopline

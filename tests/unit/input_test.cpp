@@ -1,0 +1,264 @@
+// Input: coordinates, UI pointer events and clicks, per-frame axes and touches, keys and the
+// on-screen drive controls.
+#include <gtest/gtest.h>
+
+#include "platform/field_traits.h"
+#include "platform/input.h"
+#include "platform/physics_components.h"
+#include "platform/ui_components.h"
+#include "test_world.h"
+
+namespace stopline::testing {
+
+// Counts what the UI sends it.
+class UiProbe : public Component {
+public:
+    STOPLINE_TYPE_NAME(UiProbe);
+    int clicks = 0, downs = 0, ups = 0, drags = 0, begins = 0, ends = 0;
+    void click() { ++clicks; }
+    void down() { ++downs; }
+    void up() { ++ups; }
+    void drag() { ++drags; }
+    void begin() { ++begins; }
+    void end() { ++ends; }
+};
+
+STOPLINE_COMPONENT(UiProbe) {
+    t.op("click", &UiProbe::click)
+        .op("down", &UiProbe::down)
+        .op("up", &UiProbe::up)
+        .op("drag", &UiProbe::drag)
+        .op("begin", &UiProbe::begin)
+        .op("end", &UiProbe::end);
+}
+
+namespace {
+
+#define EV(op) R"({"target": "#probe", "component": "UiProbe", "op": ")" op R"("})"
+#define CORNER(x, y, w, h)                                                                               \
+    R"({"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [)" #x \
+    ", " #y R"(], "sizeDelta": [)" #w ", " #h "]}"
+
+// Go: a button in the middle (860..1060 x 490..590). Pad: a pointer trigger at the bottom left
+// (0..400 x 0..300) whose right half lies under the image Over. Pedal, Wheel, Left: drive controls.
+const std::string kScene = std::string(R"({"objects": [
+  {"name": "Probe", "id": "probe", "components": [{"type": "UiProbe"}]},
+  {"name": "Car", "components": [{"type": "Rigidbody"}, {"type": "VehicleController"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Back", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                    {"type": "Image"}]},
+    {"name": "Go", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]},
+                                  {"type": "Button", "onClick": [)") + EV("click") + R"(]}],
+     "children": [{"name": "Label", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                    "sizeDelta": [0, 0]}, {"type": "Image"}]}]},
+    {"name": "Pad", "components": [)" + CORNER(0, 0, 400, 300) + R"(, {"type": "PointerTrigger",
+       "onPointerDown": [)" + EV("down") + R"(], "onPointerUp": [)" + EV("up") + R"(], "onDrag": [)" + EV("drag") +
+                                R"(],
+       "onBeginDrag": [)" + EV("begin") + R"(], "onEndDrag": [)" + EV("end") + R"(]}]},
+    {"name": "Over", "components": [)" + CORNER(200, 0, 200, 300) + R"(, {"type": "Image"}]},
+    {"name": "Pedal", "components": [)" + CORNER(1700, 0, 200, 200) +
+                                R"(, {"type": "DriveControl"}, {"type": "PointerTrigger"}]},
+    {"name": "Wheel", "components": [)" + CORNER(1000, 0, 300, 300) + R"(, {"type": "DriveControl", "role": "wheel"}]},
+    {"name": "Left", "components": [)" + CORNER(600, 0, 100, 100) + R"(, {"type": "DriveControl", "role": "left"}]}
+  ]}
+]})";
+
+class UiInput : public ::testing::Test {
+protected:
+    UiInput() : w({{"U", kScene}}) {
+        w.load("U");
+        in = w.engine().system<Input>();
+        probe = w.obj("/Probe").getComponent<UiProbe>();
+    }
+    ~UiInput() override { VehicleController::controlType = VehicleController::ControlType::SteeringWheel; }
+    void tap(glm::vec2 down, glm::vec2 up) {
+        in->referencePointerDown(down);
+        in->referencePointerUp(up);
+    }
+    TestWorld w;
+    Input* in = nullptr;
+    UiProbe* probe = nullptr;
+};
+
+TEST(InputCoordinates, WindowPixelsMapOntoTheReferenceScreen) {
+    TestWorld w({{"E", R"({"objects": []})"}});
+    Input* in = w.engine().system<Input>();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->windowToReference(0, 0), glm::vec2(0, 1080)) << "default 1920 x 1080, y flipped";
+    in->setScreenSize(960, 540);
+    EXPECT_EQ(in->windowToReference(0, 540), glm::vec2(0, 0));
+    EXPECT_EQ(in->windowToReference(960, 0), glm::vec2(1920, 1080));
+    EXPECT_EQ(in->windowToReference(480, 135), glm::vec2(960, 810));
+    EXPECT_EQ(in->referenceToWindow({960, 810}), glm::vec2(480, 135));
+    in->setScreenSize(0, -5);  // ignored
+    EXPECT_EQ(in->screenSize(), glm::ivec2(960, 540));
+    in->pointerDown(480, 135);
+    EXPECT_EQ(in->pointerPosition(), glm::vec2(960, 810));
+}
+
+TEST_F(UiInput, AClickIsAPressAndAReleaseOnTheSameButton) {
+    tap({960, 540}, {970, 550});
+    EXPECT_EQ(probe->clicks, 1);
+    tap({960, 540}, {100, 900});  // slid off before letting go
+    tap({100, 900}, {960, 540});  // pressed elsewhere
+    EXPECT_EQ(probe->clicks, 1);
+    tap({870, 500}, {1050, 580});  // on the label inside: the press goes up to the button
+    EXPECT_EQ(probe->clicks, 2);
+    w.obj("/Canvas/Go").getComponent<Button>()->interactable = false;
+    tap({960, 540}, {960, 540});
+    EXPECT_EQ(probe->clicks, 2);
+    w.obj("/Canvas/Go").getComponent<Button>()->interactable = true;
+    w.obj("/Canvas/Go").hide();
+    tap({960, 540}, {960, 540});
+    EXPECT_EQ(probe->clicks, 2) << "a hidden button is not there to press";
+}
+
+TEST_F(UiInput, PointerTriggerGetsDownDragsAndUpAtTheObjectPressed) {
+    auto* pad = w.obj("/Canvas/Pad").getComponent<PointerTrigger>();
+    in->referencePointerDown({100, 100});
+    EXPECT_EQ(probe->downs, 1);
+    EXPECT_TRUE(pad->held);
+    in->referencePointerMove({105, 103});  // inside the drag threshold: no drag yet
+    EXPECT_EQ(probe->begins, 0);
+    in->referencePointerMove({150, 100});
+    in->referencePointerMove({1500, 900});  // far outside: the drag stays with the pad
+    EXPECT_EQ(probe->begins, 1);
+    EXPECT_EQ(probe->drags, 2);
+    in->referencePointerUp({1500, 900});
+    EXPECT_EQ(probe->ends, 1);
+    EXPECT_EQ(probe->ups, 1);
+    EXPECT_FALSE(pad->held);
+    EXPECT_EQ(probe->clicks, 0);
+}
+
+TEST_F(UiInput, TopmostIsLastInHierarchyAndImagesBlockWhatIsBeneath) {
+    EXPECT_EQ(in->hitTest({300, 100}), &w.obj("/Canvas/Over"));
+    EXPECT_EQ(in->hitTest({100, 100}), &w.obj("/Canvas/Pad"));
+    EXPECT_EQ(in->hitTest({1500, 900}), &w.obj("/Canvas/Back"));
+    in->referencePointerDown({300, 100});
+    in->referencePointerUp({300, 100});
+    EXPECT_EQ(probe->downs, 0) << "the image over the pad takes the press";
+    w.obj("/Canvas/Over").getComponent<Image>()->raycastTarget = false;
+    in->referencePointerDown({300, 100});
+    EXPECT_EQ(probe->downs, 1);
+    in->referencePointerUp({300, 100});
+    // A canvas of lower sort order is beneath even when it comes last.
+    GameObject& top = w.engine().createObject("Under");
+    top.addComponent<Canvas>().sortOrder = -1;
+    GameObject& cover = w.engine().createObject("Cover", &top);
+    auto& rt = cover.addComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {0, 0};
+    cover.addComponent<Image>();
+    EXPECT_EQ(in->hitTest({960, 540}), &w.obj("/Canvas/Go/Label"));
+    top.getComponent<Canvas>()->sortOrder = 0;
+    EXPECT_EQ(in->hitTest({960, 540}), &cover);
+}
+
+TEST_F(UiInput, MouseAxesAndTouchAreThisFramesMovement) {
+    in->referencePointerMove({100, 100});
+    w.frames(1);
+    in->referencePointerDown({100, 100});
+    w.frames(1);
+    ASSERT_EQ(in->touchCount(), 1);
+    EXPECT_EQ(in->touch(0).phase, Touch::Phase::Began);
+    in->referencePointerMove({130, 80});
+    in->referencePointerMove({150, 60});
+    w.frames(1);
+    EXPECT_FLOAT_EQ(in->axis("Mouse X"), 5.0f) << "0.1 per pixel";
+    EXPECT_FLOAT_EQ(in->axis("Mouse Y"), -4.0f);
+    EXPECT_EQ(in->touch(0).deltaPosition, glm::vec2(50, -40));
+    EXPECT_EQ(in->touch(0).phase, Touch::Phase::Moved);
+    EXPECT_EQ(in->touch(0).position, glm::vec2(150, 60));
+    w.frames(1);
+    EXPECT_EQ(in->axis("Mouse X"), 0.0f);
+    EXPECT_EQ(in->touch(0).phase, Touch::Phase::Stationary);
+    in->referencePointerUp({150, 60});
+    w.frames(1);
+    EXPECT_EQ(in->touch(0).phase, Touch::Phase::Ended);
+    w.frames(1);
+    EXPECT_EQ(in->touchCount(), 0);
+    EXPECT_EQ(in->touch(3).fingerId, 0) << "out of range reads a default touch";
+    EXPECT_EQ(in->axis("Nonsense"), 0.0f);
+}
+
+TEST_F(UiInput, KeysMakeTheDesktopAxes) {
+    in->key("Up", true);
+    in->key("A", true);
+    in->key("space", true);
+    EXPECT_EQ(in->axis("Vertical"), 1);
+    EXPECT_EQ(in->axis("Horizontal"), -1);
+    DriveInput d = in->driveInput();
+    EXPECT_EQ(d.throttle, 1);
+    EXPECT_EQ(d.steer, -1);
+    EXPECT_EQ(d.brake, 1);
+    in->key("d", true);  // both ways at once cancel
+    EXPECT_EQ(in->axis("Horizontal"), 0);
+    in->releaseAll();
+    EXPECT_EQ(in->axis("Vertical"), 0);
+    EXPECT_FALSE(in->keyHeld("space"));
+}
+
+TEST_F(UiInput, DriveControlsFollowTheControlType) {
+    in->referencePointerDown({650, 50});  // the left arrow
+    EXPECT_EQ(in->driveInput().steer, 0) << "arrows do nothing with the steering wheel";
+    VehicleController::controlType = VehicleController::ControlType::ArrowButtons;
+    EXPECT_EQ(in->driveInput().steer, -1);
+    in->referencePointerUp({650, 50});
+    EXPECT_EQ(in->driveInput().steer, 0);
+
+    in->referencePointerDown({1100, 100});  // the wheel, turned by a drag to the right
+    in->referencePointerMove({1175, 100});
+    EXPECT_EQ(in->driveInput().steer, 0) << "the wheel does nothing with arrow buttons";
+    VehicleController::controlType = VehicleController::ControlType::SteeringWheel;
+    EXPECT_FLOAT_EQ(in->driveInput().steer, 0.5f);
+    in->referencePointerUp({1175, 100});
+    EXPECT_EQ(in->driveInput().steer, 0);
+}
+
+TEST_F(UiInput, HeldPedalDrivesTheCarUntilReleased) {
+    auto* vc = w.obj("/Car").getComponent<VehicleController>();
+    in->referencePointerDown({1800, 100});
+    EXPECT_TRUE(w.obj("/Canvas/Pedal").getComponent<DriveControl>()->pressed);
+    w.frames(60);
+    EXPECT_GT(vc->speed, 15);
+    in->referencePointerUp({1800, 100});
+    w.frames(60);
+    float rolling = vc->speed;
+    EXPECT_LT(rolling, 22);
+    // With its pointer trigger off the pedal no longer hears the player.
+    w.obj("/Canvas/Pedal").getComponent<PointerTrigger>()->setEnabled(false);
+    in->referencePointerDown({1800, 100});
+    EXPECT_FALSE(w.obj("/Canvas/Pedal").getComponent<DriveControl>()->pressed);
+    in->referencePointerUp({1800, 100});
+}
+
+TEST_F(UiInput, SimulatedPointerDownReachesTheObjectWithoutARelease) {
+    GameObject& pad = w.obj("/Canvas/Pad");
+    Input::simulatePointerDown(pad);
+    EXPECT_EQ(probe->downs, 1);
+    EXPECT_EQ(probe->ups, 0);
+    EXPECT_TRUE(pad.getComponent<PointerTrigger>()->held);
+    Input::simulatePointerDown(w.obj("/Canvas/Go"));
+    EXPECT_EQ(probe->clicks, 0) << "a pointer-down alone clicks nothing";
+    pad.hide();
+    Input::simulatePointerDown(pad);
+    EXPECT_EQ(probe->downs, 1) << "inactive objects hear nothing";
+}
+
+TEST_F(UiInput, ListenersHearEveryPointerEvent) {
+    std::vector<PointerEventKind> heard;
+    int h = in->addListener([&](const PointerEvent& e) { heard.push_back(e.kind); });
+    in->referencePointerDown({1500, 900});
+    in->referencePointerMove({1560, 900});
+    in->referencePointerUp({1560, 900});
+    in->removeListener(h);
+    in->referencePointerDown({1500, 900});
+    std::vector<PointerEventKind> want{PointerEventKind::Down, PointerEventKind::BeginDrag, PointerEventKind::Drag,
+                                       PointerEventKind::EndDrag, PointerEventKind::Up};
+    EXPECT_EQ(heard, want);
+}
+
+}  // namespace
+}  // namespace stopline::testing

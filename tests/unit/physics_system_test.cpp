@@ -1,0 +1,366 @@
+// The physics system through the engine: trigger and collision notifications as components get
+// them, bodies and their settings, the vehicle controller, and the waypoint follower.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "platform/field_traits.h"
+#include "platform/physics_components.h"
+#include "platform/physics_system.h"
+#include "test_components.h"
+#include "test_world.h"
+
+namespace stopline::testing {
+
+// Writes every notification it gets as "label:kind Other".
+class PhysRecorder : public Component {
+public:
+    STOPLINE_TYPE_NAME(PhysRecorder);
+    std::string label = "?";
+    static std::vector<std::string>& log() {
+        static std::vector<std::string> l;
+        return l;
+    }
+    void onTriggerEnter(GameObject& o) override { log().push_back(label + ":enter " + o.name); }
+    void onTriggerStay(GameObject& o) override { log().push_back(label + ":stay " + o.name); }
+    void onTriggerExit(GameObject& o) override { log().push_back(label + ":exit " + o.name); }
+    void onCollisionEnter(GameObject& o) override { log().push_back(label + ":collide " + o.name); }
+};
+
+STOPLINE_COMPONENT(PhysRecorder) { t.field("label", &PhysRecorder::label); }
+
+namespace {
+
+// The car (a body with its collider on a child, as the game's car models have it), a trigger zone,
+// a thin wall and a disabled recorder that must never hear anything.
+const char* kScene = R"({"objects": [
+  {"name": "Car", "position": [0, 0, -20], "components": [
+     {"type": "Rigidbody"}, {"type": "VehicleController", "maxspeed": 85},
+     {"type": "PhysRecorder", "label": "car"},
+     {"type": "PhysRecorder", "label": "muted", "enabled": false}],
+   "children": [{"name": "Body", "components": [{"type": "BoxCollider", "size": [2, 1.5, 4]}]}]},
+  {"name": "ZoneRoot", "children": [
+     {"name": "Zone", "components": [
+        {"type": "BoxCollider", "isTrigger": true, "size": [6, 3, 6]},
+        {"type": "PhysRecorder", "label": "zone"}]}]},
+  {"name": "Crate", "position": [50, 0, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]},
+  {"name": "Wall", "position": [0, 0, 60], "components": [
+     {"type": "BoxCollider", "size": [20, 3, 0.1]}, {"type": "PhysRecorder", "label": "wall"}]}
+]})";
+
+class PhysicsScene : public ::testing::Test {
+public:
+    PhysicsScene() : w({{"P", kScene}}) {
+        w.load("P");
+        PhysRecorder::log().clear();
+    }
+    // One frame of exactly one fixed step.
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) w.engine().runFrame(w.engine().fixedDeltaTime());
+    }
+    std::string drain() {
+        std::string s = joined(PhysRecorder::log());
+        PhysRecorder::log().clear();
+        return s;
+    }
+    GameObject& car() { return w.obj("/Car"); }
+    GameObject& zone() { return w.obj("/ZoneRoot/Zone"); }
+    Rigidbody& rb() { return *car().getComponent<Rigidbody>(); }
+    GameObject& crate() { return w.obj("/Crate"); }
+    Rigidbody& crateRb() { return *crate().getComponent<Rigidbody>(); }
+    VehicleController& vc() { return *car().getComponent<VehicleController>(); }
+    void putCarAt(float z) { car().setPosition({0, 0, z}); }
+
+    TestWorld w;
+};
+
+TEST_F(PhysicsScene, EnterStayEachStepExitToBothObjects) {
+    step();
+    EXPECT_EQ(drain(), "");
+    putCarAt(0);
+    step();
+    EXPECT_EQ(drain(), "car:enter Zone zone:enter Car");
+    step(3);
+    EXPECT_EQ(drain(), "car:stay Zone zone:stay Car car:stay Zone zone:stay Car car:stay Zone zone:stay Car");
+    putCarAt(-20);
+    step();
+    EXPECT_EQ(drain(), "car:exit Zone zone:exit Car");
+    step(2);
+    EXPECT_EQ(drain(), "");
+}
+
+TEST_F(PhysicsScene, NoNotificationsBetweenStepsOrWithoutOverlap) {
+    putCarAt(0);
+    // Frames shorter than a step: only frames that run a step notify.
+    for (int i = 0; i < 6; ++i) w.engine().runFrame(0.01);
+    EXPECT_EQ(drain(), "car:enter Zone zone:enter Car car:stay Zone zone:stay Car car:stay Zone zone:stay Car");
+}
+
+// Ways of ending a pair while the car is inside; none of them gives an exit, and switching back on
+// while inside enters anew.
+struct EndCase {
+    const char* name;
+    std::function<void(PhysicsScene&)> off, on;
+};
+
+class PhysicsEndPair : public PhysicsScene, public ::testing::WithParamInterface<int> {};
+
+const std::vector<EndCase>& endCases() {
+    static const std::vector<EndCase> cases = {
+        {"zone collider disabled", [](PhysicsScene& s) { s.w.obj("/ZoneRoot/Zone").getComponent<BoxCollider>()->setEnabled(false); },
+         [](PhysicsScene& s) { s.w.obj("/ZoneRoot/Zone").getComponent<BoxCollider>()->setEnabled(true); }},
+        {"zone hidden", [](PhysicsScene& s) { s.w.obj("/ZoneRoot/Zone").hide(); },
+         [](PhysicsScene& s) { s.w.obj("/ZoneRoot/Zone").show(); }},
+        {"zone parent hidden", [](PhysicsScene& s) { s.w.obj("/ZoneRoot").hide(); },
+         [](PhysicsScene& s) { s.w.obj("/ZoneRoot").show(); }},
+        {"car hidden", [](PhysicsScene& s) { s.w.obj("/Car").hide(); }, [](PhysicsScene& s) { s.w.obj("/Car").show(); }},
+        {"car collider disabled", [](PhysicsScene& s) { s.w.obj("/Car/Body").getComponent<BoxCollider>()->setEnabled(false); },
+         [](PhysicsScene& s) { s.w.obj("/Car/Body").getComponent<BoxCollider>()->setEnabled(true); }},
+    };
+    return cases;
+}
+
+TEST_P(PhysicsEndPair, SwitchedOffInsideGivesNoExitAndBackOnEntersAgain) {
+    const EndCase& c = endCases()[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(c.name);
+    putCarAt(0);
+    step(2);
+    drain();
+    c.off(*this);
+    step(3);
+    EXPECT_EQ(drain(), "") << "no exit, no stay";
+    c.on(*this);
+    step();
+    EXPECT_EQ(drain(), "car:enter Zone zone:enter Car");
+    // Off and on again between two steps: the pair still ends and enters anew.
+    c.off(*this);
+    c.on(*this);
+    step();
+    EXPECT_EQ(drain(), "car:enter Zone zone:enter Car");
+    // Off inside, out while off, on outside: nothing at all.
+    c.off(*this);
+    step();
+    putCarAt(-20);
+    step();
+    c.on(*this);
+    step(2);
+    EXPECT_EQ(drain(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndCases, PhysicsEndPair, ::testing::Range(0, 5));
+
+TEST_F(PhysicsScene, DestroyedZoneGoesWithoutExitAndItsColliderLeavesTheWorld) {
+    putCarAt(0);
+    step(2);
+    drain();
+    size_t before = w.engine().system<PhysicsSystem>()->world().colliderCount();
+    w.engine().destroy(zone());
+    step();
+    EXPECT_EQ(drain(), "car:stay Zone zone:stay Car") << "still there until the frame ends";
+    step(3);
+    EXPECT_EQ(drain(), "");
+    EXPECT_EQ(w.engine().system<PhysicsSystem>()->world().colliderCount(), before - 1);
+}
+
+TEST_F(PhysicsScene, StaticColliderFollowsAMovedParent) {
+    putCarAt(30);
+    step();
+    w.obj("/ZoneRoot").setPosition({0, 0, 30});
+    step();
+    EXPECT_EQ(drain(), "car:enter Zone zone:enter Car");
+}
+
+TEST_F(PhysicsScene, ZoneSpawnedOnTheCarEntersAtTheNextStep) {
+    putCarAt(40);
+    step();
+    GameObject& z = w.engine().createObject("Spawned");
+    z.setPosition({0, 0, 40});
+    auto& bc = z.addComponent<BoxCollider>();
+    bc.isTrigger = true;
+    bc.size = {4, 3, 4};
+    z.addComponent<PhysRecorder>().label = "spawned";
+    step();
+    EXPECT_EQ(drain(), "car:enter Spawned spawned:enter Car");
+}
+
+TEST_F(PhysicsScene, DriveIntoTheZoneByPhysics) {
+    vc().maxspeed = 36;  // held at 10 m/s: 0.2 m a step
+    vc().speed = 36;
+    vc().pressed = true;
+    int enterStep = -1, exitStep = -1;
+    for (int i = 0; i < 400 && exitStep < 0; ++i) {
+        step();
+        for (auto& line : PhysRecorder::log()) {
+            if (line == "car:enter Zone") enterStep = i;
+            if (line == "car:exit Zone") exitStep = i;
+        }
+        PhysRecorder::log().clear();
+    }
+    // Fronts meet when the car's centre is 5 m before the zone's; backs part 5 m after it.
+    ASSERT_GE(enterStep, 0);
+    ASSERT_GE(exitStep, 0);
+    EXPECT_NEAR((enterStep + 1) * 0.2, 15.0, 0.21);
+    EXPECT_NEAR((exitStep + 1) * 0.2, 25.0, 0.21);
+}
+
+TEST_F(PhysicsScene, DragBrakesByTheStepRule) {
+    crateRb().velocity = {0, 0, 10};
+    crateRb().drag = 5;
+    step(10);
+    EXPECT_NEAR(crateRb().velocity.z, 10 * std::pow(1 - 5 * 0.02, 10), 1e-4);
+    crateRb().drag = 60;  // more than one step can take: the body stops, never reverses
+    step();
+    EXPECT_EQ(crateRb().velocity.z, 0.0f);
+}
+
+TEST_F(PhysicsScene, DragBrakesTheCar) {
+    vc().speed = 60;
+    step();
+    rb().drag = 5;  // the finish brake
+    step(100);
+    EXPECT_LT(vc().speed, 1.0f);
+    rb().drag = 0.01f;
+    vc().pressed = true;
+    step(50);
+    EXPECT_GT(vc().speed, 10.0f) << "released, it drives again";
+}
+
+TEST_F(PhysicsScene, ConstraintsHoldTheFrozenAxes) {
+    crateRb().velocity = {3, 0, 4};
+    crateRb().freezePositionX = true;
+    step(10);
+    EXPECT_FLOAT_EQ(crate().position().x, 50.0f);
+    EXPECT_NEAR(crate().position().z, 4 * 0.2, 1e-4);
+    crateRb().freezePositionX = false;
+    crateRb().velocity = {3, 0, 0};
+    step(10);
+    EXPECT_NEAR(crate().position().x, 50 + 3 * 0.2, 1e-4);
+    // The car held along z only, as the game does on a ramp: it cannot drive on.
+    rb().freezePositionZ = true;
+    vc().speed = 50;
+    glm::vec3 at = car().position();
+    step(10);
+    EXPECT_FLOAT_EQ(car().position().z, at.z);
+}
+
+TEST_F(PhysicsScene, KinematicStopsTheBodyAndAToggleStopsItDead) {
+    crateRb().velocity = {0, 0, 10};
+    step();
+    crateRb().isKinematic = true;
+    glm::vec3 at = crate().position();
+    step(5);
+    EXPECT_EQ(crate().position(), at);
+    crateRb().isKinematic = false;
+    crateRb().velocity = {0, 0, 10};
+    step();
+    // On and off again between steps, as the game stops a car: no motion is left.
+    crateRb().setKinematic(true);
+    crateRb().setKinematic(false);
+    at = crate().position();
+    step(3);
+    EXPECT_EQ(crate().position(), at);
+}
+
+TEST_F(PhysicsScene, CarAtTopSpeedStopsAtAThinWallAndTellsBoth) {
+    putCarAt(35);
+    vc().speed = 85;
+    vc().pressed = true;
+    for (int i = 0; i < 200; ++i) {
+        step();
+        ASSERT_LT(car().position().z + 2, 60 - 0.05 + 1e-3) << "the car's front passed the wall at step " << i;
+    }
+    std::string log = drain();
+    EXPECT_NE(log.find("car:collide Wall"), std::string::npos) << log;
+    EXPECT_NE(log.find("wall:collide Car"), std::string::npos) << log;
+    EXPECT_EQ(log.find("car:collide Wall"), log.rfind("car:collide Wall")) << "one collision enter while touching";
+    EXPECT_LT(vc().speed, 1.0f);
+    EXPECT_EQ(log.find("muted"), std::string::npos) << "disabled components hear nothing";
+}
+
+TEST_F(PhysicsScene, SpeedWrittenByTheGameTakesEffectAtOnce) {
+    vc().pressed = true;
+    step(100);
+    EXPECT_GT(vc().speed, 40);
+    vc().pressed = false;
+    vc().speed = 0;
+    step();
+    EXPECT_LT(vc().speed, 0.5f);
+    EXPECT_LT(glm::length(rb().velocity), 0.2f);
+}
+
+TEST_F(PhysicsScene, FrozenCarStandsWhileItsSpeedReadsAsSet) {
+    vc().speed = 40;
+    vc().frozen = true;
+    glm::vec3 at = car().position();
+    step(20);
+    EXPECT_EQ(car().position(), at);
+    EXPECT_FLOAT_EQ(vc().speed, 40);
+    vc().frozen = false;
+    step();
+    EXPECT_GT(car().position().z, at.z) << "it drives on from the speed it had";
+}
+
+TEST_F(PhysicsScene, HiddenCarComesBackWithItsColliderAttached) {
+    putCarAt(0);
+    step();
+    drain();
+    car().hide();
+    step(2);
+    putCarAt(-20);
+    car().show();
+    step();
+    rb().velocity = {0, 0, 20};
+    bool entered = false;
+    for (int i = 0; i < 100 && !entered; ++i) {
+        step();
+        entered = drain().find("car:enter Zone") != std::string::npos;
+    }
+    EXPECT_TRUE(entered) << "the child collider rides on the body again";
+}
+
+TEST_F(PhysicsScene, ShapeChangesReachTheWorld) {
+    putCarAt(10);
+    step();
+    zone().getComponent<BoxCollider>()->size = {6, 3, 30};
+    step();
+    EXPECT_EQ(drain(), "car:enter Zone zone:enter Car");
+    zone().getComponent<BoxCollider>()->isTrigger = false;  // now a solid: the pair starts over
+    step();
+    EXPECT_EQ(drain(), "car:collide Zone zone:collide Car");
+}
+
+// ---- the waypoint follower ----
+
+const char* kPathScene = R"({"objects": [
+  {"name": "P0", "position": [0, 0, 0]}, {"name": "P1", "position": [10, 0, 0]}, {"name": "P2", "position": [10, 0, 10]},
+  {"name": "Walker", "components": [{"type": "WaypointFollower", "movementSpeed": 6, "loop": false,
+     "waypoints": ["P0", "P1", "P2"]}]}
+]})";
+
+TEST(Waypoints, MovesAtItsSpeedStandsWhenDisabledOrAtZero) {
+    TestWorld w({{"W", kPathScene}});
+    w.load("W");
+    GameObject& o = w.obj("/Walker");
+    auto* f = o.getComponent<WaypointFollower>();
+    w.frames(60);  // 6 m along the first leg
+    EXPECT_NEAR(o.position().x, 6, 1e-3);
+    EXPECT_NEAR(o.eulerAngles().y, 90, 1e-2) << "faces the way it goes";
+    f->setEnabled(false);
+    w.frames(30);
+    EXPECT_NEAR(o.position().x, 6, 1e-3);
+    f->setEnabled(true);
+    f->movementSpeed = 0;
+    w.frames(30);
+    EXPECT_NEAR(o.position().x, 6, 1e-3);
+    f->movementSpeed = 6;
+    w.frames(60);  // 4 m to P1, 2 m up the second leg: the corner does not eat distance
+    EXPECT_NEAR(o.position().x, 10, 1e-3);
+    EXPECT_NEAR(o.position().z, 2, 1e-3);
+    w.frames(600);
+    EXPECT_NEAR(glm::length(o.position() - glm::vec3(10, 0, 10)), 0, 1e-3) << "stops at the end without a loop";
+    EXPECT_TRUE(f->finished());
+}
+
+}  // namespace
+}  // namespace stopline::testing
