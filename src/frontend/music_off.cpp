@@ -1,0 +1,9 @@
+#include "frontend/music_off.h"
+
+#include "platform/field_traits.h"
+
+namespace stopline {
+
+STOPLINE_COMPONENT(musicOff) { t.field("M", &musicOff::M); }
+
+}  // namespace stopline

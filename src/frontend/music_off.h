@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/game_object.h"
+
+namespace stopline {
+
+// Hides one scene object whenever its own object is activated (e.g. the other face of a switch).
+class musicOff : public Component {
+public:
+    STOPLINE_TYPE_NAME(musicOff);
+    ObjectRef M;
+    void onEnable() override { M.hide(); }
+};
+
+}  // namespace stopline

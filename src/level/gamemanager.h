@@ -1,0 +1,161 @@
+#pragma once
+// The controller of the "School_car_driving" scene: builds the chosen parking, school-driving or
+// driving-mode level, runs the school-driving intro, the engine start and seatbelt, the weather
+// looks and the music playlist, and owns the scene bindings that the panels and the rule judge use.
+#include "platform/assets.h"
+#include "platform/audio_source.h"
+#include "platform/game_object.h"
+#include "platform/render_components.h"
+#include "platform/ui_components.h"
+
+namespace stopline {
+
+class Gamemanager : public Component {
+public:
+    STOPLINE_TYPE_NAME(Gamemanager);
+
+    // The controller of the loaded scene; set when it is created.
+    static inline CompRef<Gamemanager> instance;
+
+    // ---- labels ----
+    CompRef<Text> Coins;
+    CompRef<Text> Leveltext;
+    CompRef<Text> Leveltext_parking;
+
+    // ---- lighting, sky and materials ----
+    CompRef<Light> dirctional_light;
+    Material* sun_skybox = nullptr;
+    Material* snow_skybox = nullptr;
+    Material* Night_skybox = nullptr;
+    Material* floor = nullptr;
+    Material* tree = nullptr;
+    Material* ground = nullptr;
+    Texture* floor_brown = nullptr;
+    Texture* floor_snow = nullptr;
+    Texture* green_tree = nullptr;
+    Texture* snow_tree = nullptr;
+    Texture* green = nullptr;
+    Texture* snow_tex = nullptr;
+    ObjectRef pln_1, pln_2;
+    ObjectRef Snow_fall;
+
+    // ---- city and level content ----
+    Prefab* city = nullptr;
+    Prefab* prking_city = nullptr;
+    RefList<Prefab*> Levels;
+    RefList<ObjectRef> position_parking;
+    RefList<ObjectRef> levels;
+    RefList<ObjectRef> startpos;
+    ObjectRef signalsactiv;
+    ObjectRef baloon;
+    ObjectRef arow;
+    RefList<ObjectRef> Targetfinish;
+    ObjectRef Targetlvl5, Targetlvl5of2;
+    RefList<ObjectRef> signaslsfsalse, signaslsfsalse2;
+
+    // ---- player car, camera and HUD ----
+    RefList<ObjectRef> playercars;
+    ObjectRef drivecamera;
+    ObjectRef playerbtn;
+    ObjectRef Dash_board, coinsbar, lvl_bar_1;
+    ObjectRef lvl_bar_2;
+    RefList<ObjectRef> lvl_bar_2_text;
+    ObjectRef lvl_bar_parking, key_parking;
+    ObjectRef Start_engine_btn;
+    ObjectRef seasonbtn;
+    ObjectRef day_s, snow_s;
+    ObjectRef watchAddsnow, watchAddnigh;
+    ObjectRef Streeingon_btn, Arrowon_btn;
+    ObjectRef Fuel_bar;
+    ObjectRef coinsanimation, coinreverse, Coinimage, coinsadd;
+
+    // ---- intro, hints and tutorial ----
+    RefList<ObjectRef> startscenecpnls;
+    RefList<ObjectRef> cutscenes;
+    RefList<ObjectRef> scencscar, scencscarlvl2, scencscarlvl3, scencscarlvl4, scencscarlvl5, scencscarlvl6,
+        scencscarlvl7, scencscarlvl8, scencscarlvl9;
+    RefList<ObjectRef> testscens;
+    ObjectRef skip;
+    ObjectRef startenginepnl;
+    RefList<ObjectRef> All_Slides;
+    RefList<ObjectRef> All_pnls;
+    ObjectRef pnlblk, Alll_pnls;
+
+    // ---- sound ----
+    CompRef<AudioSource> sound;
+    RefList<AudioClip*> allsounds;
+    CompRef<AudioSource> checkpointsound, failsound;
+    ObjectRef allsoundss;
+    CompRef<AudioSource> Music_parkngmode;
+    CompRef<AudioSource> music_Driving;
+    ObjectRef musicSchool;
+    RefList<ObjectRef> bgmusic;
+
+    // ---- panels ----
+    ObjectRef losspnl, FailedPnl, fail_parking;
+    ObjectRef victorypnl, Completepanel, Completepanel_parking, congrats_pnl, congtrats_pnl, mode_unlock, pnl1;
+    ObjectRef Snowpnl, Snow_of_btn;
+    CompRef<Animator> snowpnl;
+    ObjectRef Netpnl;
+    ObjectRef Rewardedloading;
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    // ---- buttons ----
+    void Skip();
+    void enginesound();
+    void Seatbelt();
+    void Seatbeltgreen();
+    void sunny();
+    void snow();
+    void night();
+    void Snow();
+    void ok();
+
+    // Seconds a playlist entry stays on: 35, 45, 30, 36, 45 for entries 0..4, 25 for any other.
+    static float GetWaitTimeForMusic(int index);
+    // The playlist entry a school-car level starts at.
+    static int firstMusicEntry(int levelNo2);
+
+    // ---- timed sequences ----
+    Sequence lvlscencall();
+    Sequence snow_mode_call();
+    Sequence Skip_call();
+    Sequence enginecall();
+    Sequence Sealtblt();
+    Sequence Seatbeltgreen_Call();
+    Sequence Net_Call();
+    Sequence snowcall();
+    Sequence Weather_call();
+    Sequence musiccall();
+
+    // The chosen car, `playercars[MainMenu.CarNo]`.
+    ObjectRef playerCar() const;
+    void setCarDrag(float drag) const;
+
+private:
+    enum class Look { Day, Snow, Night };
+    void buildParking();
+    void buildSchoolCar();
+    void applySetupDayLook();
+    void applyLook(Look look);
+    void unlockWeather(const char* key, int value, ObjectRef badge, Look look);
+    void showNoInternet();
+    void showDrivingHud(int level);
+
+    ObjectRef hint(int n) const { return startscenecpnls[n]; }
+    ObjectRef page(int n, int c) const;
+    ObjectRef cutscene(int level) const { return cutscenes[level]; }
+    ObjectRef part(int level, int c) const;
+    ObjectRef part(int level, int c, int d) const;
+    ObjectRef demoCar(int level) const;
+    void demoSpeed(int level, float v) const;
+    void playSound(int k) const;
+    void showLevelContent(int level) const { levels[level].show(); }
+
+    bool coinsLabelFaultLogged_ = false;
+};
+
+}  // namespace stopline
