@@ -1,0 +1,21 @@
+#include "frontend/loading.h"
+
+#include "platform/engine.h"
+#include "platform/field_traits.h"
+
+namespace stopline {
+
+void Loading::start() {
+    startSequence("MainMenucll");
+}
+
+Sequence Loading::MainMenucll() {
+    co_await wait(2);
+    engine().loadScene("Main Menu");
+}
+
+STOPLINE_COMPONENT(Loading) {
+    t.sequence("MainMenucll", &Loading::MainMenucll);
+}
+
+}  // namespace stopline
