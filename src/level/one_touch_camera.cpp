@@ -1,0 +1,45 @@
+#include "level/one_touch_camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "level/gamemanager_2.h"
+#include "platform/engine.h"
+#include "platform/field_traits.h"
+
+namespace stopline {
+
+void OneTouchCamera::lateUpdate() {
+    Gamemanager_2* gm = Gamemanager_2::inst.get();
+    GameObject* car = gm ? gm->chosenCar().get() : nullptr;
+    if (!car) return;
+    glm::vec3 fwd = car->forward();
+    fwd.y = 0;
+    if (glm::length(fwd) < 1e-4f) fwd = glm::vec3(0, 0, 1);
+    fwd = glm::normalize(fwd);
+    const glm::vec3 desired = car->position() - fwd * distance + glm::vec3(0, height, 0);
+    glm::vec3 pos = desired;
+    if (placed_) {
+        // Frame-rate independent easing towards the place behind the car.
+        float t = 1.0f - std::exp(-std::max(smoothing, 0.0f) * static_cast<float>(engine().deltaTime()));
+        pos = gameObject().position() + (desired - gameObject().position()) * t;
+    }
+    placed_ = true;
+    gameObject().setPosition(pos);
+    glm::vec3 dir = car->position() + glm::vec3(0, lookHeight, 0) - pos;
+    if (glm::length(dir) < 1e-4f) return;
+    dir = glm::normalize(dir);
+    // Yaw about y, then pitch down: the engine's Euler order (z, x, y), +x pitching the view down.
+    float yaw = glm::degrees(std::atan2(dir.x, dir.z));
+    float pitch = glm::degrees(std::asin(std::clamp(-dir.y, -1.0f, 1.0f)));
+    gameObject().setEulerAngles(glm::vec3(pitch, yaw, 0));
+}
+
+STOPLINE_COMPONENT(OneTouchCamera) {
+    t.field("distance", &OneTouchCamera::distance)
+        .field("height", &OneTouchCamera::height)
+        .field("lookHeight", &OneTouchCamera::lookHeight)
+        .field("smoothing", &OneTouchCamera::smoothing);
+}
+
+}  // namespace stopline
