@@ -1,0 +1,402 @@
+#include "rules/gameplaynew.h"
+
+#include "level/gamemanager.h"
+#include "platform/audio_source.h"
+#include "platform/engine.h"
+#include "platform/field_traits.h"
+#include "platform/physics_components.h"
+#include "rules/rule_effects.h"
+#include "state/progress.h"
+
+namespace stopline {
+
+STOPLINE_COMPONENT(Gameplaynew) {
+    t.field("cube", &Gameplaynew::cube)
+        .field("effects", &Gameplaynew::effects)
+        .field("ps", &Gameplaynew::ps)
+        .field("heaalthbar", &Gameplaynew::heaalthbar)
+        .field("Finishcam", &Gameplaynew::Finishcam)
+        .field("redcolor", &Gameplaynew::redcolor);
+    t.sequence("ShowCoinimage", &Gameplaynew::ShowCoinimage)
+        .sequence("showAnimator", &Gameplaynew::showAnimator)
+        .sequence("coinscall", &Gameplaynew::coinscall)
+        .sequence("Stopplz7call", &Gameplaynew::Stopplz7call)
+        .sequence("snowpnlcall", &Gameplaynew::snowpnlcall)
+        .sequence("delaycall", &Gameplaynew::delaycall)
+        .sequence("doublelinecall", &Gameplaynew::doublelinecall)
+        .sequence("Stopplzcall2", &Gameplaynew::Stopplzcall2)
+        .sequence("Stopplzcall", &Gameplaynew::Stopplzcall)
+        .sequence("peoplemove2call", &Gameplaynew::peoplemove2call)
+        .sequence("speedcall", &Gameplaynew::speedcall)
+        .sequence("failcall", &Gameplaynew::failcall)
+        .sequence("showFailpanel", &Gameplaynew::showFailpanel)
+        .sequence("Finishcall", &Gameplaynew::Finishcall)
+        .sequence("showCompletepanel", &Gameplaynew::showCompletepanel);
+}
+
+namespace {
+// Scenarios and tools read the judge of the scene as "Gameplaynew.intnc"; each scenario file starts
+// without one.
+[[maybe_unused]] const bool registeredStatics = [] {
+    StaticRegistry::instance().add("Gameplaynew.intnc", &Gameplaynew::intnc);
+    return true;
+}();
+
+constexpr float kSpeedLimit = 50;   // the speed-check level's limit
+constexpr float kYieldSpeed = 30;   // entering a yield zone this fast is a violation
+constexpr float kStoppedSpeed = 1;  // at or below this the car counts as standing
+constexpr int kSpeedCheckLevel = 3;
+
+void destroyZone(GameObject& zone) { engine().destroy(zone); }
+}  // namespace
+
+// ---- shared terms of the rules ----
+
+Gamemanager& Gameplaynew::gm() const {
+    // An empty controller reference is a scene fault: CompRef logs it and hands out a stand-in.
+    return *Gamemanager::instance;
+}
+
+ObjectRef Gameplaynew::hint(int n) const { return gm().startscenecpnls[n]; }
+ObjectRef Gameplaynew::instruction(int n) const { return gm().All_pnls[n]; }
+
+void Gameplaynew::sound(int n) const {
+    Gamemanager& g = gm();
+    AudioSource& src = *g.sound;
+    src.clip = g.allsounds[n];
+    src.play();
+}
+
+Rigidbody* Gameplaynew::body() const {
+    auto* rb = gameObject().getComponent<Rigidbody>();
+    if (!rb) reportSceneFault("Gameplaynew: the player car " + gameObject().path() + " has no Rigidbody");
+    return rb;
+}
+
+VehicleController* Gameplaynew::vehicle() const {
+    auto* vc = gameObject().getComponent<VehicleController>();
+    if (!vc) reportSceneFault("Gameplaynew: the player car " + gameObject().path() + " has no VehicleController");
+    return vc;
+}
+
+void Gameplaynew::drag(float d) const {
+    if (Rigidbody* rb = body()) rb->drag = d;
+}
+
+float Gameplaynew::carSpeed() const {
+    VehicleController* vc = vehicle();
+    return vc ? vc->speed : 0.0f;
+}
+
+ObjectRef Gameplaynew::carChild(int k) const { return gameObject().child(k); }
+
+ObjectRef Gameplaynew::levelChild(int k) const { return gm().levels[MainMenuState::LevelNo2].child(k); }
+
+void Gameplaynew::hidePlayerCar() const { gm().playercars[MainMenuState::CarNo].hide(); }
+
+void Gameplaynew::silenceEngine() const {
+    if (VehicleController* vc = vehicle()) {
+        vc->maxEngineVolume = 0;
+        vc->minEngineVolume = 0;
+        vc->idleEngineVolume = 0;
+    }
+}
+
+void Gameplaynew::glideTo(const ObjectRef& target) const {
+    GameObject* t = target.get();
+    if (!t) {
+        reportSceneFault("Gameplaynew: the glide target is missing");
+        return;
+    }
+    gameObject().setLocalRotation(t->rotation());
+    rules::glide(gameObject(), t->position(), kGlideSeconds);
+}
+
+void Gameplaynew::penaltyShown() const {
+    changeCoins(-20);
+    gm().coinreverse.show();
+}
+
+void Gameplaynew::awardShown() const {
+    changeCoins(20);
+    gm().coinsanimation.show();
+}
+
+void Gameplaynew::strike(bool withSound) {
+    ++failcount;
+    if (withSound) sound(0);
+    // Exactly one marker per count: the fourth and later strikes hide nothing more.
+    if (failcount == 1) heaalthbar[0].hide();
+    if (failcount == 2) heaalthbar[1].hide();
+    if (failcount == 3) heaalthbar[2].hide();
+}
+
+// ---- notifications ----
+
+void Gameplaynew::awake() {
+    failcount = 0;
+    intnc = CompRef<Gameplaynew>(this);
+}
+
+void Gameplaynew::update() {
+    if (MainMenuState::LevelNo2 != kSpeedCheckLevel) return;
+    auto* vc = gm().playercars[MainMenuState::CarNo].getComponent<VehicleController>();
+    if (!vc) {
+        reportSceneFault("Gameplaynew: the chosen player car has no VehicleController");
+        return;
+    }
+    float speed = vc->speed;  // NaN passes neither test
+    if (speed >= kSpeedLimit && counterForSpeed == 0) {
+        counterForSpeed = 1;
+        hint(16).show();
+        startSequence("speedcall");
+        return;
+    }
+    if (speed < kSpeedLimit && counterForSpeed >= 1) {
+        counterForSpeed = 0;
+        startSequence("Stopplzcall2");
+        stopSequence("speedcall");
+    }
+}
+
+void Gameplaynew::onTriggerEnter(GameObject& zone) {
+    Gamemanager& g = gm();
+    const std::string& name = zone.name;
+    const std::string& tag = zone.tag;
+    ObjectRef zoneRef(&zone);
+    auto collider = [&] { return rules::colliderOf(zone); };
+
+    if (name == "Coins") {
+        changeCoins(10);
+        g.coinsadd.show();
+        startSequence("ShowCoinimage");
+        destroyZone(zone);
+    }
+    if (name == "pnl") {
+        hint(8).hide();
+        hint(18).hide();
+        destroyZone(zone);
+    }
+    if (tag == "Animationup" || name == "Animationup") {
+        if (Rigidbody* rb = body()) {
+            // Kinematic for an instant: the body stops dead and drives on from rest.
+            rb->setKinematic(true);
+            rb->setKinematic(false);
+        }
+        rules::setColliderEnabled(collider(), false);
+        if (VehicleController* vc = vehicle()) vc->speed = 0;
+        if (Rigidbody* rb = body()) {
+            rb->freezePositionX = rb->freezePositionY = false;
+            rb->freezeRotationX = rb->freezeRotationY = rb->freezeRotationZ = false;
+            rb->freezePositionZ = true;
+        }
+        rules::setAnimatorEnabled(zone, true);
+        g.playerbtn.hide();
+        startSequence("showAnimator");
+    }
+    if (tag == "AnimationRight") {
+        drag(8);
+        rules::setAnimatorEnabled(zone, true);
+        g.playerbtn.hide();
+        startSequence("showAnimator");
+    }
+    if (name == "fuel_bar") {
+        rules::setColliderEnabled(collider(), false);
+        g.Fuel_bar.show();
+        instruction(7).show();
+        g.pnlblk.show();
+        drag(5);
+    }
+    if (name == "snowpnl") {
+        rules::setColliderEnabled(collider(), false);
+        g.snowpnl->setEnabled(true);
+        startSequence("snowpnlcall");
+    }
+    if (name == "turn_left") {
+        destroyZone(zone);
+        g.pnlblk.show();
+        instruction(1).show();
+        drag(5);
+    }
+    if (name == "turn_Right") {
+        destroyZone(zone);
+        instruction(2).show();
+        g.pnlblk.show();
+        drag(5);
+    }
+    if (name == "doubleline") {
+        cube = zoneRef;
+        startSequence("delaycall");
+    }
+    if (name == "signlred") {
+        cube = zoneRef;
+        hint(13).show();
+        zone.child(0).show();
+        startSequence("Stopplzcall2");
+    }
+    if (name == "Yellowlight") {
+        cube = zoneRef;
+        zone.child(0).show();
+        startSequence("Stopplzcall2");
+    }
+    if (name == "greenlight") {
+        cube = zoneRef;
+        awardShown();
+        hint(10).show();
+        zone.child(0).show();
+        startSequence("Stopplzcall2");
+    }
+    if (name == "checkpoint") {
+        destroyZone(zone);
+        if (effects.empty()) {
+            reportSceneFault("Gameplaynew.effects is empty");
+        } else {
+            ps = effects[engine().randomRange(0, effects.size() - 1)];
+            ps->play();
+        }
+        g.checkpointsound->play();
+        awardShown();
+        startSequence("coinscall");
+    }
+    if (name == "Finish") {
+        cube = zoneRef;
+        rules::setColliderEnabled(collider(), false);
+        drag(5);
+        g.playerbtn.hide();
+        startSequence("Finishcall");
+    }
+    if (tag == "FinishP") {
+        rules::setColliderEnabled(collider(), false);
+        drag(6);
+        g.playerbtn.hide();
+        g.congrats_pnl.show();
+        Finishcam.show();
+        startSequence("showCompletepanel");
+    }
+    if (name == "yield") {
+        if (carSpeed() >= kYieldSpeed) {
+            rules::setColliderEnabled(collider(), false);
+            hint(22).show();
+            penaltyShown();
+        } else {
+            hint(10).show();
+            awardShown();
+        }
+        startSequence("Stopplzcall2");
+    }
+    if (name == "yieldhint") {
+        hint(23).show();
+        startSequence("Stopplz7call");
+    }
+    if (name == "notenter") {
+        hint(25).show();
+        penaltyShown();
+        sound(0);
+    }
+    if (name == "false")
+        for (int i = 0; i < 5; ++i) g.signaslsfsalse[i].hide();
+    if (name == "false2")
+        for (int i = 0; i < 5; ++i) g.signaslsfsalse2[i].hide();
+}
+
+void Gameplaynew::onTriggerStay(GameObject& zone) {
+    const std::string& name = zone.name;
+    // Every step in the zone repeats the row; what ends it is the stop sequence disabling the zone.
+    if (name == "Stopplz") {
+        cube = ObjectRef(&zone);
+        hint(8).show();
+        hint(11).show();
+        sound(5);
+        if (carSpeed() <= kStoppedSpeed) {
+            hint(8).hide();
+            hint(11).hide();
+            startSequence("Stopplzcall");
+        }
+    }
+    if (name == "peoplemove") {
+        cube = ObjectRef(&zone);
+        hint(8).show();
+        hint(18).show();
+        sound(5);
+        if (carSpeed() <= kStoppedSpeed) {
+            hint(8).hide();
+            hint(18).hide();
+            startSequence("Stopplzcall");
+        }
+    }
+    if (name == "peoplemove2") {
+        cube = ObjectRef(&zone);
+        hint(8).show();
+        hint(18).show();
+        sound(5);
+        if (carSpeed() <= kStoppedSpeed) {
+            hint(8).hide();
+            hint(18).hide();
+            startSequence("peoplemove2call");
+        }
+    }
+}
+
+void Gameplaynew::onTriggerExit(GameObject& zone) {
+    Gamemanager& g = gm();
+    const std::string& name = zone.name;
+    if (name == "greenlight") zone.child(0).hide();
+    if (name == "Yellowlight") zone.child(0).hide();
+    if (name == "signlred") {
+        sound(12);
+        hint(15).show();
+        penaltyShown();
+        zone.child(0).hide();
+        startSequence("Stopplzcall2");
+    }
+    if (name == "Stopplz") {
+        hint(8).hide();
+        hint(11).hide();
+        hint(9).show();
+        penaltyShown();
+        startSequence("Stopplzcall2");
+    }
+    if (name == "peoplemove") {
+        hint(8).hide();
+        hint(18).hide();
+        hint(9).show();
+        penaltyShown();
+        startSequence("Stopplzcall2");
+    }
+    if (name == "notenter") {
+        hint(25).hide();
+        g.coinreverse.hide();
+    }
+    if (name == "peoplemove2") {
+        hint(8).hide();
+        hint(18).hide();
+        hint(9).show();
+        penaltyShown();
+        startSequence("Stopplzcall2");
+    }
+}
+
+void Gameplaynew::onCollisionEnter(GameObject& other) {
+    Gamemanager& g = gm();
+    if (other.tag == "fail") {
+        strike(true);
+        if (failcount == 3) startSequence("failcall");
+    }
+    if (other.tag == "Fail" || other.name == "Fail") {
+        if (auto* r = other.getComponent<MeshRenderer>()) r->material = redcolor;
+        else reportSceneFault("Gameplaynew: obstacle " + other.path() + " has no MeshRenderer");
+        changeCoins(-10);
+        PostEffect::vignetteOn = true;
+        rules::vignetteFlash();
+        g.Coinimage.show();
+        startSequence("ShowCoinimage");
+        strike(false);
+        if (failcount == 3) {
+            drag(2.5f);
+            g.playerbtn.hide();
+            startSequence("showFailpanel");
+        }
+    }
+}
+
+}  // namespace stopline

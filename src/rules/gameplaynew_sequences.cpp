@@ -1,0 +1,280 @@
+// The judge's timed sequences: hiding hints and coin animations again, the delayed double-line
+// penalty, obeyed stops and the scripted stops of level 4, the speed-limit failure, the strike
+// failures, and the finishes with their rewards and result panels.
+#include "level/gamemanager.h"
+#include "platform/audio_source.h"
+#include "platform/engine.h"
+#include "platform/physics_components.h"
+#include "rules/gameplaynew.h"
+#include "rules/rule_effects.h"
+#include "state/progress.h"
+
+namespace stopline {
+
+namespace {
+// The level as it is when a step tests it.
+int level() { return MainMenuState::LevelNo2; }
+bool levelIn(std::initializer_list<int> set) {
+    int l = level();
+    for (int x : set)
+        if (x == l) return true;
+    return false;
+}
+constexpr float kDrivingDrag = 0.01f;
+}  // namespace
+
+Sequence Gameplaynew::ShowCoinimage() {
+    co_await wait(1.5);
+    gm().Coinimage.hide();
+    gm().coinsadd.hide();
+}
+
+Sequence Gameplaynew::showAnimator() {
+    co_await wait(2);
+    if (Rigidbody* rb = body()) {
+        rb->freezePositionX = rb->freezePositionY = rb->freezePositionZ = false;
+        rb->freezeRotationX = rb->freezeRotationY = rb->freezeRotationZ = false;
+    }
+    gm().playerbtn.show();
+}
+
+Sequence Gameplaynew::coinscall() {
+    co_await wait(2);
+    gm().coinsanimation.hide();
+}
+
+Sequence Gameplaynew::Stopplz7call() {
+    co_await wait(2);
+    hint(23).hide();
+}
+
+Sequence Gameplaynew::snowpnlcall() {
+    co_await wait(10);
+    gm().Snow_of_btn.show();
+}
+
+Sequence Gameplaynew::delaycall() {
+    co_await wait(1);
+    // The crossing costs 20 coins whatever the car did in that second; the zone then rests 3 s.
+    hint(3).show();
+    changeCoins(-20);
+    gm().coinreverse.show();
+    rules::setColliderEnabled(rules::colliderOf(cube), false);
+    startSequence("doublelinecall");
+}
+
+Sequence Gameplaynew::doublelinecall() {
+    co_await wait(1);
+    gm().coinreverse.hide();
+    sound(3);
+    co_await wait(2);
+    hint(3).hide();
+    rules::setColliderEnabled(rules::colliderOf(cube), true);
+}
+
+Sequence Gameplaynew::Stopplzcall2() {
+    // Four phases, each run only when the level, read again before it, is one of its set.
+    if (levelIn({1, 4, 6, 8})) {
+        co_await wait(1);
+        gm().coinreverse.hide();
+        co_await wait(2);
+        hint(9).hide();
+    }
+    if (levelIn({2, 6, 9, 13})) {
+        co_await wait(1);
+        gm().coinreverse.hide();
+        co_await wait(1);
+        gm().coinsanimation.hide();
+        hint(13).hide();
+        hint(10).hide();
+        hint(15).hide();
+    }
+    if (levelIn({3, 7})) {
+        co_await wait(2);
+        hint(16).hide();
+    }
+    if (levelIn({5, 6, 9})) {
+        co_await wait(1);
+        gm().coinreverse.hide();
+        gm().coinsanimation.hide();
+        co_await wait(1);
+        hint(22).hide();
+        hint(10).hide();
+        hint(9).hide();
+    }
+}
+
+Sequence Gameplaynew::Stopplzcall() {
+    if (levelIn({1, 5, 6, 8, 9})) {
+        rules::setColliderEnabled(rules::colliderOf(cube), false);
+        carChild(1).show();
+        gm().coinsanimation.show();
+        hint(10).show();
+        sound(4);
+        co_await wait(2);
+        carChild(1).hide();
+        hint(10).hide();
+        changeCoins(20);
+        startSequence("coinscall");
+        co_return;
+    }
+    if (level() != 4) co_return;
+    // Level 4: the game parks the car on the target and lets the level play its scene.
+    co_await wait(2);
+    rules::setColliderEnabled(rules::colliderOf(cube), false);
+    drag(5);
+    glideTo(gm().Targetlvl5);
+    co_await wait(1);
+    levelChild(0).hide();
+    levelChild(1).show();
+    co_await wait(8);
+    carChild(1).show();
+    gm().coinsanimation.show();
+    hint(10).show();
+    levelChild(2).hide();
+    levelChild(3).show();
+    sound(4);
+    drag(kDrivingDrag);
+    co_await wait(2);
+    carChild(1).hide();
+    hint(10).hide();
+    changeCoins(20);
+    startSequence("coinscall");
+}
+
+Sequence Gameplaynew::peoplemove2call() {
+    if (level() != 4) co_return;
+    co_await wait(2);
+    rules::setColliderEnabled(rules::colliderOf(cube), false);
+    drag(5);
+    glideTo(gm().Targetlvl5of2);
+    co_await wait(1);
+    levelChild(4).hide();
+    levelChild(5).show();
+    co_await wait(8);
+    carChild(1).show();
+    gm().coinsanimation.show();
+    hint(10).show();
+    levelChild(6).hide();
+    levelChild(7).show();
+    sound(4);
+    drag(kDrivingDrag);
+    co_await wait(2);
+    carChild(1).hide();
+    hint(10).hide();
+    changeCoins(20);
+    startSequence("coinscall");
+}
+
+Sequence Gameplaynew::speedcall() {
+    if (hint(16)->activeInHierarchy()) {
+        co_await wait(10);
+        Gamemanager& g = gm();
+        g.playerbtn.hide();
+        hint(16).show();
+        g.allsoundss.hide();
+        drag(5);
+        g.musicSchool.hide();
+        g.music_Driving->stop();
+        silenceEngine();
+    }
+    gm().FailedPnl.show();
+    co_await wait(0.5);
+    hidePlayerCar();
+}
+
+Sequence Gameplaynew::failcall() {
+    {
+        engine().log("speedfunction");
+        Gamemanager& g = gm();
+        g.allsoundss.hide();
+        drag(5);
+        g.losspnl.show();
+        if (levelIn({2, 6, 9})) g.signalsactiv.hide();
+        g.musicSchool.hide();
+        g.music_Driving->stop();
+        silenceEngine();
+        g.playerbtn.hide();
+    }
+    co_await wait(4);
+    gm().losspnl.hide();
+    gm().FailedPnl.show();
+    co_await wait(0.5);
+    hidePlayerCar();
+}
+
+Sequence Gameplaynew::showFailpanel() {
+    gm().failsound->stop();
+    co_await wait(2);
+    gm().Music_parkngmode->stop();
+    gm().losspnl.show();
+    silenceEngine();
+    co_await wait(3);
+    gm().losspnl.hide();
+    gm().fail_parking.show();
+    co_await wait(0.5);
+    hidePlayerCar();
+}
+
+Sequence Gameplaynew::Finishcall() {
+    changeCoins(500);
+    glideTo(gm().Targetfinish[level()]);
+    co_await wait(1.5);
+    {
+        Gamemanager& g = gm();
+        silenceEngine();
+        g.congtrats_pnl.show();
+        g.musicSchool.hide();
+        g.drivecamera.hide();
+    }
+    if (levelIn({0, 1, 3, 4, 5, 7, 8})) {
+        cube.child(0).child(0).hide();
+        carChild(0).show();
+    } else if (levelIn({2, 6, 9})) {
+        cube.child(0).child(0).hide();
+        gm().signalsactiv.hide();
+        carChild(0).show();
+    }
+    if (level() >= 10 && level() <= 14) {
+        // The driving-mode finish plays the zone's own celebration first.
+        cube.child(0).show();
+        cube.child(5).hide();
+        for (int c = 1; c <= 3; ++c) rules::setAnimatorEnabled(*cube.child(c), true);
+        co_await wait(1.5);
+        cube.child(4).show();
+        gm().Alll_pnls.hide();
+        gm().Snow_of_btn.hide();
+        gm().Snowpnl.hide();
+    }
+    co_await wait(4);
+    {
+        Gamemanager& g = gm();
+        g.congtrats_pnl.hide();
+        g.victorypnl.show();
+        g.musicSchool.hide();
+        g.music_Driving->stop();
+    }
+    co_await wait(2);
+    gm().victorypnl.hide();
+    gm().Completepanel.show();
+    co_await wait(2);
+    if (gm().mode_unlock->activeInHierarchy()) gm().pnl1.show();
+    hidePlayerCar();
+    gm().mode_unlock.hide();
+}
+
+Sequence Gameplaynew::showCompletepanel() {
+    silenceEngine();
+    co_await wait(4);
+    changeCoins(200);
+    gm().Music_parkngmode->stop();
+    gm().congrats_pnl.hide();
+    gm().victorypnl.show();
+    co_await wait(2.5);
+    gm().victorypnl.hide();
+    gm().Completepanel_parking.show();
+    co_await wait(0.5);
+    hidePlayerCar();
+}
+
+}  // namespace stopline

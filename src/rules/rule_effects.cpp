@@ -1,0 +1,48 @@
+#include "rules/rule_effects.h"
+
+#include "platform/physics_components.h"
+#include "platform/render_components.h"
+#include "platform/tween.h"
+#include "world/vignate.h"
+
+namespace stopline::rules {
+
+BoxCollider* colliderOf(GameObject& zone) {
+    auto* c = zone.getComponent<BoxCollider>();
+    if (!c) reportSceneFault("zone " + zone.path() + " has no BoxCollider");
+    return c;
+}
+
+BoxCollider* colliderOf(const ObjectRef& zone) {
+    GameObject* z = zone.get();
+    if (!z) {
+        reportSceneFault("the zone the rule remembered is gone");
+        return nullptr;
+    }
+    return colliderOf(*z);
+}
+
+void setColliderEnabled(BoxCollider* c, bool on) {
+    if (c) c->setEnabled(on);
+}
+
+void setAnimatorEnabled(GameObject& o, bool on) {
+    if (auto* a = o.getComponent<Animator>()) a->setEnabled(on);
+    else reportSceneFault(o.path() + " has no Animator");
+}
+
+void glide(GameObject& car, const glm::vec3& to, double seconds) {
+    Tween::moveTo(car, to, static_cast<float>(seconds), Ease::InOutSine);
+}
+
+void vignetteFlash() {
+    Vignate* v = Vignate::inst.get();
+    if (!v) {
+        reportSceneFault("the scene has no Vignate for the flash of a hit obstacle");
+        return;
+    }
+    v->Vignette();
+    v->Soounds();
+}
+
+}  // namespace stopline::rules

@@ -1,0 +1,26 @@
+#pragma once
+// Small actions the judge performs on scene objects, with a logged scene fault wherever the scene
+// lacks what the rule expects.
+#include <glm/glm.hpp>
+
+#include "platform/game_object.h"
+
+namespace stopline {
+
+class BoxCollider;
+
+namespace rules {
+
+// The box collider that is the zone's trigger volume; nullptr (logged) when it has none.
+BoxCollider* colliderOf(GameObject& zone);
+BoxCollider* colliderOf(const ObjectRef& zone);
+void setColliderEnabled(BoxCollider* c, bool on);
+// Enables the animator on the object (logged when it has none).
+void setAnimatorEnabled(GameObject& o, bool on);
+// Moves `car` to `to` over `seconds` with in-out-sine easing, by itself.
+void glide(GameObject& car, const glm::vec3& to, double seconds);
+// The vignette flash and its sound of a hit obstacle.
+void vignetteFlash();
+
+}  // namespace rules
+}  // namespace stopline
