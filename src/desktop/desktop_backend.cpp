@@ -1,0 +1,508 @@
+#include "desktop/desktop_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+#include <stb/stb_image_write.h>
+
+#include "app/player_car.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/physics_components.h"
+#include "platform/type_registry.h"
+#include "platform/ui_components.h"
+
+namespace stopline::desktop {
+
+namespace {
+
+DesktopBackend* gActive = nullptr;
+
+// Joins every engine while a backend is open; otherwise a system that does nothing, so that headless
+// runs of the same program are untouched.
+class DesktopSystem : public EngineSystem {
+public:
+    explicit DesktopSystem(Engine& e) : engine_(e) {
+        if (gActive) gActive->attach(e);
+    }
+    ~DesktopSystem() override {
+        if (gActive) gActive->detach(engine_);
+    }
+    void afterFrame() override {
+        if (gActive) gActive->afterFrame(engine_);
+    }
+
+private:
+    Engine& engine_;
+};
+
+[[maybe_unused]] const bool registered = (registerEngineSystem(1000, [](Engine& e) -> std::unique_ptr<EngineSystem> {
+                                              if (!gActive) return std::make_unique<EngineSystem>();
+                                              return std::make_unique<DesktopSystem>(e);
+                                          }),
+                                          true);
+
+// The in-level pause, by name, so that this backend needs no game header.
+void callPause(Engine& engine) {
+    const TypeInfo* type = TypeRegistry::instance().find("panels_Functions");
+    const OperationInfo* op = type ? type->operation("pause") : nullptr;
+    if (!op) return;
+    for (Component* c : engine.componentsOfType("panels_Functions"))
+        if (c->isActiveAndEnabled()) {
+            op->call(c, Value());
+            return;
+        }
+}
+
+VehicleController* playerController(Engine& engine) {
+    if (GameObject* car = findPlayerCar(engine).get())
+        if (auto* vc = car->getComponentInChildren<VehicleController>()) return vc;
+    VehicleController* found = nullptr;
+    engine.forEachObject([&](GameObject& o) {
+        if (found || !o.activeInHierarchy()) return;
+        if (auto* vc = o.getComponent<VehicleController>(); vc && vc->enabled()) found = vc;
+    });
+    return found;
+}
+
+template <class T>
+T* upFrom(GameObject* o) {
+    for (GameObject* a = o; a; a = a->parent())
+        if (auto* c = a->getComponent<T>(); c && c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+DesktopBackend* DesktopBackend::active() { return gActive; }
+
+DesktopBackend::~DesktopBackend() {
+    if (gActive == this) gActive = nullptr;
+    if (gl_) {
+        texturesPtr_.reset();
+        uiPtr_.reset();
+        scenePtr_.reset();
+        targetPtr_.reset();
+        SDL_GL_DeleteContext(gl_);
+    }
+    if (pad_) SDL_GameControllerClose(pad_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::string& error) {
+    visible_ = visible;
+    bool windowSystem = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+    if (!windowSystem) {
+        if (visible) {
+            error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+            return false;
+        }
+        // A picture needs no window: draw off screen (EGL) rather than probe for a display.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    // SDL falls back to drivers that draw nowhere; for play that is no display at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver ? driver : "";
+    if (visible && (name == "offscreen" || name == "dummy" || name == "evdev")) {
+        error = "no window system (SDL video driver \"" + name + "\")";
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (visible && options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Stopline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!window_) {
+        error = SDL_GetError();
+        return false;
+    }
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetSwapInterval(visible ? 1 : 0);
+    targetPtr_ = std::make_unique<RenderTarget>();
+    scenePtr_ = std::make_unique<SceneRenderer>();
+    uiPtr_ = std::make_unique<UiRenderer>();
+    texturesPtr_ = std::make_unique<TextureCache>();
+    if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
+    if (visible) {
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        updateLetterbox();
+    } else {
+        drawW_ = options.width;
+        drawH_ = options.height;
+        updateLetterbox();
+    }
+    gActive = this;
+    return true;
+}
+
+void DesktopBackend::openAudio() {
+    std::string error;
+    if (!mixer_.open(error)) std::fprintf(stderr, "stopline: no sound (%s); playing silently\n", error.c_str());
+}
+
+void DesktopBackend::attach(Engine& engine) {
+    engine_ = &engine;
+    if (texturesPtr_) texturesPtr_->clear();
+    mixer_.clearClips();
+    overlays_ = AdOverlays{};
+    overlays_.unattended = captureArmed_;
+    overlays_.closeAds = captureArmed_ && !scripted_;
+    interaction_ = UiInteraction{};
+    draggingSlider_ = {};
+}
+
+void DesktopBackend::detach(Engine& engine) {
+    if (engine_ != &engine) return;
+    // A scenario without --at: its last drawn frame is the picture.
+    if (captureArmed_ && !captured_ && drewAny_) {
+        capture_ = target().read();
+        captured_ = true;
+    }
+    mixer_.stopAll();
+    engine_ = nullptr;
+}
+
+void DesktopBackend::updateLetterbox() {
+    int ww = drawW_, wh = drawH_;
+    if (visible_ && window_) {
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    }
+    // The interface keeps its 16:9 shape in the middle of the window; the 3D view fills the window.
+    auto box = [](int w, int h) {
+        double target = 16.0 / 9.0;
+        double vw = w, vh = h;
+        if (static_cast<double>(w) / std::max(1, h) > target) vw = h * target;
+        else vh = w / target;
+        return glm::dvec4((w - vw) / 2, (h - vh) / 2, vw, vh);
+    };
+    glm::dvec4 px = box(drawW_, drawH_);
+    uiViewport_ = glm::ivec4(std::lround(px.x), std::lround(px.y), std::lround(px.z), std::lround(px.w));
+    inputBox_ = glm::vec4(box(ww, wh));
+}
+
+void DesktopBackend::drawFrame(Engine& engine) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    target().resize(std::max(1, drawW_), std::max(1, drawH_));
+    target().bind();
+    auto t0 = Clock::now();
+    lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
+    if (phaseTiming_) glFinish();
+    auto t1 = Clock::now();
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_);
+    if (phaseTiming_) {
+        glFinish();
+        sceneMs_.push_back(ms(t0, t1));
+        uiMs_.push_back(ms(t1, Clock::now()));
+    }
+    if (visible_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target().framebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, target().width(), target().height(), 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
+void DesktopBackend::afterFrame(Engine& engine) {
+    if (&engine != engine_) return;
+    overlays_.update(engine);
+    // The pressed look: the button under a held pointer.
+    interaction_.pressed = {};
+    if (Input* in = engine.system<Input>(); in && in->pointerHeld() && !overlays_.modal())
+        if (Button* b = upFrom<Button>(in->hitTest(in->pointerPosition()))) interaction_.pressed = b->objectId();
+    interaction_.caretTime = SDL_GetTicks() / 1000.0;
+    if (captureArmed_) {
+        if (captured_) return;
+        if (captureAt_ >= 0 && engine.time() + 1e-9 < captureAt_) return;
+        drawFrame(engine);
+        drewAny_ = true;
+        if (captureAt_ >= 0) {
+            capture_ = target().read();
+            captured_ = true;
+        }
+        return;
+    }
+    mixer_.update(engine);
+    if (engine.keepAwake() != keptAwake_) {
+        keptAwake_ = engine.keepAwake();
+        if (keptAwake_) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+    drawFrame(engine);
+    drewAny_ = true;
+    if (shotPending_) {
+        shotPending_ = false;
+        PixelImage img = target().read();
+        std::string file = "stopline-" + std::to_string(++shotsTaken_) + ".png";
+        if (stbi_write_png(file.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4))
+            std::printf("stopline: saved %s\n", file.c_str());
+        else
+            std::fprintf(stderr, "stopline: %s could not be written\n", file.c_str());
+        std::fflush(stdout);
+    }
+}
+
+bool DesktopBackend::writeCapture(const std::string& file, std::string& error) {
+    if (!captured_) {
+        error = "no frame was drawn";
+        return false;
+    }
+    if (!stbi_write_png(file.c_str(), capture_.width, capture_.height, 4, capture_.rgba.data(), capture_.width * 4)) {
+        error = file + ": cannot be written";
+        return false;
+    }
+    return true;
+}
+
+void DesktopBackend::present() {
+    if (!window_ || !visible_) return;
+    auto t0 = std::chrono::steady_clock::now();
+    SDL_GL_SwapWindow(window_);
+    if (phaseTiming_) {
+        glFinish();
+        presentMs_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+
+std::string DesktopBackend::phaseReport() const {
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "3D view %.2f ms, interface %.2f ms, present %.2f ms (medians)", median(sceneMs_),
+                  median(uiMs_), median(presentMs_));
+    return buf;
+}
+
+// ------------------------------------------------------------------------------------------ input
+
+bool DesktopBackend::pumpEvents(Engine& engine) {
+    updateLetterbox();
+    if (Input* in = engine.system<Input>())
+        in->setScreenSize(std::max(1, static_cast<int>(inputBox_.z)), std::max(1, static_cast<int>(inputBox_.w)));
+    SDL_Event e;
+    bool open = true;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) open = false;
+        else handleEvent(engine, e);
+    }
+    pollGamepad(engine);
+    return open;
+}
+
+void DesktopBackend::commitField(Engine& engine, bool keep) {
+    if (interaction_.focusedField.isNull()) return;
+    if (GameObject* o = engine.get(interaction_.focusedField))
+        if (auto* f = o->getComponent<InputField>(); f && keep) f->type(interaction_.editText);
+    interaction_.focusedField = {};
+    interaction_.editText.clear();
+    SDL_StopTextInput();
+}
+
+void DesktopBackend::pressUi(Engine& engine, glm::vec2 ref) {
+    Input* in = engine.system<Input>();
+    GameObject* hit = in ? in->hitTest(ref) : nullptr;
+    Slider* slider = upFrom<Slider>(hit);
+    InputField* field = upFrom<InputField>(hit);
+    if (!slider && !field) {
+        // Sliders and fields without an image are not hit-tested by the input system: use where they were
+        // drawn, unless what the input system hit lies above them (it is not one of their parents).
+        const auto& hits = uiPtr_->hits();
+        for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+            if (ref.x < it->min.x || ref.x > it->max.x || ref.y < it->min.y || ref.y > it->max.y) continue;
+            GameObject* o = engine.get(it->object);
+            bool covered = false;
+            if (o && hit) {
+                covered = true;
+                for (GameObject* a = o; a; a = a->parent())
+                    if (a == hit) covered = false;
+            }
+            if (o && !covered) {
+                slider = it->kind == UiHit::Kind::Slider ? o->getComponent<Slider>() : nullptr;
+                field = it->kind == UiHit::Kind::InputField ? o->getComponent<InputField>() : nullptr;
+            }
+            break;
+        }
+    }
+    if (!interaction_.focusedField.isNull() && (!field || field->objectId() != interaction_.focusedField)) commitField(engine, true);
+    if (slider && slider->interactable) {
+        draggingSlider_ = slider->objectId();
+        ScreenRect r = Input::screenRect(slider->gameObject());
+        float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
+        slider->setValue(slider->minValue + (slider->maxValue - slider->minValue) * k);
+    } else if (field && field->interactable && interaction_.focusedField.isNull()) {
+        interaction_.focusedField = field->objectId();
+        interaction_.editText = field->text();
+        SDL_StartTextInput();
+    }
+}
+
+void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
+    Input* in = engine.system<Input>();
+    auto toReference = [&](float x, float y) {
+        // Window points to the reference screen through the interface's box.
+        return glm::vec2((x - inputBox_.x) * Input::kReferenceWidth / std::max(1.0f, inputBox_.z),
+                         (inputBox_.w - (y - inputBox_.y)) * Input::kReferenceHeight / std::max(1.0f, inputBox_.w));
+    };
+    switch (e.type) {
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused_) {
+                focused_ = false;
+                if (in) in->releaseAll();
+                engine.applicationPause(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused_) {
+                focused_ = true;
+                engine.applicationPause(false);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            {
+                glm::vec2 ref = toReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (overlays_.press(engine, ref)) break;  // a modal ad or form takes the press
+                pressUi(engine, ref);
+                if (in) in->pointerDown(e.button.x - inputBox_.x, e.button.y - inputBox_.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (overlays_.modal()) break;
+            if (!draggingSlider_.isNull()) {
+                if (GameObject* o = engine.get(draggingSlider_))
+                    if (auto* s = o->getComponent<Slider>()) {
+                        glm::vec2 ref = toReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                        ScreenRect r = Input::screenRect(*o);
+                        float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
+                        s->setValue(s->minValue + (s->maxValue - s->minValue) * k);
+                    }
+            }
+            if (in) in->pointerMove(e.motion.x - inputBox_.x, e.motion.y - inputBox_.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            draggingSlider_ = {};
+            if (in && in->pointerHeld()) in->pointerUp(e.button.x - inputBox_.x, e.button.y - inputBox_.y);
+            break;
+        case SDL_TEXTINPUT:
+            if (!interaction_.focusedField.isNull()) {
+                interaction_.editText += e.text.text;
+                if (GameObject* o = engine.get(interaction_.focusedField))
+                    if (auto* f = o->getComponent<InputField>(); f && f->characterLimit > 0) {
+                        // Count characters, not bytes, against the limit.
+                        size_t chars = 0, cut = interaction_.editText.size();
+                        for (size_t i = 0; i < interaction_.editText.size(); ++i)
+                            if ((static_cast<unsigned char>(interaction_.editText[i]) & 0xC0) != 0x80 &&
+                                ++chars > static_cast<size_t>(f->characterLimit)) {
+                                cut = i;
+                                break;
+                            }
+                        interaction_.editText.resize(cut);
+                    }
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            SDL_Keycode k = e.key.keysym.sym;
+            if (down && k == SDLK_F12) {
+                shotPending_ = true;
+                break;
+            }
+            if (down && k == SDLK_F11) {
+                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                break;
+            }
+            if (!interaction_.focusedField.isNull()) {
+                if (!down) break;
+                if (k == SDLK_BACKSPACE && !interaction_.editText.empty()) {
+                    std::string& t = interaction_.editText;
+                    size_t i = t.size() - 1;
+                    while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+                    t.resize(i);
+                } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                    commitField(engine, true);
+                } else if (k == SDLK_ESCAPE) {
+                    commitField(engine, false);
+                }
+                break;
+            }
+            if (down && k == SDLK_ESCAPE && !e.key.repeat) {
+                callPause(engine);
+                break;
+            }
+            if (e.key.repeat) break;
+            if (in) in->key(SDL_GetKeyName(k), down);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+                SDL_GameControllerClose(pad_);
+                pad_ = nullptr;
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            const char* key = nullptr;
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: key = "Left"; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: key = "Right"; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: key = "Up"; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: key = "Down"; break;
+                case SDL_CONTROLLER_BUTTON_A: key = "Space"; break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    if (down) callPause(engine);
+                    break;
+                default: break;
+            }
+            if (key && in) in->key(key, down);
+            break;
+        }
+        default: break;
+    }
+}
+
+void DesktopBackend::pollGamepad(Engine& engine) {
+    if (!pad_) return;
+    auto axis = [&](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad_, a) / 32767.0f; };
+    const float dead = 0.15f;
+    float steer = axis(SDL_CONTROLLER_AXIS_LEFTX);
+    float gas = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), brake = axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    if (std::abs(steer) < dead) steer = 0;
+    if (gas < dead) gas = 0;
+    if (brake < dead) brake = 0;
+    bool active = steer != 0 || gas != 0 || brake != 0;
+    if (!active && !padDriving_) return;
+    // The sticks and triggers are analogue, so they go to the car itself; keys and pads go through the
+    // input system.
+    if (VehicleController* vc = playerController(engine)) {
+        vc->steer = steer;
+        vc->throttle = gas;
+        vc->brake = brake;
+    }
+    padDriving_ = active;
+}
+
+}  // namespace stopline::desktop

@@ -1,0 +1,110 @@
+#pragma once
+// The desktop backend: an SDL window with an OpenGL 3.3 context, the renderers, the sound mixer and the
+// player's input. While one exists, every engine made in the process gets a system that draws and
+// plays at step 6 of its frame (so the scenario runner's engines are drawn too, for screenshots).
+//
+// The player's controls: the mouse (or a finger, as SDL reports it) on the interface and the on-screen
+// drive controls; arrows or WASD steer and drive, space brakes (through the input system); Esc calls the
+// level's pause (panels_Functions.pause) or leaves a text field; F11 toggles full screen; F12 saves the
+// next frame as stopline-N.png in the working directory. A game controller: the left stick steers, the
+// triggers drive and brake, the pad's arrows and A act as the keys, Start pauses. Losing the window's
+// focus pauses the application (Engine::applicationPause), regaining it resumes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/audio_mixer.h"
+#include "desktop/desktop_options.h"
+#include "desktop/gpu.h"
+#include "desktop/scene_renderer.h"
+#include "desktop/texture_cache.h"
+#include "desktop/ui_renderer.h"
+
+struct SDL_Window;
+union SDL_Event;
+typedef struct _SDL_GameController SDL_GameController;
+
+namespace stopline {
+class Engine;
+}
+
+namespace stopline::desktop {
+
+class DesktopBackend {
+public:
+    ~DesktopBackend();
+    static DesktopBackend* active();
+
+    // Opens the window (hidden for screenshots) and the GL context; false with the reason.
+    bool open(const DesktopOptions& options, bool visible, std::string& error);
+    void openAudio();
+
+    // ---- per engine
+    void attach(Engine& engine);  // a new engine: its assets are new
+    void detach(Engine& engine);
+    void afterFrame(Engine& engine);
+
+    // ---- play in the window
+    // Handles the pending events; false when the player closed the window.
+    bool pumpEvents(Engine& engine);
+    void present();
+
+    // ---- screenshots
+    // Draw at the first frame whose game time reaches `at` (< 0: draw every frame, the last one counts).
+    // `scripted`: a scenario drives the game, so full-screen ads are left for it to close.
+    void armCapture(double at, bool scripted) {
+        captureAt_ = at;
+        captureArmed_ = true;
+        scripted_ = scripted;
+    }
+    bool captured() const { return captured_; }
+    bool drewAny() const { return drewAny_; }
+    bool writeCapture(const std::string& file, std::string& error);
+
+    FrameStats lastStats() const { return lastStats_; }
+    // With phase timing on, each frame waits for the GPU after each phase (slower, for measuring).
+    void setPhaseTiming(bool on) { phaseTiming_ = on; }
+    // Median milliseconds of the 3D view, the interface and the presentation so far.
+    std::string phaseReport() const;
+
+private:
+    void drawFrame(Engine& engine);
+    void handleEvent(Engine& engine, const SDL_Event& e);
+    void updateLetterbox();
+    void pollGamepad(Engine& engine);
+    void pressUi(Engine& engine, glm::vec2 reference);
+    void commitField(Engine& engine, bool keep);
+
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    bool visible_ = false;
+    int drawW_ = 0, drawH_ = 0;
+    glm::ivec4 uiViewport_{0};   // in drawable pixels, y from the bottom
+    glm::vec4 inputBox_{0};      // the reference screen in window points: x, y (top left), w, h
+    // GL owners, made once the context exists and let go before it goes.
+    std::unique_ptr<RenderTarget> targetPtr_;
+    std::unique_ptr<SceneRenderer> scenePtr_;
+    std::unique_ptr<UiRenderer> uiPtr_;
+    std::unique_ptr<TextureCache> texturesPtr_;
+    RenderTarget& target() { return *targetPtr_; }
+    AudioMixer mixer_;
+    AdOverlays overlays_;
+    UiInteraction interaction_;
+    Engine* engine_ = nullptr;
+    bool focused_ = true;
+    bool captureArmed_ = false, captured_ = false, drewAny_ = false;
+    double captureAt_ = -1;
+    bool scripted_ = false;
+    PixelImage capture_;
+    FrameStats lastStats_;
+    ObjectId draggingSlider_;
+    SDL_GameController* pad_ = nullptr;
+    bool padDriving_ = false;
+    bool keptAwake_ = false;
+    bool phaseTiming_ = false;
+    int shotsTaken_ = 0;
+    bool shotPending_ = false;  // F12: the next drawn frame goes to a PNG in the working directory
+    std::vector<double> sceneMs_, uiMs_, presentMs_;
+};
+
+}  // namespace stopline::desktop

@@ -1,0 +1,164 @@
+// `stopline` with no command: the game in a window. Sets the desktop entry of the command line when
+// this backend is linked in.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "app/cli.h"
+#include "app/game_paths.h"
+#include "app/scenario_runner.h"
+#include "desktop/desktop_backend.h"
+#include "desktop/desktop_options.h"
+#include "desktop/headless_play.h"
+#include "desktop/game_start.h"
+#include "desktop/image_check.h"
+#include "platform/engine.h"
+
+extern char** environ;
+
+namespace stopline::desktop {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point kProcessStart = Clock::now();
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Opens web addresses with the system opener, with an argument vector and no shell.
+std::vector<pid_t> gOpeners;
+void openWithSystem(const std::string& url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
+    std::string prog = "xdg-open";
+    std::vector<char*> argv{prog.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) == 0) gOpeners.push_back(pid);
+}
+void reapOpeners() {
+    std::erase_if(gOpeners, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
+}
+
+long peakMemoryKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
+    DesktopBackend backend;
+    std::string error;
+    if (!backend.open(o, false, error)) {
+        std::cerr << "stopline: cannot take a screenshot: no display could be opened (" << error << ")\n";
+        return 1;
+    }
+    backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
+    bool passed = true;
+    if (!o.script.empty()) {
+        ScenarioResult r = runScenarioFile(o.script, run);
+        passed = r.passed;
+        for (const auto& line : r.output) std::cout << line << "\n";
+        std::cout << (r.passed ? "PASS " : "FAIL ") << o.script << (r.message.empty() ? "" : ": " + r.message) << "\n";
+    } else {
+        // A fresh data directory unless one is given: a picture never touches the player's progress.
+        Engine engine(engineConfigFor(run, run.dataDir));
+        if (!startGameScene(engine, o, error)) {
+            std::cerr << "stopline: " << error << "\n";
+            return 1;
+        }
+        const long limit = static_cast<long>((o.at + 1) * run.fps) + 10;
+        for (long f = 0; f < limit && !backend.captured(); ++f) engine.runFrame();
+    }
+    if (!backend.writeCapture(o.screenshot, error)) {
+        std::cerr << "stopline: screenshot not written: " << error << "\n";
+        return 1;
+    }
+    FrameStats s = backend.lastStats();
+    std::cout << "stopline: wrote " << o.screenshot << " (" << o.width << "x" << o.height << ", " << s.meshRenderers
+              << " meshes, " << s.drawCalls << " draw calls)\n";
+    return passed ? 0 : 1;
+}
+
+int playInWindow(DesktopBackend& backend, const RunOptions& run, const DesktopOptions& o) {
+    std::string dataDir = run.dataDir.empty() ? defaultDataDir() : run.dataDir;
+    Engine engine(engineConfigFor(run, dataDir));
+    engine.urlOpener = openWithSystem;
+    std::string error;
+    if (!startGameScene(engine, o, error)) {
+        std::cerr << "stopline: " << error << "\n";
+        return 1;
+    }
+    if (!o.mute) backend.openAudio();
+    backend.setPhaseTiming(o.phases);
+    std::vector<double> frameTimes;
+    double firstFrame = -1;
+    auto last = Clock::now();
+    for (;;) {
+        if (!backend.pumpEvents(engine)) {
+            engine.quit();
+            break;
+        }
+        auto now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        // A stall (a dragged window, a breakpoint) must not throw the game far ahead.
+        engine.runFrame(std::clamp(dt, 0.0, 0.1));
+        backend.present();
+        if (firstFrame < 0) firstFrame = secondsSince(kProcessStart);
+        else frameTimes.push_back(secondsSince(now));
+        reapOpeners();
+        if (engine.quitRequested()) break;
+        if (o.quitAfter >= 0 && engine.time() >= o.quitAfter) break;
+    }
+    if (o.stats) {
+        std::sort(frameTimes.begin(), frameTimes.end());
+        double median = frameTimes.empty() ? 0 : frameTimes[frameTimes.size() / 2];
+        std::printf("stopline: %zu frames, median frame %.2f ms, first frame after %.0f ms, peak memory %.1f MB\n",
+                    frameTimes.size() + 1, median * 1000, firstFrame * 1000, peakMemoryKb() / 1024.0);
+        if (o.phases) std::printf("stopline: %s\n", backend.phaseReport().c_str());
+    }
+    return 0;
+}
+
+int desktopMain(const RunOptions& run, const std::vector<std::string>& args) {
+    DesktopOptions o;
+    std::string error;
+    if (!parseDesktopOptions(args, o, error)) {
+        std::cerr << "stopline: " << error << "\n";
+        return 2;
+    }
+    if (!o.imageStats.empty()) return imageStats(o.imageStats, std::cout);
+    if (o.clipStats) return clipStats(run.assetsDir, std::cout);
+    if (!o.screenshot.empty()) return takeScreenshot(run, o);
+    if (!o.script.empty()) {
+        std::cerr << "stopline: --script goes with --screenshot; `stopline run FILE` runs a scenario headless\n";
+        return 2;
+    }
+    int status = -1;
+    {
+        // The backend lets go of its window and GL objects before SDL itself goes.
+        DesktopBackend backend;
+        if (backend.open(o, true, error)) status = playInWindow(backend, run, o);
+    }
+    if (status >= 0) {
+        SDL_Quit();
+        return status;
+    }
+    std::cout << "stopline: no display could be opened (" << error << "); playing without a window\n";
+    SDL_Quit();
+    return playWithoutWindow(run, o);
+}
+
+[[maybe_unused]] const bool installed = (desktopEntry() = &desktopMain, true);
+
+}  // namespace
+
+}  // namespace stopline::desktop

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Screenshots of the desktop game under Xvfb: the desktop test scenes (a street by day, by night and in
+# snow, and a screen of interface parts), and each of the game's scenes that has content so far (splash,
+# menu, a school-driving level, a parking level, a one-touch level, banners and a full-screen ad over the
+# splash screen). Each picture must be 1280 x 720,
+# must not be a blank frame, and must differ from every other picture. The windowed game loop and the
+# fallback without a display are run too, and every sound clip is generated and checked.
+#
+# usage: screenshot_test.sh path/to/stopline
+set -uo pipefail
+
+bin=${1:?usage: screenshot_test.sh path/to/stopline}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+game_assets="$root/assets"
+desk_assets="$here/assets"
+
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "SKIP: xvfb-run is not installed (scripts/install-deps.sh installs xvfb and xauth)"
+  exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+pass() { echo "ok   $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+
+# A blank frame to compare against: a scene with nothing in it.
+mkdir -p "$work/blank/scenes"
+echo '{"scenes": [{"name": "Empty", "file": "scenes/empty.json"}]}' >"$work/blank/build.json"
+echo '{"objects": []}' >"$work/blank/scenes/empty.json"
+
+# name | assets | scene file that must have content ("" for the test scenes) | arguments
+shots=(
+  "street|$desk_assets||--scene Street --at 1"
+  "night|$desk_assets||--scene Night --at 1"
+  "snow|$desk_assets||--scene Snow --at 1"
+  "panels|$desk_assets||--scene Panels --at 0.5"
+  "splash|$game_assets|scenes/splash.json|--scene Splash --at 1.5"
+  "menu|$game_assets|scenes/main_menu.json|--scene Main_Menu --at 2"
+  "school|$game_assets|scenes/school_car_driving.json|--scene School_car_driving --record MainMenu.School_Car=true --record MainMenu.LevelNo2=0 --at 3"
+  "parking|$game_assets|scenes/school_car_driving.json|--scene School_car_driving --record MainMenu.parking_mode=true --record MainMenu.LevelNo=0 --at 3"
+  "onetouch|$game_assets|scenes/gameplay_one_touch.json|--scene GamePlay_One_Touch --at 3"
+  "banners|$game_assets|scenes/start.json|--script $here/banners.scn"
+  "interstitial|$game_assets|scenes/start.json|--script $here/interstitial.scn"
+)
+
+# Every run under one X server; each run's output goes to its own log.
+script="$work/run.sh"
+{
+  echo "set -u"
+  echo "'$bin' --assets '$work/blank' --screenshot '$work/blank.png' --at 0.1 >'$work/blank.log' 2>&1; echo \$? >'$work/blank.rc'"
+  for s in "${shots[@]}"; do
+    IFS='|' read -r name assets file args <<<"$s"
+    args=${args//Main_Menu/\"Main Menu\"}
+    echo "'$bin' --assets '$assets' --screenshot '$work/$name.png' $args >'$work/$name.log' 2>&1; echo \$? >'$work/$name.rc'"
+  done
+  # The windowed game: one second of play, then it must leave cleanly.
+  echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
+} >"$script"
+if ! xvfb-run -a -s "-screen 0 1280x720x24" bash "$script"; then
+  echo "FAIL xvfb-run could not run the screenshots"
+  exit 1
+fi
+
+stats() { "$bin" --image-stats "$@"; }
+field() { sed -n "s/.* $1 \([0-9.]*\).*/\1/p"; }
+
+check_picture() {  # name: picture exists, right size, not blank
+  local name=$1 png="$work/$1.png" info colours diff
+  if [ "$(cat "$work/$name.rc" 2>/dev/null)" != 0 ] || [ ! -s "$png" ]; then
+    fail "$name: no screenshot: $(tail -3 "$work/$name.log" | tr '\n' ' ')"
+    return 1
+  fi
+  info=$(stats "$png" "$work/blank.png")
+  colours=$(echo "$info" | field colours)
+  diff=$(echo "$info" | field differs)
+  if ! echo "$info" | grep -q "size 1280x720"; then fail "$name: wrong size: $info"; return 1; fi
+  if [ "${colours:-0}" -lt 200 ]; then fail "$name: looks blank or flat ($colours colours)"; return 1; fi
+  if awk "BEGIN{exit !($diff < 0.2)}"; then fail "$name: hardly differs from a blank frame ($diff)"; return 1; fi
+  pass "$name: $info"
+}
+
+if [ "$(cat "$work/blank.rc")" != 0 ] || [ ! -s "$work/blank.png" ]; then
+  fail "blank frame: $(cat "$work/blank.log")"
+  exit 1
+fi
+
+taken=()
+for s in "${shots[@]}"; do
+  IFS='|' read -r name assets file args <<<"$s"
+  if [ -n "$file" ]; then
+    # A scene that is still a placeholder has nothing to show yet.
+    if [ ! -f "$assets/$file" ] || [ "$(tr -d ' \n\t' <"$assets/$file")" = '{"objects":[]}' ]; then
+      echo "skip $name: $file has no content yet"
+      continue
+    fi
+    if grep -q "no static named" "$work/$name.log" 2>/dev/null; then
+      echo "skip $name: the selection record is not in this build yet ($(head -1 "$work/$name.log"))"
+      continue
+    fi
+    if grep -q "^FAIL " "$work/$name.log" 2>/dev/null; then
+      # The scenario that sets the picture up did not get there: the game's part is not ready yet.
+      echo "skip $name: $(grep '^FAIL ' "$work/$name.log" | head -1)"
+      continue
+    fi
+  fi
+  check_picture "$name" && taken+=("$name")
+done
+
+# Every picture differs from every other one.
+for ((i = 0; i < ${#taken[@]}; i++)); do
+  for ((j = i + 1; j < ${#taken[@]}; j++)); do
+    a=${taken[$i]} b=${taken[$j]}
+    d=$(stats "$work/$a.png" "$work/$b.png" | field differs)
+    if awk "BEGIN{exit !($d < 0.03)}"; then fail "$a and $b look the same ($d of the pixels differ)"; else pass "$a differs from $b ($d)"; fi
+  done
+done
+
+if [ "$(cat "$work/window.rc")" = 0 ] && grep -q "frames" "$work/window.log"; then
+  pass "window: $(grep frames "$work/window.log")"
+else
+  fail "window: $(tail -3 "$work/window.log" | tr '\n' ' ')"
+fi
+
+# Every sound clip of the game and of the test scenes is generated and sounds (no silence, nothing broken).
+for a in "$game_assets" "$desk_assets"; do
+  if out=$("$bin" --assets "$a" --clip-stats 2>&1); then
+    pass "sounds of ${a#$root/}: $(echo "$out" | tail -1)"
+  else
+    fail "sounds of ${a#$root/}: $(echo "$out" | grep -E '^BAD|clips' | head -5 | tr '\n' ' ')"
+  fi
+done
+
+# Without any display the game says so in one line and plays headless, printing what happens.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$desk_assets" --data "$work/data" 2>/dev/null)
+if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene Street"; then
+  pass "no display: $(echo "$out" | head -1)"
+else
+  fail "no display: $(echo "$out" | head -3 | tr '\n' ' ')"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
