@@ -302,38 +302,22 @@ void Gameplaynew::onTriggerEnter(GameObject& zone) {
 void Gameplaynew::onTriggerStay(GameObject& zone) {
     const std::string& name = zone.name;
     // Every step in the zone repeats the row; what ends it is the stop sequence disabling the zone.
-    if (name == "Stopplz") {
-        cube = ObjectRef(&zone);
-        hint(8).show();
-        hint(11).show();
-        sound(5);
-        if (carSpeed() <= kStoppedSpeed) {
-            hint(8).hide();
-            hint(11).hide();
-            startSequence("Stopplzcall");
-        }
-    }
-    if (name == "peoplemove") {
-        cube = ObjectRef(&zone);
-        hint(8).show();
-        hint(18).show();
-        sound(5);
-        if (carSpeed() <= kStoppedSpeed) {
-            hint(8).hide();
-            hint(18).hide();
-            startSequence("Stopplzcall");
-        }
-    }
-    if (name == "peoplemove2") {
-        cube = ObjectRef(&zone);
-        hint(8).show();
-        hint(18).show();
-        sound(5);
-        if (carSpeed() <= kStoppedSpeed) {
-            hint(8).hide();
-            hint(18).hide();
-            startSequence("peoplemove2call");
-        }
+    if (name == "Stopplz") warnUntilStopped(zone, 11, "Stopplzcall");
+    if (name == "peoplemove") warnUntilStopped(zone, 18, "Stopplzcall");
+    if (name == "peoplemove2") warnUntilStopped(zone, 18, "peoplemove2call");
+}
+
+// A stop row: hint 8 and the warning hint with sound 5 while the car rolls; once it stands, the hints go
+// and the row's stop sequence takes over.
+void Gameplaynew::warnUntilStopped(GameObject& zone, int warning, const char* stopSequence) {
+    cube = ObjectRef(&zone);
+    hint(8).show();
+    hint(warning).show();
+    sound(5);
+    if (carSpeed() <= kStoppedSpeed) {
+        hint(8).hide();
+        hint(warning).hide();
+        startSequence(stopSequence);
     }
 }
 

@@ -71,6 +71,7 @@ private:
     void silenceEngine() const;
     void glideTo(const ObjectRef& target) const;
     void strike(bool withSound);
+    void warnUntilStopped(GameObject& zone, int warning, const char* stopSequence);
     void penaltyShown() const;  // coins -20 and the coin-loss animation
     void awardShown() const;    // coins +20 and the coin-gain animation
 };
