@@ -259,9 +259,8 @@ void World::setConstraints(BodyId id, Constraints c) {
 
 // ---- colliders ----
 
-ColliderId World::createCollider(const ColliderDef& def, BodyId bodyId, const Pose& local) {
-    Body* b = bodyAt(bodyId);
-    if (!b) return {};
+// Takes a free collider slot and fills it; `body` is the owning body's index, or -1 for a static one.
+uint32_t World::newCollider(const ColliderDef& def, const Pose& pose, int32_t body) {
     uint32_t index;
     if (!freeColliders_.empty()) {
         index = freeColliders_.back();
@@ -272,39 +271,28 @@ ColliderId World::createCollider(const ColliderDef& def, BodyId bodyId, const Po
     }
     Collider& c = colliders_[index];
     c.def = def;
-    c.pose = local;
-    c.pose.rotation = glm::normalize(local.rotation);
+    c.pose = pose;
+    c.pose.rotation = glm::normalize(pose.rotation);
     c.alive = true;
-    c.body = int32_t(bodyId.index);
+    c.body = body;
     c.inGrid = c.large = false;
     c.candBegin = c.candEnd = 0;
-    bodies_[bodyId.index].colliders.push_back(index);
     refreshShape(c);
     ++liveColliders_;
-    return {index, c.generation};
+    return index;
+}
+
+ColliderId World::createCollider(const ColliderDef& def, BodyId bodyId, const Pose& local) {
+    if (!bodyAt(bodyId)) return {};
+    uint32_t index = newCollider(def, local, int32_t(bodyId.index));
+    bodies_[bodyId.index].colliders.push_back(index);
+    return {index, colliders_[index].generation};
 }
 
 ColliderId World::createStaticCollider(const ColliderDef& def, const Pose& world) {
-    uint32_t index;
-    if (!freeColliders_.empty()) {
-        index = freeColliders_.back();
-        freeColliders_.pop_back();
-    } else {
-        index = uint32_t(colliders_.size());
-        colliders_.emplace_back();
-    }
-    Collider& c = colliders_[index];
-    c.def = def;
-    c.pose = world;
-    c.pose.rotation = glm::normalize(world.rotation);
-    c.alive = true;
-    c.body = -1;
-    c.inGrid = c.large = false;
-    c.candBegin = c.candEnd = 0;
-    refreshShape(c);
-    if (c.def.enabled) gridInsert(index);
-    ++liveColliders_;
-    return {index, c.generation};
+    uint32_t index = newCollider(def, world, -1);
+    if (colliders_[index].def.enabled) gridInsert(index);
+    return {index, colliders_[index].generation};
 }
 
 void World::destroyCollider(ColliderId id) {

@@ -139,6 +139,7 @@ class World {
     Shape worldShape(ColliderId id) const;  // for debug drawing; a default box for an invalid id
 
   private:
+    uint32_t newCollider(const ColliderDef& def, const Pose& pose, int32_t body);
     struct Body {
         BodyDef def;
         uint32_t generation = 1;
