@@ -112,13 +112,38 @@ void PhysicsSystem::vehicleWoke(VehicleController& v) {
 void PhysicsSystem::queueCollider(ColliderRec& r) {
     if (r.pending) return;
     r.pending = true;
+    r.pendingIndex = pendingColliders_.size();
     pendingColliders_.push_back(r.comp);
 }
 
 void PhysicsSystem::queueBody(BodyRec& r) {
     if (r.pending) return;
     r.pending = true;
+    r.pendingIndex = pendingBodies_.size();
     pendingBodies_.push_back(r.comp);
+}
+
+// Takes a queued entry out in constant time (a whole scene can be queued when another is destroyed).
+void PhysicsSystem::unqueueCollider(ColliderRec& r) {
+    if (!r.pending) return;
+    r.pending = false;
+    size_t i = r.pendingIndex;
+    BoxCollider* last = pendingColliders_.back();
+    pendingColliders_[i] = last;
+    pendingColliders_.pop_back();
+    if (i < pendingColliders_.size())
+        if (auto it = colliders_.find(last); it != colliders_.end()) it->second.pendingIndex = i;
+}
+
+void PhysicsSystem::unqueueBody(BodyRec& r) {
+    if (!r.pending) return;
+    r.pending = false;
+    size_t i = r.pendingIndex;
+    Rigidbody* last = pendingBodies_.back();
+    pendingBodies_[i] = last;
+    pendingBodies_.pop_back();
+    if (i < pendingBodies_.size())
+        if (auto it = bodies_.find(last); it != bodies_.end()) it->second.pendingIndex = i;
 }
 
 PhysicsSystem::BodyRec* PhysicsSystem::bodyRec(const Rigidbody* rb) {
@@ -132,6 +157,8 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
         if (auto* bc = dynamic_cast<BoxCollider*>(c)) {
             auto it = colliders_.find(bc);
             if (it == colliders_.end()) continue;
+            // A queued entry would name a component that is gone once its memory is reused.
+            unqueueCollider(it->second);
             dropCollider(it->second);
             if (size_t i = it->second.order; i < colliderOrder_.size()) {
                 colliderOrder_[i] = colliderOrder_.back();
@@ -142,6 +169,7 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
         } else if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
             auto it = bodies_.find(rb);
             if (it == bodies_.end()) continue;
+            unqueueBody(it->second);
             destroyBody(it->second);
             swapRemove(bodyOrder_, it->second.order, [](BodyRec* m, size_t i) { m->order = i; });
             bodies_.erase(it);
@@ -152,10 +180,6 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
             vehicles_.erase(it);
         }
     }
-    // A pending entry left behind names a component that is gone: drop them all now, before the
-    // memory can be reused by a new component.
-    std::erase_if(pendingColliders_, [&](BoxCollider* p) { return !colliders_.count(p); });
-    std::erase_if(pendingBodies_, [&](Rigidbody* p) { return !bodies_.count(p); });
 }
 
 // ---------------------------------------------------------------- building

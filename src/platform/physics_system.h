@@ -67,14 +67,16 @@ private:
         phys::ColliderId id;
         Rigidbody* attachedTo = nullptr;  // nullptr: static
         bool on = false;                  // component enabled and object active
-        bool pending = false;             // in pendingColliders_
+        bool pending = false;             // in pendingColliders_, at pendingIndex
+        size_t pendingIndex = 0;
         size_t order = 0;                 // index in colliderOrder_
     };
     struct BodyRec {
         Rigidbody* comp = nullptr;
         ObjectId object;
         phys::BodyId id;
-        bool pending = false;
+        bool pending = false;  // in pendingBodies_, at pendingIndex
+        size_t pendingIndex = 0;
         size_t order = 0;
     };
     struct VehicleRec {
@@ -86,6 +88,8 @@ private:
     };
 
     void processPending();
+    void unqueueCollider(ColliderRec& r);
+    void unqueueBody(BodyRec& r);
     void buildCollider(ColliderRec& r);
     void dropCollider(ColliderRec& r);
     void createBody(BodyRec& r);
