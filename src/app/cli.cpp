@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/autopilot_levels.h"
+#include "app/soak.h"
 #include "app/scenario_runner.h"
 #include "app/game_paths.h"
 
@@ -22,6 +24,9 @@ void usage(std::ostream& out) {
            "  stopline                         play in a window, from the first scene\n"
            "  stopline run FILE... [--trace]   run scenario files headless\n"
            "  stopline autoplay [LEVEL|all]    let the autopilot drive levels headless\n"
+           "      LEVEL: GROUP:INDEX (school 0-9, driving 10-14, parking 0-19, onetouch 0-4) or a GROUP;\n"
+           "      --reckless  break the rules instead of keeping them;  --car N;  --limit SECONDS;  --verbose\n"
+           "  stopline soak [--hours H]        a random player for H hours of game time (default 10)\n"
            "options: --data DIR  --seed N  --fps N  --assets DIR\n";
 }
 
@@ -80,6 +85,8 @@ int runCommandLine(int argc, char** argv) {
             options.fps = static_cast<int>(n);
         } else if (a == "--trace") {
             options.trace = true;
+        } else if (command.empty() && a == "soak") {
+            command = a;
         } else if (command.empty() && (a == "run" || a == "autoplay")) {
             command = a;
         } else if (!a.empty() && a[0] == '-' && command.empty()) {
@@ -96,9 +103,31 @@ int runCommandLine(int argc, char** argv) {
         }
         return runScenarioFiles(args, options, std::cout);
     }
+    if (command == "soak") {
+        SoakOptions soak;
+        soak.assetsDir = options.assetsDir;
+        soak.seed = options.seed;
+        soak.fps = options.fps;
+        soak.out = &std::cout;
+        for (size_t k = 0; k < args.size(); ++k) {
+            char* end = nullptr;
+            double h = k + 1 < args.size() ? std::strtod(args[k + 1].c_str(), &end) : 0;
+            if (args[k] == "--hours" && end && *end == '\0' && h > 0 && h <= 10000) {
+                soak.hours = h;
+                ++k;
+            } else {
+                std::cerr << "stopline: soak takes --hours H (more than 0, at most 10000), not " << args[k] << "\n";
+                return 2;
+            }
+        }
+        return runSoak(soak).passed ? 0 : 1;
+    }
     if (command == "autoplay") {
-        std::cerr << "stopline: autoplay is not available yet in this build\n";
-        return 2;
+        AutoplayOptions autoplay;
+        autoplay.assetsDir = options.assetsDir;
+        autoplay.seed = options.seed;
+        autoplay.fps = options.fps;
+        return runAutoplayCommand(args, autoplay, std::cout, std::cerr);
     }
     if (DesktopEntry entry = desktopEntry()) return entry(options, args);
     std::cout << "stopline: this build has no desktop window; `stopline run FILE.scn` runs scenarios headless\n";

@@ -1,0 +1,228 @@
+// The autopilot on the game's own levels: the careful driver completes every one of the forty
+// levels without a strike or a penalty, the reckless driver pays for the rule each lesson teaches,
+// and the parts it is made of (level names, route geometry, what the judge was told) on their own.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/autopilot_levels.h"
+#include "app/autopilot_geometry.h"
+#include "app/autopilot_witness.h"
+
+namespace stopline::testing {
+namespace {
+
+AutoplayOptions options(DrivingStyle style) {
+    AutoplayOptions o;
+    o.assetsDir = STOPLINE_ASSET_DIR;
+    o.style = style;
+    return o;
+}
+
+bool met(const LevelRun& run, const std::string& text) {
+    return std::any_of(run.events.begin(), run.events.end(), [&](const RuleEvent& e) { return e.text.find(text) == 0; });
+}
+
+std::string describe(const LevelRun& run) {
+    return levelName(run.level) + ": " + run.outcome + "; " + summarizeEvents(run.events);
+}
+
+// ---- the careful driver ----
+
+class CarefulDrive : public ::testing::TestWithParam<LevelChoice> {};
+
+TEST_P(CarefulDrive, CompletesTheLevelWithinItsRules) {
+    LevelRun run = playLevel(GetParam(), options(DrivingStyle::Careful));
+    EXPECT_TRUE(run.completed) << describe(run);
+    EXPECT_EQ(run.strikes, 0) << describe(run);
+    for (const auto& e : run.events) EXPECT_FALSE(e.penalty) << describe(run) << " broke a rule: " << e.text;
+    // Every finish pays: 500 on the road (less what the engine start and seatbelt leave), 200 parked.
+    EXPECT_GE(run.coins, GetParam().group == LevelGroup::Parking ? 200 : 500) << describe(run);
+    EXPECT_LT(run.gameTime, defaultTimeLimit(GetParam().group)) << describe(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, CarefulDrive, ::testing::ValuesIn(allLevels()),
+                         [](const ::testing::TestParamInfo<LevelChoice>& info) {
+                             std::string n = levelName(info.param);
+                             std::replace(n.begin(), n.end(), ':', '_');
+                             return n;
+                         });
+
+// ---- the reckless driver: each lesson's rule costs what it costs when it is broken ----
+
+struct Broken {
+    LevelChoice level;
+    std::vector<const char*> penalties;  // rule events that must be met, in any order
+    const char* outcome = "";             // a failure the level must end in, or "" for any result
+};
+
+class RecklessDrive : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(RecklessDrive, PaysForTheRuleItBreaks) {
+    const Broken& b = GetParam();
+    LevelRun run = playLevel(b.level, options(DrivingStyle::Reckless));
+    for (const char* p : b.penalties) EXPECT_TRUE(met(run, p)) << describe(run) << ": no \"" << p << "\"";
+    if (*b.outcome) {
+        EXPECT_EQ(run.outcome, b.outcome) << describe(run);
+    }
+    EXPECT_TRUE(run.penaltyMet()) << describe(run);
+    EXPECT_EQ(run.outcome.find("time limit"), std::string::npos) << describe(run) << ": the reckless driver got stuck";
+}
+
+const Broken kBroken[] = {
+    {{LevelGroup::School, 0}, {"hit cone (strike)"}},
+    {{LevelGroup::School, 1}, {"stop ran -20"}},
+    {{LevelGroup::School, 2}, {"red light run -20"}},
+    {{LevelGroup::School, 3}, {"speeding"}, "failed: speed limit"},
+    {{LevelGroup::School, 4}, {"pedestrians ignored -20"}},
+    {{LevelGroup::School, 5}, {"yield ignored -20"}},
+    {{LevelGroup::School, 6}, {"stop ran -20", "yield ignored -20", "red light run -20"}},
+    {{LevelGroup::School, 7}, {"double line -20"}},
+    {{LevelGroup::School, 8}, {"stop ran -20", "no entry -20"}},
+    {{LevelGroup::School, 9}, {"stop ran -20", "yield ignored -20", "red light run -20"}},
+    {{LevelGroup::Driving, 10}, {"hit snowman (strike)"}},
+    {{LevelGroup::Driving, 11}, {"no entry -20", "double line -20"}},
+    {{LevelGroup::Driving, 13}, {"red light run -20"}},
+    {{LevelGroup::Driving, 14}, {"hit snowman (strike)"}},
+    {{LevelGroup::Parking, 0}, {"hit "}},
+    {{LevelGroup::Parking, 9}, {"hit "}, "failed: three strikes"},
+    {{LevelGroup::Parking, 19}, {"hit "}, "failed: three strikes"},
+    {{LevelGroup::OneTouch, 2}, {"hit "}, "failed: three strikes"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lessons, RecklessDrive, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<Broken>& info) {
+                             std::string n = levelName(info.param.level);
+                             std::replace(n.begin(), n.end(), ':', '_');
+                             return n;
+                         });
+
+// ---- choosing levels on the command line ----
+
+TEST(AutoplayLevels, NamesAndGroups) {
+    struct Case {
+        const char* text;
+        size_t count;
+        LevelChoice first;
+    };
+    const Case cases[] = {
+        {"all", 40, {LevelGroup::School, 0}},        {"school", 10, {LevelGroup::School, 0}},
+        {"driving", 5, {LevelGroup::Driving, 10}},   {"parking", 20, {LevelGroup::Parking, 0}},
+        {"onetouch", 5, {LevelGroup::OneTouch, 0}},  {"school:9", 1, {LevelGroup::School, 9}},
+        {"driving:12", 1, {LevelGroup::Driving, 12}}, {"driving:2", 1, {LevelGroup::Driving, 12}},
+        {"parking:19", 1, {LevelGroup::Parking, 19}}, {"onetouch:4", 1, {LevelGroup::OneTouch, 4}},
+    };
+    for (const auto& c : cases) {
+        std::vector<LevelChoice> out;
+        std::string error;
+        ASSERT_TRUE(parseLevelChoices(c.text, out, error)) << c.text << ": " << error;
+        ASSERT_EQ(out.size(), c.count) << c.text;
+        EXPECT_EQ(out.front(), c.first) << c.text;
+    }
+    for (const char* bad : {"school:10", "parking:20", "onetouch:-1", "driving:15", "school:", "garage", "school:1x"}) {
+        std::vector<LevelChoice> out;
+        std::string error;
+        EXPECT_FALSE(parseLevelChoices(bad, out, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+        EXPECT_TRUE(out.empty()) << bad;
+    }
+    std::vector<LevelChoice> all = allLevels();
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::vector<LevelChoice> again;
+        std::string error;
+        ASSERT_TRUE(parseLevelChoices(levelName(all[i]), again, error)) << levelName(all[i]);
+        EXPECT_EQ(again.front(), all[i]);
+    }
+}
+
+// ---- route geometry ----
+
+TEST(AutopilotRoute, ArcLengthProjectionAndBends) {
+    // An L: 10 m north, then 10 m east.
+    pilot::RoutePath r({{0, 0}, {0, 10}, {10, 10}});
+    EXPECT_FLOAT_EQ(r.length(), 20);
+    EXPECT_NEAR(r.at(5).y, 5, 1e-5);
+    EXPECT_NEAR(r.at(15).x, 5, 1e-5);
+    EXPECT_NEAR(r.at(25).x, 15, 1e-5);  // beyond the end the last straight goes on
+    EXPECT_NEAR(r.project({3, 6}, 0, 20), 6, 1e-4);
+    EXPECT_NEAR(r.project({6, 13}, 0, 20), 16, 1e-4);
+    // Looked for only in a window, a point nearer another stretch still projects into the window.
+    EXPECT_NEAR(r.project({6, 13}, 0, 8), 8, 1e-4);
+    auto bends = r.bends(2.0f);
+    ASSERT_FALSE(bends.empty());
+    EXPECT_NEAR(bends.front().s, 10, 1e-4);
+    EXPECT_LT(bends.front().speed, 4.0f);  // a right angle is taken slowly
+    EXPECT_TRUE(pilot::RoutePath({{0, 0}, {0, 50}}).bends(2.0f).empty());
+}
+
+TEST(AutopilotRoute, WhereARectangleIsMetAlongTheRoute) {
+    // Out along x and back along x 8 m further north: a zone near the turn is met once, a zone on
+    // the way out twice, when the way back passes it too.
+    pilot::RoutePath r({{0, 0}, {40, 0}, {40, 4}, {0, 4}});
+    const glm::vec2 car{1.0f, 2.2f};
+    pilot::Rect zone;
+    zone.c = {20, 2};
+    zone.h = {1, 2.5f};
+    zone.y1 = 3;
+    auto spans = r.spans(zone, car, 0.25f);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_LT(spans[0].s1, spans[1].s0);
+    EXPECT_NEAR(spans[0].s0, 20 - 1 - 2.2f, 0.3f);
+    pilot::Rect aside = zone;
+    aside.c = {20, -10};
+    EXPECT_TRUE(r.spans(aside, car, 0.25f).empty());
+    // Ground paint is under the car: a rectangle that ends below the car's floor is never hit.
+    pilot::Rect paint = zone;
+    paint.y0 = -0.1f;
+    paint.y1 = 0.02f;
+    EXPECT_FALSE(pilot::overlaps(pilot::carRect({20, 0}, {1, 0}, car), paint));
+    EXPECT_TRUE(pilot::overlaps(pilot::carRect({20, 0}, {1, 0}, car), zone));
+}
+
+// ---- what the judge was told, as the table says it ----
+
+TEST(AutoplayEvents, RuleEventsFromWhatTheCarMet) {
+    using K = WitnessedEvent::Kind;
+    auto ev = [](K k, const char* name, float speed = 0, const char* tag = "Untagged") {
+        WitnessedEvent e;
+        e.kind = k;
+        e.name = name;
+        e.tag = tag;
+        e.speed = speed;
+        return e;
+    };
+    struct Case {
+        std::vector<WitnessedEvent> in;
+        std::string summary;
+        bool penalty;
+    };
+    const Case cases[] = {
+        // A stop zone the game switched off while the car stood in it reports no exit: obeyed.
+        {{ev(K::Enter, "Stopplz")}, "stop ok", false},
+        {{ev(K::Enter, "Stopplz"), ev(K::Exit, "Stopplz")}, "stop ran -20", true},
+        {{ev(K::Enter, "peoplemove"), ev(K::Exit, "peoplemove")}, "pedestrians ignored -20", true},
+        {{ev(K::Enter, "signlred"), ev(K::Exit, "signlred")}, "red light run -20", true},
+        {{ev(K::Enter, "signlred")}, "-", false},  // the light turned green round it
+        {{ev(K::Enter, "yield", 29.9f)}, "gave way +20", false},
+        {{ev(K::Enter, "yield", 30.0f)}, "yield ignored -20", true},
+        {{ev(K::Enter, "checkpoint"), ev(K::Enter, "checkpoint"), ev(K::Enter, "Coins")}, "checkpoint +20 x2, coin +10", false},
+        {{ev(K::Collision, "cone", 0, "fail")}, "hit cone (strike)", true},
+        {{ev(K::Collision, "cone", 0, "Fail")}, "hit cone -10 (strike)", true},
+        {{ev(K::Collision, "house", 0)}, "crash into house", false},
+        {{ev(K::Enter, "notenter"), ev(K::Exit, "notenter")}, "no entry -20", true},
+        {{ev(K::Enter, "bay", 0, "FinishP")}, "parked", false},
+        {{ev(K::Enter, "nothing of the rules")}, "-", false},
+    };
+    for (const auto& c : cases) {
+        auto events = ruleEvents(c.in);
+        EXPECT_EQ(summarizeEvents(events), c.summary);
+        bool penalty = std::any_of(events.begin(), events.end(), [](const RuleEvent& e) { return e.penalty; });
+        EXPECT_EQ(penalty, c.penalty) << c.summary;
+        EXPECT_EQ(summarizeEvents(events, true) != "-", c.penalty) << c.summary;
+    }
+}
+
+}  // namespace
+}  // namespace stopline::testing
