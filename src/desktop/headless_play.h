@@ -11,14 +11,14 @@ namespace stopline::desktop {
 
 // How long the first scene runs when nothing drives it.
 constexpr double kHeadlessPlaySeconds = 10.0;
+// The longest the autopilot is given for the first level.
+constexpr double kHeadlessLevelSeconds = 240.0;
 
 // Boots the first scene (or --scene) in an engine of its own, echoing the trace, and returns the exit status.
 int playWithoutWindow(const RunOptions& run, const DesktopOptions& options);
 
-// What runs once the scene has started. For now the scene plays by itself for kHeadlessPlaySeconds of game
-// time. This is the one place to change when the autopilot (app/autopilot.h) is to drive instead: load
-// "School_car_driving" with MainMenu.School_Car set and MainMenu.LevelNo2 = 0, join an Autopilot to the
-// engine and run frames until it reports the finish.
+// What runs once the scene has started: the first scenes play by themselves for kHeadlessPlaySeconds of
+// game time, then the autopilot drives the first school-driving level to its finish.
 void driveHeadless(Engine& engine);
 
 }  // namespace stopline::desktop

@@ -860,8 +860,9 @@ def world():
             + points("position_parking", 20, parking_start, "parkpos")),
         obj("Levels", [], [level_content(i) for i in range(15)]),
         obj("Cars", [], [player_car(k) for k in range(5)]),
-        obj("drivecamera", [{"type": "Camera", "depth": 1, "fieldOfView": 60}], pos=[0, 4, -9], rot=[12, 0, 0],
-            active=False, id="drivecamera"),
+        obj("CarCameraRig", [{"type": "CarCameraRig"}], [
+            obj("drivecamera", [{"type": "Camera", "depth": 1, "fieldOfView": 60}], pos=[0, 4, -9], rot=[12, 0, 0],
+                active=False, id="drivecamera")]),
         obj("Finishcam", [{"type": "Camera", "depth": 3}], pos=[0, 14, -10], rot=[55, 0, 0], active=False,
             id="Finishcam"),
         obj("CheckpointEffects", [], [
@@ -1238,10 +1239,7 @@ def write(path, data):
 def main():
     write(SCENE, scene())
     write(ASSETS, asset_list())
-    write(os.path.join(PREFABS, "city.json"), city())
-    write(os.path.join(PREFABS, "prking_city.json"), prking_city())
-    for i in range(20):
-        write(os.path.join(PREFABS, "parking_level_%02d.json" % (i + 1)), parking_level(i))
+    # The city, the parking area and the parking levels come from tools/levels/generate.py now.
 
 
 if __name__ == "__main__":
