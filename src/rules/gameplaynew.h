@@ -47,6 +47,8 @@ public:
     Sequence Stopplzcall2();
     Sequence Stopplzcall();
     Sequence peoplemove2call();
+    Sequence obeyedStop();
+    Sequence scriptedStop(bool second);
     Sequence speedcall();
     Sequence failcall();
     Sequence showFailpanel();

@@ -105,36 +105,23 @@ Sequence Gameplaynew::Stopplzcall2() {
 }
 
 Sequence Gameplaynew::Stopplzcall() {
-    if (levelIn({1, 5, 6, 8, 9})) {
-        rules::setColliderEnabled(rules::colliderOf(cube), false);
-        carChild(1).show();
-        gm().coinsanimation.show();
-        hint(10).show();
-        sound(4);
-        co_await wait(2);
-        carChild(1).hide();
-        hint(10).hide();
-        changeCoins(20);
-        startSequence("coinscall");
-        co_return;
-    }
-    if (level() != 4) co_return;
-    // Level 4: the game parks the car on the target and lets the level play its scene.
-    co_await wait(2);
+    if (levelIn({1, 5, 6, 8, 9})) return obeyedStop();
+    if (level() == 4) return scriptedStop(false);
+    return {};
+}
+
+Sequence Gameplaynew::peoplemove2call() {
+    if (level() == 4) return scriptedStop(true);
+    return {};
+}
+
+// The stop obeyed in levels 1, 5, 6, 8 and 9: the zone goes off at once and the stop pays after 2 s.
+Sequence Gameplaynew::obeyedStop() {
     rules::setColliderEnabled(rules::colliderOf(cube), false);
-    drag(5);
-    glideTo(gm().Targetlvl5);
-    co_await wait(1);
-    levelChild(0).hide();
-    levelChild(1).show();
-    co_await wait(8);
     carChild(1).show();
     gm().coinsanimation.show();
     hint(10).show();
-    levelChild(2).hide();
-    levelChild(3).show();
     sound(4);
-    drag(kDrivingDrag);
     co_await wait(2);
     carChild(1).hide();
     hint(10).hide();
@@ -142,21 +129,23 @@ Sequence Gameplaynew::Stopplzcall() {
     startSequence("coinscall");
 }
 
-Sequence Gameplaynew::peoplemove2call() {
-    if (level() != 4) co_return;
+// Level 4's two scripted stops: the game parks the car on its target and lets the level play its
+// scene; the second stop uses the second target and level children 4 to 7 instead of 0 to 3.
+Sequence Gameplaynew::scriptedStop(bool second) {
+    const int c = second ? 4 : 0;
     co_await wait(2);
     rules::setColliderEnabled(rules::colliderOf(cube), false);
     drag(5);
-    glideTo(gm().Targetlvl5of2);
+    glideTo(second ? gm().Targetlvl5of2 : gm().Targetlvl5);
     co_await wait(1);
-    levelChild(4).hide();
-    levelChild(5).show();
+    levelChild(c).hide();
+    levelChild(c + 1).show();
     co_await wait(8);
     carChild(1).show();
     gm().coinsanimation.show();
     hint(10).show();
-    levelChild(6).hide();
-    levelChild(7).show();
+    levelChild(c + 2).hide();
+    levelChild(c + 3).show();
     sound(4);
     drag(kDrivingDrag);
     co_await wait(2);
