@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/physics_world.h"
-#include "platform/vehicle_model.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/vehicle_model.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <random>
 
-#include "platform/engine.h"
-#include "platform/physics_components.h"
-#include "platform/physics_system.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/physics_system.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pref_store.h"
+#include "platform/services/pref_store.h"
 
 namespace {
 

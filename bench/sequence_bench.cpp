@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "platform/engine.h"
-#include "platform/field_traits.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

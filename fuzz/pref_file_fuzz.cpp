@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pref_store.h"
+#include "platform/services/pref_store.h"
 
 using namespace stopline;
 

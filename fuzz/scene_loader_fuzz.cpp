@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/scene_loader.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_loader.h"
 
 using namespace stopline;
 

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libimgui-dev libglm-dev
+  libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libglm-dev
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth python3
 )
 
 sudo_cmd=()

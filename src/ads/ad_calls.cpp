@@ -1,7 +1,7 @@
 #include "ads/ad_calls.h"
 
 #include "ads/ads_manager.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 
 namespace stopline::ads {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/ad_network.h"
-#include "platform/field_traits.h"
+#include "platform/services/ad_network.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

@@ -11,7 +11,7 @@ void withManager(Fn fn) {
 }
 }  // namespace
 
-void Addptive::onEnable() {
+void AdaptiveBannerAd::onEnable() {
     withManager([](AdsManager& m) { m.showAdmobAdpativeBannerTop(); });
 }
 
@@ -32,11 +32,11 @@ Sequence interstitial::adss_call() {
     withManager([](AdsManager& m) { m.showAdmobInterstitial(); });
 }
 
-void Reactangular::onEnable() {
+void RectangleBannerAd::onEnable() {
     withManager([](AdsManager& m) { m.showAdMobRectangleBannerBottomLeft(); });
 }
 
-void Reactangular::onDisable() {
+void RectangleBannerAd::onDisable() {
     withManager([](AdsManager& m) { m.hideAdmobBottomLeftBanner(); });
 }
 
@@ -52,14 +52,14 @@ void Small_right::onDisable() {
     withManager([](AdsManager& m) { m.hideAdmobTopRightBanner(); });
 }
 
-STOPLINE_COMPONENT(Addptive) {}
+STOPLINE_COMPONENT(AdaptiveBannerAd) {}
 STOPLINE_COMPONENT(addssplash) {}
 STOPLINE_COMPONENT(appopen) {}
 STOPLINE_COMPONENT(Banner) {}
 STOPLINE_COMPONENT(interstitial) {
     t.sequence("adss_call", &interstitial::adss_call);
 }
-STOPLINE_COMPONENT(Reactangular) {}
+STOPLINE_COMPONENT(RectangleBannerAd) {}
 STOPLINE_COMPONENT(Rewarded) {}
 STOPLINE_COMPONENT(Small_right) {}
 

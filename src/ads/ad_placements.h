@@ -2,15 +2,15 @@
 // Components that panels carry so that an advertisement is asked for when the panel opens (and, for
 // two of them, withdrawn when it closes). Each forwards to one operation of the ad manager's
 // instance and does nothing when there is none. They have no fields.
-#include "platform/component.h"
-#include "platform/game_object.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 
 // Full-width adaptive banner at the top; it stays after the panel closes.
-class Addptive : public Component {
+class AdaptiveBannerAd : public Component {
 public:
-    STOPLINE_TYPE_NAME(Addptive);
+    STOPLINE_DATA_NAME("Addptive");
     void onEnable() override;
 };
 
@@ -42,9 +42,9 @@ public:
 };
 
 // Medium rectangle at the bottom left while the panel is open.
-class Reactangular : public Component {
+class RectangleBannerAd : public Component {
 public:
-    STOPLINE_TYPE_NAME(Reactangular);
+    STOPLINE_DATA_NAME("Reactangular");
     void onEnable() override;
     void onDisable() override;
 };

@@ -3,8 +3,8 @@
 #include "ads/ads_manager.h"
 
 #include "ads/test_ad_units.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

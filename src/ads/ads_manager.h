@@ -11,9 +11,9 @@
 
 #include "ads/ad_handle_field.h"
 #include "ads/banner_slots.h"
-#include "platform/ad_network.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
+#include "platform/services/ad_network.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

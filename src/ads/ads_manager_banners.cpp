@@ -2,7 +2,7 @@
 // again; hides work on whole position groups; app-open ads suspend and restore what is on screen.
 #include "ads/ads_manager.h"
 #include "ads/test_ad_units.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 

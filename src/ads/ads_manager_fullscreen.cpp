@@ -2,7 +2,7 @@
 // rewarded operations. Load errors are silent: the next show request, check or close reloads.
 #include "ads/ads_manager.h"
 #include "ads/test_ad_units.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 

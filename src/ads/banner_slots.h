@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/ad_types.h"
+#include "platform/services/ad_types.h"
 
 namespace stopline::ads {
 

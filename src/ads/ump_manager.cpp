@@ -1,8 +1,8 @@
 #include "ads/ump_manager.h"
 
 #include "ads/ads_manager.h"
-#include "platform/ad_network.h"
-#include "platform/engine.h"
+#include "platform/services/ad_network.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 

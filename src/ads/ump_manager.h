@@ -3,9 +3,9 @@
 // that is not possible, goes on to the next scene without it.
 #include <optional>
 
-#include "platform/ad_types.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
+#include "platform/services/ad_types.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

@@ -8,11 +8,11 @@
 #include "app/player_car.h"
 #include "level/gamemanager.h"
 #include "level/gamemanager_2.h"
-#include "platform/physics_components.h"
-#include "platform/physics_system.h"
-#include "platform/render_components.h"
-#include "platform/ui_components.h"
-#include "platform/waypoint_follower.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/physics_system.h"
+#include "platform/media/render_components.h"
+#include "platform/ui/ui_components.h"
+#include "platform/motion/waypoint_follower.h"
 #include "state/selection_record.h"
 
 namespace stopline {
@@ -125,17 +125,17 @@ bool Autopilot::setUp() {
 void Autopilot::findLevel() {
     level_ = {};
     if (scene_ == Scene::OneTouch) {
-        if (auto* gm = Gamemanager_2::inst.get()) level_ = gm->levels[Menu::LevelNo3];
+        if (auto* gm = Gamemanager_2::inst.get()) level_ = gm->levelContents[Menu::LevelNo3];
         return;
     }
     Gamemanager* gm = Gamemanager::instance.get();
     if (!gm) return;
     if (scene_ == Scene::School) {
-        level_ = gm->levels[Menu::LevelNo2];
+        level_ = gm->levelContents[Menu::LevelNo2];
         return;
     }
     // A parking level is a copy of its template at the scene root, under the template root's name.
-    Prefab* p = gm->Levels[Menu::LevelNo];
+    Prefab* p = gm->levelPrefabs[Menu::LevelNo];
     if (!p || !p->definition.contains("name") || !p->definition["name"].is_string()) return;
     const std::string name = p->definition["name"].get<std::string>();
     for (ObjectId id : engine_.sceneRoots())
@@ -192,8 +192,8 @@ void Autopilot::readScene() {
     // in the scene too, hidden, and never met.
     std::vector<ObjectId> otherLevels;
     const RefList<ObjectRef>* levels = nullptr;
-    if (auto* gm = Gamemanager::instance.get(); gm && scene_ == Scene::School) levels = &gm->levels;
-    if (auto* gm = Gamemanager_2::inst.get(); gm && scene_ == Scene::OneTouch) levels = &gm->levels;
+    if (auto* gm = Gamemanager::instance.get(); gm && scene_ == Scene::School) levels = &gm->levelContents;
+    if (auto* gm = Gamemanager_2::inst.get(); gm && scene_ == Scene::OneTouch) levels = &gm->levelContents;
     if (levels)
         for (const auto& l : *levels)
             if (l.id() != level_.id()) otherLevels.push_back(l.id());

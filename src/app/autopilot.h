@@ -19,7 +19,7 @@
 
 #include "app/autopilot_geometry.h"
 #include "app/autopilot_witness.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 

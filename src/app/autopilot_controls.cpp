@@ -5,9 +5,9 @@
 
 #include "app/autopilot.h"
 #include "level/gamemanager_2.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
-#include "platform/ui_components.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/autopilot.h"
-#include "platform/physics_components.h"
-#include "platform/physics_system.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/physics_system.h"
 
 namespace stopline {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/game_object.h"
-#include "platform/physics_components.h"
+#include "platform/scene/game_object.h"
+#include "platform/physics/physics_components.h"
 
 namespace stopline::pilot {
 

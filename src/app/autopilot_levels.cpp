@@ -10,10 +10,10 @@
 #include "app/player_car.h"
 #include "level/gamemanager.h"
 #include "level/gamemanager_2.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
-#include "platform/pref_store.h"
-#include "platform/render_components.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/pref_store.h"
+#include "platform/media/render_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
 
 namespace stopline {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

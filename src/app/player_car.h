@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 

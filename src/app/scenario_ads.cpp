@@ -6,7 +6,7 @@
 
 #include "app/scenario_context.h"
 #include "app/scenario_extensions.h"
-#include "platform/ad_network.h"
+#include "platform/services/ad_network.h"
 
 namespace stopline {
 

@@ -3,11 +3,11 @@
 
 #include "app/scenario_expressions.h"
 #include "app/scenario_table.h"
-#include "platform/pref_store.h"
-#include "platform/physics_components.h"
-#include "platform/render_components.h"
-#include "platform/trace.h"
-#include "platform/ui_components.h"
+#include "platform/services/pref_store.h"
+#include "platform/physics/physics_components.h"
+#include "platform/media/render_components.h"
+#include "platform/core/trace.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/player_car.h"
-#include "platform/field_traits.h"
-#include "platform/trace.h"
+#include "platform/scene/field_traits.h"
+#include "platform/core/trace.h"
 
 namespace stopline {
 

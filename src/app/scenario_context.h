@@ -9,7 +9,7 @@
 
 #include "app/scenario_extensions.h"
 #include "app/scenario_syntax.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 

@@ -2,11 +2,11 @@
 #include "app/scenario_expressions.h"
 
 #include "app/scenario_table.h"
-#include "platform/audio_source.h"
-#include "platform/pref_store.h"
-#include "platform/render_components.h"
-#include "platform/trace.h"
-#include "platform/ui_components.h"
+#include "platform/media/audio_source.h"
+#include "platform/services/pref_store.h"
+#include "platform/media/render_components.h"
+#include "platform/core/trace.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "app/scenario_syntax.h"
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 namespace stopline {
 

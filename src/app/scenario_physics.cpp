@@ -3,8 +3,8 @@
 //   bottom left), and the expressions drag OP V, maxspeed OP V, speed OP V, collider OBJ on|off.
 #include "app/scenario_context.h"
 #include "app/scenario_extensions.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
 
 namespace stopline {
 

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/value.h"
+#include "platform/core/value.h"
 
 namespace stopline {
 

@@ -1,9 +1,9 @@
 #include "app/scene_probe.h"
 
-#include "platform/audio_source.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/prefs.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/services/prefs.h"
 
 namespace stopline {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_binding.h"
-#include "platform/game_object.h"
-#include "platform/sequence.h"
-#include "platform/ui_components.h"
+#include "platform/ui/event_binding.h"
+#include "platform/scene/game_object.h"
+#include "platform/core/sequence.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -3,8 +3,8 @@
 // read its fields: `expect field PhysicsProbe.enters == 1`.
 #include <string>
 
-#include "platform/field_traits.h"
-#include "platform/game_object.h"
+#include "platform/scene/field_traits.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

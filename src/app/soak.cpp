@@ -19,14 +19,14 @@
 #include <unistd.h>
 
 #include "app/player_car.h"
-#include "platform/ad_network.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
-#include "platform/pref_store.h"
-#include "platform/render_components.h"
-#include "platform/type_registry.h"
-#include "platform/ui_components.h"
+#include "platform/services/ad_network.h"
+#include "platform/scene/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/pref_store.h"
+#include "platform/media/render_components.h"
+#include "platform/scene/type_registry.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -6,10 +6,10 @@
 
 #include <SDL.h>
 
-#include "desktop/sound_recipes.h"
-#include "platform/audio_source.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
+#include "render/sound_recipes.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
 
 namespace stopline::desktop {
 

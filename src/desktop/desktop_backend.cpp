@@ -10,11 +10,11 @@
 #include <stb/stb_image_write.h>
 
 #include "app/player_car.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
-#include "platform/type_registry.h"
-#include "platform/ui_components.h"
+#include "platform/scene/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/scene/type_registry.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline::desktop {
 

@@ -15,10 +15,10 @@
 
 #include "desktop/audio_mixer.h"
 #include "desktop/desktop_options.h"
-#include "desktop/gpu.h"
-#include "desktop/scene_renderer.h"
-#include "desktop/texture_cache.h"
-#include "desktop/ui_renderer.h"
+#include "render/gpu.h"
+#include "render/scene_renderer.h"
+#include "render/texture_cache.h"
+#include "render/ui_renderer.h"
 
 struct SDL_Window;
 union SDL_Event;

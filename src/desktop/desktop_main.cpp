@@ -20,8 +20,8 @@
 #include "desktop/desktop_options.h"
 #include "desktop/headless_play.h"
 #include "desktop/game_start.h"
-#include "desktop/image_check.h"
-#include "platform/engine.h"
+#include "render/image_check.h"
+#include "platform/scene/engine.h"
 
 extern char** environ;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/scenario_runner.h"
-#include "platform/engine.h"
-#include "platform/type_registry.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/type_registry.h"
 
 namespace stopline::desktop {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "desktop/desktop_options.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 struct RunOptions;

@@ -6,7 +6,7 @@
 #include "app/game_paths.h"
 #include "app/scenario_runner.h"
 #include "desktop/game_start.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 #include "state/selection_record.h"
 
 namespace stopline::desktop {

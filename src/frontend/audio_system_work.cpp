@@ -1,7 +1,7 @@
 #include "frontend/audio_system_work.h"
 
-#include "platform/field_traits.h"
-#include "platform/prefs.h"
+#include "platform/scene/field_traits.h"
+#include "platform/services/prefs.h"
 #include "state/pref_keys.h"
 #include "state/selection_record.h"
 

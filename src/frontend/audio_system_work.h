@@ -1,8 +1,8 @@
 #pragma once
 // Applies the menu's music switch in a level scene: shows the matching switch face and, with the
 // music off, silences the level's music sources.
-#include "platform/audio_source.h"
-#include "platform/game_object.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
 
 namespace stopline {
 

@@ -2,7 +2,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 #include "state/selection_record.h"
 
 namespace stopline {

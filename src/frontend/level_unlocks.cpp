@@ -1,7 +1,7 @@
 #include "frontend/level_unlocks.h"
 
-#include "platform/field_traits.h"
-#include "platform/prefs.h"
+#include "platform/scene/field_traits.h"
+#include "platform/services/prefs.h"
 #include "state/pref_keys.h"
 #include "state/selection_record.h"
 
@@ -14,7 +14,7 @@ void levelunlock::onEnable() {
     if (L >= 0 && L <= 19) Prefs::setInt(keys::lock(L + 1), 1);
 }
 
-void LevleLock::onEnable() {
+void SchoolLevelUnlock::onEnable() {
     const int L = MainMenuState::LevelNo2;
     if (L > 8) return;  // the last school-driving level and the driving-mode levels open nothing here
     if (Prefs::getInt(keys::levels) < L + 1) Prefs::setInt(keys::levels, L + 1);
@@ -31,7 +31,7 @@ void levelunlock3::onEnable() {
 }
 
 STOPLINE_COMPONENT(levelunlock) {}
-STOPLINE_COMPONENT(LevleLock) {}
+STOPLINE_COMPONENT(SchoolLevelUnlock) {}
 STOPLINE_COMPONENT(levelunlock2) {}
 STOPLINE_COMPONENT(levelunlock3) {}
 

@@ -2,7 +2,7 @@
 // Unlock recorders: placed on a group's completion panel, each writes the key that opens the next
 // level of its group the moment the panel is shown. Keys only go from absent to set ("levels" only
 // upwards); a record index outside the group's range writes nothing.
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 
@@ -14,9 +14,9 @@ public:
 };
 
 // School driving: "levels" = LevelNo2 + 1 when LevelNo2 is at most 8 and the stored value is smaller.
-class LevleLock : public Component {
+class SchoolLevelUnlock : public Component {
 public:
-    STOPLINE_TYPE_NAME(LevleLock);
+    STOPLINE_DATA_NAME("LevleLock");
     void onEnable() override;
 };
 

@@ -4,10 +4,10 @@
 
 #include "ads/ad_calls.h"
 #include "frontend/show_only.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
-#include "platform/prefs.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/prefs.h"
 #include "state/pref_keys.h"
 #include "state/progress.h"
 
@@ -115,12 +115,12 @@ void MainMenu::start() {
         ads::call("hideAdmobBottomLeftBanner");
     }
 
-    if (!Coins || !gragecoins) reportSceneFault("MainMenu: a coin label is not bound");
+    if (!coinLabel || !gragecoins) reportSceneFault("MainMenu: a coin label is not bound");
 }
 
 void MainMenu::update() {
     std::string balance = std::to_string(Prefs::getInt(keys::coins));
-    if (Text* t = Coins.get()) t->setText(balance);
+    if (Text* t = coinLabel.get()) t->setText(balance);
     if (Text* t = gragecoins.get()) t->setText(balance);
 }
 
@@ -471,7 +471,7 @@ void MainMenu::tex5car1() {
 }
 
 STOPLINE_COMPONENT(MainMenu) {
-    t.field("Coins", &MainMenu::Coins)
+    t.field("Coins", &MainMenu::coinLabel)
         .field("gragecoins", &MainMenu::gragecoins)
         .field("Music", &MainMenu::Music)
         .field("btnsoundd", &MainMenu::btnsoundd)

@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/audio_source.h"
-#include "platform/game_object.h"
-#include "platform/ui_components.h"
+#include "platform/scene/assets.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {
@@ -17,7 +17,7 @@ class MainMenu : public Component, public MainMenuState {
     STOPLINE_TYPE_NAME(MainMenu);
 
     // ---- menu bindings ----
-    CompRef<Text> Coins;
+    CompRef<Text> coinLabel;  // data name "Coins"
     CompRef<Text> gragecoins;
     CompRef<AudioSource> Music;
     CompRef<AudioSource> btnsoundd;

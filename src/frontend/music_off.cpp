@@ -1,6 +1,6 @@
 #include "frontend/music_off.h"
 
-#include "platform/field_traits.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

@@ -1,6 +1,6 @@
 #include "frontend/panel_switch.h"
 
-#include "platform/field_traits.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

@@ -1,9 +1,9 @@
 #include "frontend/pnlset.h"
 
 #include "frontend/show_only.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/render_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/media/render_components.h"
 #include "state/progress.h"
 
 namespace stopline {

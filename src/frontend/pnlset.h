@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/audio_source.h"
-#include "platform/game_object.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_object.h"
 #include "state/pref_keys.h"
 
 namespace stopline {

@@ -1,9 +1,9 @@
 #include "frontend/profile.h"
 
 #include "frontend/show_only.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/prefs.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/services/prefs.h"
 #include "state/pref_keys.h"
 
 namespace stopline {

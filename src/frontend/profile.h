@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/game_object.h"
-#include "platform/ui_components.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/field_traits.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

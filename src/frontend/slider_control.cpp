@@ -1,8 +1,8 @@
 #include "frontend/slider_control.h"
 
 #include "level/gamemanager.h"
-#include "platform/field_traits.h"
-#include "platform/render_components.h"
+#include "platform/scene/field_traits.h"
+#include "platform/media/render_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {
@@ -24,7 +24,7 @@ void sliderControl::moveRobot(float v) const {
 
 ObjectRef sliderControl::marker(int c) const {
     Gamemanager& gm = *Gamemanager::instance;
-    GameObject* level = gm.levels[MainMenuState::LevelNo2].get();
+    GameObject* level = gm.levelContents[MainMenuState::LevelNo2].get();
     if (!level) {
         reportSceneFault("the current level has no object for the tutorial markers");
         return {};

@@ -1,8 +1,8 @@
 #pragma once
 // The robot slider of the driving-mode tutorial (level 12): the slider moves the robot through its
 // animator; pushed fully right it advances the tutorial, pulled fully back it closes it.
-#include "platform/game_object.h"
-#include "platform/ui_components.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -1,8 +1,8 @@
 #include "frontend/splash.h"
 
 #include "ads/ad_calls.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

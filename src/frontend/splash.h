@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/ui_components.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 

@@ -5,8 +5,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "level/gamemanager.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

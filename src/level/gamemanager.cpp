@@ -3,10 +3,10 @@
 #include <string>
 
 #include "ads/ad_calls.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
-#include "platform/prefs.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/prefs.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
 
@@ -88,7 +88,7 @@ void Gamemanager::buildParking() {
     const float a = 0.6901961f;
     engine().renderSettings().ambientLight = Color(a, a, a, a);
     dirctional_light->shadows = false;
-    createCopy(Levels[level], "Levels");
+    createCopy(levelPrefabs[level], "Levels");
     Music_parkngmode->play();
     ObjectRef car = playerCar();
     car.show();
@@ -126,7 +126,7 @@ void Gamemanager::buildSchoolCar() {
     if (level == 4 || level == 8 || level == 9) {
         applySetupDayLook();
         setMainTexture(floor, floor_brown, "floor");
-        levels[level].hide();  // the intro shows it later
+        levelContents[level].hide();  // the intro shows it later
         setMainTexture(tree, green_tree, "tree");
         day_s.show();
         startSequence("lvlscencall");
@@ -134,7 +134,7 @@ void Gamemanager::buildSchoolCar() {
         applySetupDayLook();
         setMainTexture(tree, green_tree, "tree");
         setMainTexture(floor, floor_brown, "floor");
-        levels[level].show();
+        levelContents[level].show();
         day_s.show();
         startSequence("lvlscencall");
     } else if (level >= 10 && level <= 14) {
@@ -155,7 +155,7 @@ void Gamemanager::buildSchoolCar() {
         drivecamera.show();
         Snow_fall.show();
         car.show();
-        levels[level].show();
+        levelContents[level].show();
         Start_engine_btn.show();
         snow_s.show();
     } else {
@@ -186,7 +186,7 @@ Sequence Gamemanager::snow_mode_call() {
 }
 
 void Gamemanager::update() {
-    if (Text* t = Coins.get()) {
+    if (Text* t = coinLabel.get()) {
         t->setText(std::to_string(coinBalance()));
     } else if (!coinsLabelFaultLogged_) {
         coinsLabelFaultLogged_ = true;  // once, not every frame
@@ -205,7 +205,7 @@ void Gamemanager::setCarDrag(float drag) const {
 
 STOPLINE_COMPONENT(Gamemanager) {
     // Labels
-    t.field("Coins", &Gamemanager::Coins)
+    t.field("Coins", &Gamemanager::coinLabel)
         .field("Leveltext", &Gamemanager::Leveltext)
         .field("Leveltext_parking", &Gamemanager::Leveltext_parking);
     // Lighting, sky and materials
@@ -228,9 +228,9 @@ STOPLINE_COMPONENT(Gamemanager) {
     // City and level content
     t.field("city", &Gamemanager::city)
         .field("prking_city", &Gamemanager::prking_city)
-        .field("Levels", &Gamemanager::Levels)
+        .field("Levels", &Gamemanager::levelPrefabs)
         .field("position_parking", &Gamemanager::position_parking)
-        .required("levels", &Gamemanager::levels)
+        .required("levels", &Gamemanager::levelContents)
         .required("startpos", &Gamemanager::startpos)
         .field("signalsactiv", &Gamemanager::signalsactiv)
         .field("baloon", &Gamemanager::baloon)
@@ -300,13 +300,13 @@ STOPLINE_COMPONENT(Gamemanager) {
         .field("victorypnl", &Gamemanager::victorypnl)
         .field("Completepanel", &Gamemanager::Completepanel)
         .field("Completepanel_parking", &Gamemanager::Completepanel_parking)
-        .field("congrats_pnl", &Gamemanager::congrats_pnl)
-        .field("congtrats_pnl", &Gamemanager::congtrats_pnl)
+        .field("congrats_pnl", &Gamemanager::congratsPanel)
+        .field("congtrats_pnl", &Gamemanager::schoolCongratsPanel)
         .field("mode_unlock", &Gamemanager::mode_unlock)
         .field("pnl1", &Gamemanager::pnl1)
-        .field("Snowpnl", &Gamemanager::Snowpnl)
+        .field("Snowpnl", &Gamemanager::snowOffer)
         .field("Snow_of_btn", &Gamemanager::Snow_of_btn)
-        .field("snowpnl", &Gamemanager::snowpnl)
+        .field("snowpnl", &Gamemanager::snowOfferAnimator)
         .field("Netpnl", &Gamemanager::Netpnl)
         .field("Rewardedloading", &Gamemanager::Rewardedloading);
 
@@ -316,9 +316,9 @@ STOPLINE_COMPONENT(Gamemanager) {
         .op("Seatbelt", &Gamemanager::Seatbelt)
         .op("Seatbeltgreen", &Gamemanager::Seatbeltgreen)
         .op("sunny", &Gamemanager::sunny)
-        .op("snow", &Gamemanager::snow)
+        .op("snow", &Gamemanager::unlockSnow)
         .op("night", &Gamemanager::night)
-        .op("Snow", &Gamemanager::Snow)
+        .op("Snow", &Gamemanager::showSnowOffer)
         .op("ok", &Gamemanager::ok);
 
     t.sequence("lvlscencall", &Gamemanager::lvlscencall)

@@ -2,11 +2,11 @@
 // The controller of the "School_car_driving" scene: builds the chosen parking, school-driving or
 // driving-mode level, runs the school-driving intro, the engine start and seatbelt, the weather
 // looks and the music playlist, and owns the scene bindings that the panels and the rule judge use.
-#include "platform/assets.h"
-#include "platform/audio_source.h"
-#include "platform/game_object.h"
-#include "platform/render_components.h"
-#include "platform/ui_components.h"
+#include "platform/scene/assets.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_object.h"
+#include "platform/media/render_components.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline {
 
@@ -18,7 +18,7 @@ public:
     static inline CompRef<Gamemanager> instance;
 
     // ---- labels ----
-    CompRef<Text> Coins;
+    CompRef<Text> coinLabel;  // data name "Coins"
     CompRef<Text> Leveltext;
     CompRef<Text> Leveltext_parking;
 
@@ -42,9 +42,9 @@ public:
     // ---- city and level content ----
     Prefab* city = nullptr;
     Prefab* prking_city = nullptr;
-    RefList<Prefab*> Levels;
+    RefList<Prefab*> levelPrefabs;  // data name "Levels": the parking courses
     RefList<ObjectRef> position_parking;
-    RefList<ObjectRef> levels;
+    RefList<ObjectRef> levelContents;  // data name "levels": per-level content objects
     RefList<ObjectRef> startpos;
     ObjectRef signalsactiv;
     ObjectRef baloon;
@@ -93,9 +93,10 @@ public:
 
     // ---- panels ----
     ObjectRef losspnl, FailedPnl, fail_parking;
-    ObjectRef victorypnl, Completepanel, Completepanel_parking, congrats_pnl, congtrats_pnl, mode_unlock, pnl1;
-    ObjectRef Snowpnl, Snow_of_btn;
-    CompRef<Animator> snowpnl;
+    ObjectRef victorypnl, Completepanel, Completepanel_parking, congratsPanel, schoolCongratsPanel, mode_unlock, pnl1;
+    // congratsPanel is the data's "congrats_pnl" (parking), schoolCongratsPanel its "congtrats_pnl".
+    ObjectRef snowOffer, Snow_of_btn;       // snowOffer: data name "Snowpnl"
+    CompRef<Animator> snowOfferAnimator;  // data name "snowpnl"
     ObjectRef Netpnl;
     ObjectRef Rewardedloading;
 
@@ -109,9 +110,9 @@ public:
     void Seatbelt();
     void Seatbeltgreen();
     void sunny();
-    void snow();
+    void unlockSnow();     // operation "snow"
     void night();
-    void Snow();
+    void showSnowOffer();  // operation "Snow": slides the snow offer in for 7 s
     void ok();
 
     // Seconds a playlist entry stays on: 35, 45, 30, 36, 45 for entries 0..4, 25 for any other.
@@ -153,7 +154,7 @@ private:
     ObjectRef demoCar(int level) const;
     void demoSpeed(int level, float v) const;
     void playSound(int k) const;
-    void showLevelContent(int level) const { levels[level].show(); }
+    void showLevelContent(int level) const { levelContents[level].show(); }
 
     bool coinsLabelFaultLogged_ = false;
 };

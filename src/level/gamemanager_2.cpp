@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ads/ad_calls.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
 
@@ -32,7 +32,7 @@ void Gamemanager_2::start() {
     ObjectRef carRef = playercars[car];
     carRef.show();
     drivecam.show();
-    levels[level].show();
+    levelContents[level].show();
     // 4.
     Leveltext->setText(std::to_string(level + 1));
     // 5. One-touch levels always drive with the steering wheel, whatever the menu's setting.
@@ -109,7 +109,7 @@ void Gamemanager_2::applyLook(Look look) {
 }
 
 void Gamemanager_2::night() { applyLook(Look::Night); }
-void Gamemanager_2::snow() { lockedWeather(keys::AdShownSnoww, watchAddsnow, Look::Snow); }
+void Gamemanager_2::unlockSnow() { lockedWeather(keys::AdShownSnoww, watchAddsnow, Look::Snow); }
 void Gamemanager_2::sunny() { lockedWeather(keys::AdShownDay, watchAddDay, Look::Day); }
 
 void Gamemanager_2::lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, Look look) {
@@ -146,7 +146,7 @@ Sequence Gamemanager_2::Net_Call() {
 STOPLINE_COMPONENT(Gamemanager_2) {
     t.field("playercars", &Gamemanager_2::playercars)
         .field("startpos", &Gamemanager_2::startpos)
-        .field("levels", &Gamemanager_2::levels)
+        .field("levels", &Gamemanager_2::levelContents)
         .field("speed_car_pos", &Gamemanager_2::speed_car_pos)
         .required("city", &Gamemanager_2::city)
         .required("drivecam", &Gamemanager_2::drivecam)
@@ -164,7 +164,7 @@ STOPLINE_COMPONENT(Gamemanager_2) {
         .required("FailedPnl", &Gamemanager_2::FailedPnl)
         .required("victorypnl", &Gamemanager_2::victorypnl)
         .required("Completepanel", &Gamemanager_2::Completepanel)
-        .required("congrats_pnl", &Gamemanager_2::congrats_pnl)
+        .required("congrats_pnl", &Gamemanager_2::congratsPanel)
         .required("allsoundss", &Gamemanager_2::allsoundss)
         .required("checkpoint", &Gamemanager_2::checkpoint)
         .required("musicgameplay", &Gamemanager_2::musicgameplay)
@@ -186,7 +186,7 @@ STOPLINE_COMPONENT(Gamemanager_2) {
         .required("Rewardedloading", &Gamemanager_2::Rewardedloading)
         .required("Netpnl", &Gamemanager_2::Netpnl)
         .op("startengine", &Gamemanager_2::startengine)
-        .op("snow", &Gamemanager_2::snow)
+        .op("snow", &Gamemanager_2::unlockSnow)
         .op("sunny", &Gamemanager_2::sunny)
         .op("night", &Gamemanager_2::night)
         .sequence("enginecall", &Gamemanager_2::enginecall)

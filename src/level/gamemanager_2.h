@@ -2,11 +2,11 @@
 // The controller of the one-touch scene ("GamePlay_One_Touch"): builds the chosen one-touch level at
 // scene start, starts the engine on the player's press and switches the weather. The one-touch judge
 // and the in-level panels reach its bindings through `Gamemanager_2::inst`.
-#include "platform/assets.h"
-#include "platform/audio_source.h"
-#include "platform/game_object.h"
-#include "platform/render_components.h"
-#include "platform/ui_components.h"
+#include "platform/scene/assets.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_object.h"
+#include "platform/media/render_components.h"
+#include "platform/ui/ui_components.h"
 #include "state/pref_keys.h"
 
 namespace stopline {
@@ -21,7 +21,7 @@ public:
 
     RefList<ObjectRef> playercars;     // per MainMenu.CarNo
     RefList<ObjectRef> startpos;       // per MainMenu.LevelNo3
-    RefList<ObjectRef> levels;         // per MainMenu.LevelNo3
+    RefList<ObjectRef> levelContents;  // data name "levels"         // per MainMenu.LevelNo3
     RefList<ObjectRef> speed_car_pos;  // per MainMenu.LevelNo3, where the judge puts the car at the finish
     Prefab* city = nullptr;
     ObjectRef drivecam;
@@ -39,7 +39,7 @@ public:
     ObjectRef FailedPnl;
     ObjectRef victorypnl;
     ObjectRef Completepanel;
-    ObjectRef congrats_pnl;
+    ObjectRef congratsPanel;  // data name "congrats_pnl"
     ObjectRef allsoundss;
     CompRef<AudioSource> checkpoint;
     CompRef<AudioSource> musicgameplay;
@@ -67,7 +67,7 @@ public:
 
     // Button bindings.
     void startengine();
-    void snow();
+    void unlockSnow();  // operation "snow"
     void sunny();
     void night();
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "level/gamemanager.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
 
@@ -228,7 +228,7 @@ Sequence Gamemanager::lvlscencall() {
                 signalsactiv.show();
                 break;
             case 7:
-                levels[L].child(0).show();
+                levelContents[L].child(0).show();
                 break;
             case 8:
                 demoSpeed(L, 0);
@@ -325,7 +325,7 @@ Sequence Gamemanager::Skip_call() {
         demoCar(L).hide();
         if (L == 2 || L == 6) signalsactiv.show();
         if (L == 4 || L == 8) showLevelContent(L);
-        if (L == 7) levels[L].child(0).show();
+        if (L == 7) levelContents[L].child(0).show();
     } else if (L == 9) {
         for (int h : kReviewHints) hint(h).hide();
         for (int i = 0; i <= 5; ++i) testscens[i].hide();

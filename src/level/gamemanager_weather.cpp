@@ -3,7 +3,7 @@
 #include <string>
 
 #include "level/gamemanager.h"
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
 
@@ -49,7 +49,7 @@ void Gamemanager::unlockWeather(const char* key, int value, ObjectRef badge, Loo
 
 void Gamemanager::sunny() { applyLook(Look::Day); }
 
-void Gamemanager::snow() {
+void Gamemanager::unlockSnow() {
     unlockWeather(keys::AdShownSnow.key, keys::AdShownSnow.value, watchAddsnow, Look::Snow);
 }
 
@@ -63,15 +63,15 @@ Sequence Gamemanager::Weather_call() {
     setCarDrag(0.01f);
 }
 
-void Gamemanager::Snow() {
-    snowpnl->setBool("Snowon", false);
-    snowpnl->setBool("Snowonoff", true);
+void Gamemanager::showSnowOffer() {
+    snowOfferAnimator->setBool("Snowon", false);
+    snowOfferAnimator->setBool("Snowonoff", true);
     startSequence("snowcall");
 }
 
 Sequence Gamemanager::snowcall() {
     co_await wait(7);
-    snowpnl->setBool("Snowonoff", false);
+    snowOfferAnimator->setBool("Snowonoff", false);
 }
 
 void Gamemanager::ok() { setCarDrag(0.01f); }

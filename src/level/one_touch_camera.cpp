@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "level/gamemanager_2.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

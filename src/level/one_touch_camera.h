@@ -2,7 +2,7 @@
 // The one-touch scene's car camera rig: follows whichever car the controller put on the road
 // (playercars[MainMenu.CarNo]) from behind and above, turning with it, so that one rig serves every
 // car of the garage.
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

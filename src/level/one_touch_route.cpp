@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "level/gamemanager_2.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
-#include "platform/ui_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
+#include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {
@@ -18,7 +18,7 @@ ObjectRef OneTouchRoute::levelRoute() {
         reportSceneFault("OneTouchRoute: no one-touch controller in this scene");
         return {};
     }
-    GameObject* level = gm->levels[MainMenuState::LevelNo3].get();
+    GameObject* level = gm->levelContents[MainMenuState::LevelNo3].get();
     if (!level) return {};
     ObjectRef r = level->find("route");
     if (!r) reportSceneFault(level->path() + " has no child \"route\"");

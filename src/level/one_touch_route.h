@@ -4,7 +4,7 @@
 // "route", whose children are the points to pass, in order. This component steers the car on which
 // it sits towards the next point while the player has the car; once the game takes the car over at
 // the finish (the control's pointer trigger is switched off) it lets the wheel go straight.
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

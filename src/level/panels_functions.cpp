@@ -4,10 +4,10 @@
 
 #include "ads/ad_calls.h"
 #include "level/gamemanager.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
-#include "platform/prefs.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/prefs.h"
 #include "state/progress.h"
 
 namespace stopline {
@@ -247,9 +247,9 @@ Sequence panels_Functions::Net_Call() {
     Netpnl.hide();
 }
 
-void panels_Functions::weathers(int w) {
-    for (const ObjectRef& view : weatherS) view.hide();
-    weatherS[w].show();
+void panels_Functions::showWeather(int w) {
+    for (const ObjectRef& view : weatherViews) view.hide();
+    weatherViews[w].show();
 }
 
 void panels_Functions::OpenUrl(std::string url) { engine().openUrl(url); }
@@ -266,7 +266,7 @@ STOPLINE_COMPONENT(panels_Functions) {
         .field("Netpnl", &panels_Functions::Netpnl)
         .field("musicSchool", &panels_Functions::musicSchool)
         .required("playercars", &panels_Functions::playercars)
-        .field("weatherS", &panels_Functions::weatherS)
+        .field("weatherS", &panels_Functions::weatherViews)
         .field("totalrewrd", &panels_Functions::totalrewrd)
         .field("totalrewrdfail", &panels_Functions::totalrewrdfail)
         .field("totalrewrd_parking", &panels_Functions::totalrewrd_parking)
@@ -285,7 +285,7 @@ STOPLINE_COMPONENT(panels_Functions) {
         .op("Next_One_Touch", &panels_Functions::Next_One_Touch)
         .op("Streeingctrl", &panels_Functions::Streeingctrl)
         .op("Buttonctrl", &panels_Functions::Buttonctrl)
-        .op("weathers", &panels_Functions::weathers)
+        .op("weathers", &panels_Functions::showWeather)
         .op("OpenUrl", &panels_Functions::OpenUrl);
 
     t.sequence("Pausecall", &panels_Functions::Pausecall)

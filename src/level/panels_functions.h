@@ -1,9 +1,9 @@
 #pragma once
 // The in-level buttons of both gameplay scenes: pause and resume, restart, next level, home, the
 // control-type switch, the weather views and web links; and the coin totals of the result panels.
-#include "platform/audio_source.h"
-#include "platform/game_object.h"
-#include "platform/ui_components.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {
@@ -24,7 +24,7 @@ public:
     ObjectRef Netpnl;
     ObjectRef musicSchool;
     RefList<ObjectRef> playercars;
-    RefList<ObjectRef> weatherS;
+    RefList<ObjectRef> weatherViews;  // data name "weatherS"
     CompRef<Text> totalrewrd, totalrewrdfail, totalrewrd_parking, totalrewrdfail_p;
     CompRef<AudioSource> music_School_Driving, music_Driving;
 
@@ -42,7 +42,7 @@ public:
     void Next_One_Touch();
     void Streeingctrl();
     void Buttonctrl();
-    void weathers(int w);
+    void showWeather(int w);  // operation "weathers"
     void OpenUrl(std::string url);
 
     Sequence Pausecall();

@@ -1,10 +1,10 @@
 #include "rules/gameplay_one_touch.h"
 
 #include "level/gamemanager_2.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
 #include "state/progress.h"
 
 namespace stopline {
@@ -179,12 +179,12 @@ Sequence Gameplay_one_Touch::failcall() {
 }
 
 Sequence Gameplay_one_Touch::Finishcall() {
-    manager().congrats_pnl.show();
+    manager().congratsPanel.show();
     changeCoins(500);
     silenceEngine();
     co_await wait(4);
     manager().victorypnl.show();
-    manager().congrats_pnl.hide();
+    manager().congratsPanel.hide();
     manager().allsoundss.hide();
     manager().musicgameplay->stop();
     co_await wait(2.5);

@@ -3,10 +3,10 @@
 // third fails the level), the instruction zone hands the car to the dummy controls, and at the finish
 // the game takes the car over and runs the result panels. Its scene objects are the controller's
 // (`Gamemanager_2::inst`).
-#include "platform/assets.h"
-#include "platform/game_object.h"
-#include "platform/render_components.h"
-#include "platform/ui_components.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/game_object.h"
+#include "platform/media/render_components.h"
+#include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {
@@ -22,7 +22,7 @@ public:
     RefList<ObjectRef> heaalthbar;             // strike markers, at least 3
     RefList<Sprite*> sprites;                  // faces shown on a strike
     CompRef<Image> imageemoji;
-    ObjectRef streeing;  // the drive control: DriveControl, Streeing and PointerTrigger
+    ObjectRef streeing;  // the drive control: DriveControl, BrakeLights and PointerTrigger
     ObjectRef cube;      // the finish zone, once reached (runtime state, not a binding)
 
     void awake() override;

@@ -1,10 +1,10 @@
 #include "rules/gameplaynew.h"
 
 #include "level/gamemanager.h"
-#include "platform/audio_source.h"
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
 #include "rules/rule_effects.h"
 #include "state/progress.h"
 
@@ -90,7 +90,7 @@ float Gameplaynew::carSpeed() const {
 
 ObjectRef Gameplaynew::carChild(int k) const { return gameObject().child(k); }
 
-ObjectRef Gameplaynew::levelChild(int k) const { return gm().levels[MainMenuState::LevelNo2].child(k); }
+ObjectRef Gameplaynew::levelChild(int k) const { return gm().levelContents[MainMenuState::LevelNo2].child(k); }
 
 void Gameplaynew::hidePlayerCar() const { gm().playercars[MainMenuState::CarNo].hide(); }
 
@@ -209,7 +209,7 @@ void Gameplaynew::onTriggerEnter(GameObject& zone) {
     }
     if (name == "snowpnl") {
         rules::setColliderEnabled(collider(), false);
-        g.snowpnl->setEnabled(true);
+        g.snowOfferAnimator->setEnabled(true);
         startSequence("snowpnlcall");
     }
     if (name == "turn_left") {
@@ -269,7 +269,7 @@ void Gameplaynew::onTriggerEnter(GameObject& zone) {
         rules::setColliderEnabled(collider(), false);
         drag(6);
         g.playerbtn.hide();
-        g.congrats_pnl.show();
+        g.congratsPanel.show();
         Finishcam.show();
         startSequence("showCompletepanel");
     }

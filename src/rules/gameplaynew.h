@@ -3,9 +3,9 @@
 // collisions the car meets into hints, coin awards and penalties, brakes, strikes, and the timed
 // sequences that finish or fail the level. Every rule is one fixed branch keyed on a zone's name or
 // tag; the hints, sounds and panels belong to the level controller (`Gamemanager.instance`).
-#include "platform/assets.h"
-#include "platform/game_object.h"
-#include "platform/render_components.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/game_object.h"
+#include "platform/media/render_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {

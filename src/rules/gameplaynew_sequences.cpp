@@ -2,9 +2,9 @@
 // penalty, obeyed stops and the scripted stops of level 4, the speed-limit failure, the strike
 // failures, and the finishes with their rewards and result panels.
 #include "level/gamemanager.h"
-#include "platform/audio_source.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
 #include "rules/gameplaynew.h"
 #include "rules/rule_effects.h"
 #include "state/progress.h"
@@ -212,7 +212,7 @@ Sequence Gameplaynew::Finishcall() {
     {
         Gamemanager& g = gm();
         silenceEngine();
-        g.congtrats_pnl.show();
+        g.schoolCongratsPanel.show();
         g.musicSchool.hide();
         g.drivecamera.hide();
     }
@@ -233,12 +233,12 @@ Sequence Gameplaynew::Finishcall() {
         cube.child(4).show();
         gm().Alll_pnls.hide();
         gm().Snow_of_btn.hide();
-        gm().Snowpnl.hide();
+        gm().snowOffer.hide();
     }
     co_await wait(4);
     {
         Gamemanager& g = gm();
-        g.congtrats_pnl.hide();
+        g.schoolCongratsPanel.hide();
         g.victorypnl.show();
         g.musicSchool.hide();
         g.music_Driving->stop();
@@ -257,7 +257,7 @@ Sequence Gameplaynew::showCompletepanel() {
     co_await wait(4);
     changeCoins(200);
     gm().Music_parkngmode->stop();
-    gm().congrats_pnl.hide();
+    gm().congratsPanel.hide();
     gm().victorypnl.show();
     co_await wait(2.5);
     gm().victorypnl.hide();

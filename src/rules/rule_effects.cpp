@@ -1,9 +1,9 @@
 #include "rules/rule_effects.h"
 
-#include "platform/physics_components.h"
-#include "platform/render_components.h"
-#include "platform/tween.h"
-#include "world/vignate.h"
+#include "platform/physics/physics_components.h"
+#include "platform/media/render_components.h"
+#include "platform/motion/tween.h"
+#include "world/vignette.h"
 
 namespace stopline::rules {
 
@@ -36,12 +36,12 @@ void glide(GameObject& car, const glm::vec3& to, double seconds) {
 }
 
 void vignetteFlash() {
-    Vignate* v = Vignate::inst.get();
+    Vignette* v = Vignette::inst.get();
     if (!v) {
         reportSceneFault("the scene has no Vignate for the flash of a hit obstacle");
         return;
     }
-    v->Vignette();
+    v->flash();
     v->Soounds();
 }
 

@@ -3,7 +3,7 @@
 // lacks what the rule expects.
 #include <glm/glm.hpp>
 
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

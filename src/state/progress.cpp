@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/scene/engine.h"
+#include "platform/services/prefs.h"
 
 namespace stopline {
 

@@ -1,6 +1,6 @@
 #include "state/selection_record.h"
 
-#include "platform/field_traits.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 namespace {

@@ -1,7 +1,7 @@
 #include "world/brake.h"
 
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {

@@ -1,6 +1,6 @@
 #pragma once
 // A brake control: held, the selected player car brakes hard; released, it rolls on.
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A pedestrian crossing: while a pedestrian ("characterstop") is on it, the traffic cars of the
 // crossing's level stand and their wheels stop turning.
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

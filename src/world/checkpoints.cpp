@@ -1,6 +1,6 @@
 #include "world/checkpoints.h"
 
-#include "platform/field_traits.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A checkpoint marker that the player car passes: the marker goes and a chime plays.
-#include "platform/audio_source.h"
-#include "platform/game_object.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

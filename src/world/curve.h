@@ -6,7 +6,7 @@
 // In scene files: {"keys": [{"time": 0, "value": 0}, {"time": 0.5, "value": 2}]}.
 #include <vector>
 
-#include "platform/field_traits.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline {
 

@@ -1,8 +1,8 @@
 #include "world/floor.h"
 
-#include "platform/engine.h"
-#include "platform/field_traits.h"
-#include "platform/render_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/media/render_components.h"
 
 namespace stopline {
 

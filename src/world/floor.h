@@ -2,7 +2,7 @@
 // Gives the floor one of its materials at random when the scene starts.
 #include <vector>
 
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

@@ -1,7 +1,7 @@
 #include "world/light_animation.h"
 
-#include "platform/engine.h"
-#include "platform/render_components.h"
+#include "platform/scene/engine.h"
+#include "platform/media/render_components.h"
 
 namespace stopline {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A light whose intensity follows a curve; at the end it loops from its default intensity, switches
 // the light off, or keeps the last value.
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 #include "world/curve.h"
 
 namespace stopline {

@@ -1,6 +1,6 @@
 #pragma once
 // Constant drift in world space (clouds, floating signs).
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Spins its object (a wheel, a sign) about its own axes at a fixed rate.
-#include "platform/game_object.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

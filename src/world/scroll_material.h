@@ -1,7 +1,7 @@
 #pragma once
 // Scrolls the main texture of its renderer's material sideways with game time.
-#include "platform/game_object.h"
-#include "platform/render_components.h"
+#include "platform/scene/game_object.h"
+#include "platform/media/render_components.h"
 
 namespace stopline {
 

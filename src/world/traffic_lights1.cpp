@@ -1,7 +1,7 @@
 #include "world/traffic_lights1.h"
 
-#include "platform/field_traits.h"
-#include "platform/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/scene/engine.h"
 
 namespace stopline {
 

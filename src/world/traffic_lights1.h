@@ -1,8 +1,8 @@
 #pragma once
 // One traffic signal at a crossing: a fixed cycle of five statuses, each switching on the scene
 // objects that belong to it (light models, the judge's signal zones, stop obstacles for traffic).
-#include "platform/field_traits.h"
-#include "platform/game_object.h"
+#include "platform/scene/field_traits.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline {
 

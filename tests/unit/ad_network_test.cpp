@@ -1,4 +1,4 @@
-#include "platform/ad_network.h"
+#include "platform/services/ad_network.h"
 
 #include <gtest/gtest.h>
 

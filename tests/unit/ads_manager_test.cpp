@@ -12,7 +12,7 @@
 
 #include "ads/ad_calls.h"
 #include "ads/test_ad_units.h"
-#include "platform/ad_network.h"
+#include "platform/services/ad_network.h"
 #include "test_world.h"
 
 namespace stopline::testing {

@@ -1,7 +1,7 @@
 // Creation, activation, start and destruction order of components, and scene loads.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 #include "test_components.h"
 #include "test_world.h"
 

@@ -5,11 +5,11 @@
 #include "frontend/cam_rotate_around.h"
 #include "frontend/main_menu.h"
 #include "frontend/pnlset.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
-#include "platform/pref_store.h"
-#include "platform/ui_components.h"
+#include "platform/scene/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/pref_store.h"
+#include "platform/ui/ui_components.h"
 #include "test_world.h"
 
 namespace stopline::testing {

@@ -10,11 +10,11 @@
 #include "frontend/main_menu.h"
 #include "frontend/pnlset.h"
 #include "frontend/profile.h"
-#include "platform/engine.h"
-#include "platform/event_binding.h"
-#include "platform/render_components.h"
-#include "platform/type_registry.h"
-#include "platform/ui_components.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/event_binding.h"
+#include "platform/media/render_components.h"
+#include "platform/scene/type_registry.h"
+#include "platform/ui/ui_components.h"
 #include "test_world.h"
 
 namespace stopline::testing {

@@ -10,11 +10,11 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/engine.h"
-#include "platform/physics_components.h"
-#include "platform/pref_store.h"
-#include "platform/type_registry.h"
-#include "platform/ui_components.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/pref_store.h"
+#include "platform/scene/type_registry.h"
+#include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
 #include "test_world.h"
 

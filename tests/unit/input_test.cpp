@@ -2,10 +2,10 @@
 // on-screen drive controls.
 #include <gtest/gtest.h>
 
-#include "platform/field_traits.h"
-#include "platform/input.h"
-#include "platform/physics_components.h"
-#include "platform/ui_components.h"
+#include "platform/scene/field_traits.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/ui/ui_components.h"
 #include "test_world.h"
 
 namespace stopline::testing {

@@ -1,7 +1,7 @@
 // The scene files' JSON reader must read exactly what the general parser reads, and refuse what it refuses.
 #include <gtest/gtest.h>
 
-#include "platform/json_reader.h"
+#include "platform/core/json_reader.h"
 
 namespace stopline {
 namespace {

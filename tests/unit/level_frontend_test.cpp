@@ -2,8 +2,8 @@
 #include "frontend/audio_system_work.h"
 #include "frontend/slider_control.h"
 #include "level_scene.h"
-#include "platform/prefs.h"
-#include "platform/render_components.h"
+#include "platform/services/prefs.h"
+#include "platform/media/render_components.h"
 
 namespace stopline::testing {
 namespace {

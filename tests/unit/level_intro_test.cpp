@@ -1,6 +1,6 @@
 // The school-driving intro: its length per level, the demonstration car, the skip and the engine start.
 #include "level_scene.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace stopline::testing {
 namespace {
@@ -91,7 +91,7 @@ TEST_F(SchoolScene, LevelTwoWalksTheSignalThroughItsLights) {
 
 TEST_F(SchoolScene, LevelEightStopsBrieflyAndShowsItsContentAtTheEnd) {
     schoolLevel(8);
-    EXPECT_FALSE(gm().levels[8]->activeSelf());
+    EXPECT_FALSE(gm().levelContents[8]->activeSelf());
     GameObject& demo = *gm().scencscarlvl9[0].get();
     runUntil(8.1);
     EXPECT_FLOAT_EQ(follower(demo).movementSpeed, 0);
@@ -104,7 +104,7 @@ TEST_F(SchoolScene, LevelEightStopsBrieflyAndShowsItsContentAtTheEnd) {
     EXPECT_TRUE(demo.child(0)->activeSelf());
     runUntil(17.6);
     EXPECT_FALSE(gm().startscenecpnls[27]->activeSelf());
-    EXPECT_TRUE(gm().levels[8]->activeSelf());
+    EXPECT_TRUE(gm().levelContents[8]->activeSelf());
 }
 
 TEST_F(SchoolScene, SkipWithoutInternetLeavesTheIntroRunningToItsOwnEnd) {
@@ -170,9 +170,9 @@ TEST(GamemanagerBindings, AnEmptyControllerRunsEveryOperationAsSceneFaults) {
     gm.Seatbelt();
     gm.Seatbeltgreen();
     gm.sunny();
-    gm.snow();
+    gm.unlockSnow();
     gm.night();
-    gm.Snow();
+    gm.showSnowOffer();
     gm.ok();
     w.frames(60 * 40);
     MainMenuState::parking_mode = true;

@@ -1,6 +1,6 @@
 // The in-level panels: pause and resume, the control switch, next level and home.
 #include "level_scene.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace stopline::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "level/gamemanager.h"
 #include "level/panels_functions.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
 #include "state/selection_record.h"
 #include "test_world.h"
 

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "level_scene.h"
-#include "platform/render_components.h"
-#include "platform/ui_components.h"
+#include "platform/media/render_components.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline::testing {
 namespace {
@@ -27,10 +27,10 @@ TEST_F(SchoolScene, ArraysAreLongEnoughForEveryIndexTheGameUses) {
     EXPECT_GE(gm().allsounds.size(), 16);
     EXPECT_GE(gm().bgmusic.size(), 5);
     EXPECT_EQ(gm().cutscenes.size(), 10);
-    EXPECT_EQ(gm().levels.size(), 15);
+    EXPECT_EQ(gm().levelContents.size(), 15);
     EXPECT_EQ(gm().startpos.size(), 15);
     EXPECT_EQ(gm().Targetfinish.size(), 15);
-    EXPECT_EQ(gm().Levels.size(), 20);
+    EXPECT_EQ(gm().levelPrefabs.size(), 20);
     EXPECT_EQ(gm().position_parking.size(), 20);
     EXPECT_EQ(gm().playercars.size(), 5);
     EXPECT_EQ(gm().lvl_bar_2_text.size(), 5);
@@ -112,12 +112,12 @@ TEST_F(SchoolScene, PlayerCarsAndLevelContentHoldWhatTheRulesAddress) {
         EXPECT_EQ(car.getComponent<MeshRenderer>()->mesh, "car");
         EXPECT_GE(car.childCount(), 2);
     }
-    EXPECT_GE(gm().levels[4]->childCount(), 8);
-    EXPECT_GE(gm().levels[7]->childCount(), 1);
-    ASSERT_GE(gm().levels[12]->childCount(), 1);
-    EXPECT_GE(gm().levels[12].child(0)->childCount(), 3);
+    EXPECT_GE(gm().levelContents[4]->childCount(), 8);
+    EXPECT_GE(gm().levelContents[7]->childCount(), 1);
+    ASSERT_GE(gm().levelContents[12]->childCount(), 1);
+    EXPECT_GE(gm().levelContents[12].child(0)->childCount(), 3);
     for (int l = 0; l < 15; ++l) {
-        GameObject* finish = gm().levels[l]->find("Finish").get();
+        GameObject* finish = gm().levelContents[l]->find("Finish").get();
         ASSERT_NE(finish, nullptr) << l;
         auto* zone = finish->getComponent<BoxCollider>();
         ASSERT_NE(zone, nullptr);

@@ -4,8 +4,8 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "level_scene.h"
-#include "platform/prefs.h"
-#include "platform/render_components.h"
+#include "platform/services/prefs.h"
+#include "platform/media/render_components.h"
 
 namespace stopline::testing {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(SchoolScene, CoinLabelShowsTheBalanceEveryFrame) {
     schoolLevel(5);
     Prefs::setInt("coins", -10);
     engine().runFrame();
-    EXPECT_EQ(gm().Coins->text(), "-10");
+    EXPECT_EQ(gm().coinLabel->text(), "-10");
     EXPECT_EQ(panels().totalrewrd->text(), "-10");
     EXPECT_EQ(panels().totalrewrdfail_p->text(), "-10");
 }

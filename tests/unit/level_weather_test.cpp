@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "level_scene.h"
-#include "platform/pref_store.h"
-#include "platform/prefs.h"
-#include "platform/render_components.h"
+#include "platform/services/pref_store.h"
+#include "platform/services/prefs.h"
+#include "platform/media/render_components.h"
 
 namespace stopline::testing {
 namespace {
@@ -94,7 +94,7 @@ TEST_P(WeatherGate, AnyNonZeroValueOpensTheWeatherWithoutTouchingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, WeatherGate,
-                         ::testing::Values(GateCase{"snow", &Gamemanager::snow, "AdShownSnow", 4,
+                         ::testing::Values(GateCase{"snow", &Gamemanager::unlockSnow, "AdShownSnow", 4,
                                                     &Gamemanager::watchAddsnow, &Gamemanager::snow_skybox},
                                            GateCase{"night", &Gamemanager::night, "AdShownnight", 5,
                                                     &Gamemanager::watchAddnigh, &Gamemanager::Night_skybox}),
@@ -115,9 +115,9 @@ TEST_F(SchoolScene, NightKeepsTheDayTexturesAndTheSunOff) {
 
 TEST_F(SchoolScene, SnowOfferSlidesAwayAndSettlesSevenSecondsLater) {
     schoolLevel(1);
-    Animator& a = *gm().snowpnl;
+    Animator& a = *gm().snowOfferAnimator;
     a.setBool("Snowon", true);
-    gm().Snow();
+    gm().showSnowOffer();
     EXPECT_FALSE(a.getBool("Snowon"));
     EXPECT_TRUE(a.getBool("Snowonoff"));
     runFor(6.9);

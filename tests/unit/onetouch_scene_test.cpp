@@ -13,10 +13,10 @@
 
 #include "level/gamemanager_2.h"
 #include "level/one_touch_route.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
-#include "platform/prefs.h"
-#include "platform/ui_components.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/prefs.h"
+#include "platform/ui/ui_components.h"
 #include "rules/gameplay_one_touch.h"
 #include "state/selection_record.h"
 #include "test_world.h"
@@ -55,7 +55,7 @@ protected:
     }
     GameObject& car() { return *gm_->chosenCar().get(); }
     Gameplay_one_Touch& judge() { return *car().getComponent<Gameplay_one_Touch>(); }
-    GameObject& levelObject() { return *gm_->levels[MainMenuState::LevelNo3].get(); }
+    GameObject& levelObject() { return *gm_->levelContents[MainMenuState::LevelNo3].get(); }
     GameObject& childNamed(GameObject& parent, const std::string& name) {
         for (int i = 0; i < parent.childCount(); ++i)
             if (GameObject* c = parent.child(i).get(); c && c->name == name) return *c;
@@ -89,8 +89,8 @@ TEST_F(OneTouchScene, EveryLevelPutsTheChosenCarOnItsStartPointWithTheSteeringWh
         expectSamePose(car(), *gm_->startpos[k.level].get());
         for (int c = 0; c < gm_->playercars.size(); ++c)
             EXPECT_EQ(gm_->playercars[c]->activeSelf(), c == k.car) << "car " << c;
-        for (int l = 0; l < gm_->levels.size(); ++l)
-            EXPECT_EQ(gm_->levels[l]->activeSelf(), l == k.level) << "level " << l;
+        for (int l = 0; l < gm_->levelContents.size(); ++l)
+            EXPECT_EQ(gm_->levelContents[l]->activeSelf(), l == k.level) << "level " << l;
         // The city was created from its template.
         EXPECT_NE(engine_->findByPath("/City/Roads"), nullptr);
         // The judge on the shown car is the current one, with its strikes reset.
@@ -137,13 +137,13 @@ TEST_F(OneTouchScene, TheCarCameraRigSitsBehindTheChosenCarAndLooksAtIt) {
 // Every level's scene data: what the controller, the judge and the route need.
 TEST_F(OneTouchScene, EachLevelHasItsRouteZonesObstaclesAndPoints) {
     load(0);
-    ASSERT_EQ(gm_->levels.size(), 5);
+    ASSERT_EQ(gm_->levelContents.size(), 5);
     ASSERT_EQ(gm_->startpos.size(), 5);
     ASSERT_EQ(gm_->speed_car_pos.size(), 5);
     ASSERT_EQ(gm_->playercars.size(), 5);
     for (int l = 0; l < 5; ++l) {
         SCOPED_TRACE("level " + std::to_string(l));
-        GameObject& level = *gm_->levels[l].get();
+        GameObject& level = *gm_->levelContents[l].get();
         GameObject& route = childNamed(level, "route");
         EXPECT_GE(route.childCount(), 2);
         int checkpoints = 0, instructions = 0, finishes = 0, obstacles = 0;

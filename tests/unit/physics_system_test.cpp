@@ -5,9 +5,9 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/field_traits.h"
-#include "platform/physics_components.h"
-#include "platform/physics_system.h"
+#include "platform/scene/field_traits.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/physics_system.h"
 #include "test_components.h"
 #include "test_world.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/pref_store.h"
+#include "platform/services/pref_store.h"
 
 namespace stopline {
 namespace {

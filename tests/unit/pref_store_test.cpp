@@ -1,4 +1,4 @@
-#include "platform/pref_store.h"
+#include "platform/services/pref_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

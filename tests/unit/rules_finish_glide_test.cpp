@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "level/gamemanager.h"
-#include "platform/engine.h"
-#include "platform/physics_components.h"
-#include "platform/type_registry.h"
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
+#include "platform/scene/type_registry.h"
 #include "rules/gameplaynew.h"
 #include "state/selection_record.h"
 
@@ -40,10 +40,10 @@ protected:
         ASSERT_TRUE(car && car->activeInHierarchy());
         judge = car->getComponent<Gameplaynew>();
         ASSERT_NE(judge, nullptr);
-        gm->levels[level]->find("rules")->hide();
+        gm->levelContents[level]->find("rules")->hide();
     }
     GameObject& zone(int level, const std::string& path) {
-        GameObject* z = gm->levels[level]->find(path).get();
+        GameObject* z = gm->levelContents[level]->find(path).get();
         if (!z) throw std::runtime_error("no zone " + path);
         return *z;
     }
@@ -77,7 +77,7 @@ TEST_F(GlideTest, FinishOfLevel2EndsOnItsFinishPoint) {
     startLevel(2);
     expectGlide([&] { judge->onTriggerEnter(zone(2, "Finish")); }, 0, *gm->Targetfinish[2]);
     runFor(0.3);
-    EXPECT_TRUE(gm->congtrats_pnl->activeSelf()) << "the sequence went on during the glide";
+    EXPECT_TRUE(gm->schoolCongratsPanel->activeSelf()) << "the sequence went on during the glide";
 }
 
 TEST_F(GlideTest, ScriptedStopsOfLevel4ParkOnTheirTargets) {

@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "level/gamemanager.h"
-#include "platform/physics_components.h"
-#include "platform/prefs.h"
-#include "platform/render_components.h"
+#include "platform/physics/physics_components.h"
+#include "platform/services/prefs.h"
+#include "platform/media/render_components.h"
 #include "rules/gameplaynew.h"
 #include "state/selection_record.h"
 #include "test_world.h"
-#include "world/fuelbar.h"
+#include "rules/fuelbar.h"
 
 namespace stopline::testing {
 namespace {

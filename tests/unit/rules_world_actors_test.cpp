@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/audio_source.h"
-#include "platform/physics_components.h"
-#include "platform/render_components.h"
+#include "platform/media/audio_source.h"
+#include "platform/physics/physics_components.h"
+#include "platform/media/render_components.h"
 #include "state/selection_record.h"
 #include "test_world.h"
 #include "world/character.h"
 #include "world/checkpoints.h"
-#include "world/fallig_down.h"
-#include "world/freeaze.h"
+#include "world/pedestrian_knockdown.h"
+#include "world/freeze_near_pedestrian.h"
 #include "world/object_rotation.h"
 
 namespace stopline::testing {
@@ -128,7 +128,7 @@ TEST(FalligDownTest, EachPedestrianTagFallsWithItsOwnCry) {
         TestWorld w({{"S", kPedestrianScene}});
         w.load("S");
         GameObject& p = w.obj(std::string("/") + c.pedestrian);
-        w.obj("/Bus").getComponent<FalligDown>()->onCollisionEnter(p);
+        w.obj("/Bus").getComponent<PedestrianKnockdown>()->onCollisionEnter(p);
         EXPECT_TRUE(p.getComponent<Animator>()->getBool("Down")) << c.pedestrian;
         EXPECT_EQ(p.getComponent<WaypointFollower>()->enabled(), c.keepsWalking) << c.pedestrian;
         EXPECT_TRUE(w.obj(std::string("/") + c.cry).getComponent<AudioSource>()->isPlaying()) << c.pedestrian;
@@ -140,7 +140,7 @@ TEST(FalligDownTest, EachPedestrianTagFallsWithItsOwnCry) {
 TEST(FalligDownTest, OtherTagsAreIgnored) {
     TestWorld w({{"S", kPedestrianScene}});
     w.load("S");
-    w.obj("/Bus").getComponent<FalligDown>()->onCollisionEnter(w.obj("/Post"));
+    w.obj("/Bus").getComponent<PedestrianKnockdown>()->onCollisionEnter(w.obj("/Post"));
     EXPECT_FALSE(w.obj("/Post").getComponent<Animator>()->getBool("Down"));
     EXPECT_FALSE(w.obj("/BoySound").getComponent<AudioSource>()->isPlaying());
     EXPECT_FALSE(w.obj("/GirlSound").getComponent<AudioSource>()->isPlaying());
@@ -153,7 +153,7 @@ TEST(FreeazeTest, HoldsStillWhileACharacterIsNear) {
         {"name": "Kid", "tag": "Charctr", "position": [0, 0, 100]},
         {"name": "Ball", "tag": "Player", "position": [0, 0, 200]}]})"}});
     w.load("S");
-    auto* f = w.obj("/Cart").getComponent<freeaze>();
+    auto* f = w.obj("/Cart").getComponent<FreezeNearPedestrian>();
     auto* rb = w.obj("/Cart").getComponent<Rigidbody>();
     f->onTriggerEnter(w.obj("/Ball"));
     EXPECT_FALSE(rb->isKinematic);

@@ -10,8 +10,8 @@
 #include "app/scenario_context.h"
 #include "app/scenario_runner.h"
 #include "app/scenario_table.h"
-#include "platform/physics_components.h"
-#include "platform/render_components.h"
+#include "platform/physics/physics_components.h"
+#include "platform/media/render_components.h"
 #include "state/selection_record.h"
 
 namespace stopline {

@@ -1,9 +1,9 @@
 // Scene files are checked whole: every bad file gives one error naming file, object and field.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/audio_source.h"
-#include "platform/ui_components.h"
+#include "platform/scene/engine.h"
+#include "platform/media/audio_source.h"
+#include "platform/ui/ui_components.h"
 #include "test_components.h"
 #include "test_world.h"
 

@@ -1,7 +1,7 @@
 // Timed sequences and delayed calls: when steps run, copies, stopping, and ending with the component.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/scene/engine.h"
 #include "test_components.h"
 #include "test_world.h"
 

@@ -1,7 +1,7 @@
 #include "test_components.h"
 
-#include "platform/engine.h"
-#include "platform/field_traits.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
 
 namespace stopline::testing {
 

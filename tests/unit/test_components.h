@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
+#include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
 
 namespace stopline::testing {
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine.h"
-#include "platform/type_registry.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/type_registry.h"
 
 namespace stopline::testing {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/tween.h"
+#include "platform/motion/tween.h"
 #include "test_world.h"
 
 namespace stopline::testing {

@@ -1,10 +1,10 @@
-#include "platform/vehicle_model.h"
+#include "platform/physics/vehicle_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/physics_world.h"
+#include "platform/physics/physics_world.h"
 
 namespace stopline::phys {
 namespace {

@@ -3,19 +3,19 @@
 
 #include <cmath>
 
-#include "platform/audio_source.h"
-#include "platform/physics_components.h"
-#include "platform/render_components.h"
+#include "platform/media/audio_source.h"
+#include "platform/physics/physics_components.h"
+#include "platform/media/render_components.h"
 #include "state/selection_record.h"
 #include "test_world.h"
 #include "world/brake.h"
-#include "world/camera.h"
+#include "world/follow_camera.h"
 #include "world/floor.h"
 #include "world/light_animation.h"
 #include "world/object_rotation.h"
 #include "world/scroll_material.h"
-#include "world/streeing.h"
-#include "world/vignate.h"
+#include "world/brake_lights.h"
+#include "world/vignette.h"
 
 namespace stopline::testing {
 namespace {
@@ -39,7 +39,7 @@ TEST_P(FollowCamera, ClosesTheClampedFractionOfTheGapEachFrame) {
          "components": [{"type": "camera", "target": "Target", "offset": [2, 3, 0]}]}]})"}});
     w.load("C");
     GameObject& cam = w.obj("/Cam");
-    cam.getComponent<camera>()->smoothSpeed = c.smoothSpeed;
+    cam.getComponent<stopline::FollowCamera>()->smoothSpeed = c.smoothSpeed;
     glm::quat rot = cam.rotation();
     w.frames(1);
     EXPECT_NEAR(cam.position().x, c.expectedX, 1e-4);
@@ -99,7 +99,7 @@ TEST_F(BrakeControls, BrakeBrakesTheSelectedCarOnly) {
 }
 
 TEST_F(BrakeControls, StreeingLightsStayOneAndAHalfSecondsAfterEachPress) {
-    auto* s = w.obj("/Controls").getComponent<Streeing>();
+    auto* s = w.obj("/Controls").getComponent<BrakeLights>();
     s->BrakeStart();  // t = 0
     EXPECT_TRUE(lit());
     EXPECT_FLOAT_EQ(drag("/Car1"), 4);
@@ -117,10 +117,10 @@ TEST_F(BrakeControls, StreeingLightsStayOneAndAHalfSecondsAfterEachPress) {
     EXPECT_FALSE(lit());
     w.frames(59);   // t = 2.483: nothing shows them again
     EXPECT_FALSE(lit());
-    EXPECT_EQ(w.obj("/Controls").getComponent<Streeing>()->runningSequences("breakcall"), 1);
+    EXPECT_EQ(w.obj("/Controls").getComponent<BrakeLights>()->runningSequences("breakcall"), 1);
     w.frames(1);    // t = 2.5: the second timer ends with the lights already off
     EXPECT_FALSE(lit());
-    EXPECT_EQ(w.obj("/Controls").getComponent<Streeing>()->runningSequences("breakcall"), 0);
+    EXPECT_EQ(w.obj("/Controls").getComponent<BrakeLights>()->runningSequences("breakcall"), 0);
 }
 
 // ---- the vignette flash ----
@@ -132,11 +132,11 @@ TEST(VignateFlash, SwitchesTheEffectOffTwoSecondsAfterVignetteAndPlaysTheSound) 
         {"name": "Fx", "components": [{"type": "Vignate", "sound1": "Hit", "cam": "Cam"}]}]})"}},
                 kAssets);
     w.load("V");
-    ASSERT_TRUE(Vignate::inst.valid());
-    EXPECT_EQ(&Vignate::inst->gameObject(), &w.obj("/Fx"));
+    ASSERT_TRUE(Vignette::inst.valid());
+    EXPECT_EQ(&Vignette::inst->gameObject(), &w.obj("/Fx"));
     PostEffect::vignetteOn = true;  // as the judge does before the call
-    Vignate::inst->Vignette();
-    Vignate::inst->Soounds();
+    Vignette::inst->flash();
+    Vignette::inst->Soounds();
     EXPECT_TRUE(w.obj("/Hit").getComponent<AudioSource>()->isPlaying());
     w.frames(119);
     EXPECT_TRUE(PostEffect::vignetteOn);
@@ -146,7 +146,7 @@ TEST(VignateFlash, SwitchesTheEffectOffTwoSecondsAfterVignetteAndPlaysTheSound) 
     EXPECT_FALSE(w.obj("/Cam").getComponent<PostEffect>()->enabled());
     // A second hit switches the flag on again; the effect component stays off.
     PostEffect::vignetteOn = true;
-    Vignate::inst->Vignette();
+    Vignette::inst->flash();
     w.frames(120);
     EXPECT_FALSE(PostEffect::vignetteOn);
     EXPECT_FALSE(w.obj("/Cam").getComponent<PostEffect>()->enabled());

@@ -1,0 +1,159 @@
+// Player input: one pointer (the mouse, or the first finger) that also reads as touch 0, keyboard
+// axes, and the user-interface pointer events the pointer makes.
+//
+// Coordinates. The game and the UI work on the reference screen: 1920 x 1080 pixels, origin at the
+// bottom left, y up. The desktop backend feeds WINDOW pixels, origin at the top left, y down (as SDL
+// reports them); setScreenSize() gives the window size and the reference screen is stretched over
+// the whole window (x and y scale independently). windowToReference() and referenceToWindow() are
+// the one conversion both sides use. Scenarios, tests and the autopilot feed reference pixels
+// through the reference*() calls.
+//
+// Timing. Press, drag and release events reach the UI at once, inside the feeding call (the
+// backend feeds between frames). Per-frame values (touch movement, "Mouse X" / "Mouse Y", touch
+// phases) are taken at the start of each frame's update, from everything fed since the last frame.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/engine.h"
+
+namespace stopline {
+
+class DriveControl;
+
+struct Touch {
+    enum class Phase { Began, Moved, Stationary, Ended };
+    int fingerId = 0;
+    glm::vec2 position{0};       // reference pixels
+    glm::vec2 deltaPosition{0};  // movement since the last frame, reference pixels
+    Phase phase = Phase::Began;
+};
+
+// A rectangle on the reference screen.
+struct ScreenRect {
+    glm::vec2 min{0}, max{0};
+    bool contains(glm::vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+// What the player asks of the car this frame, from the keys and the on-screen drive controls.
+struct DriveInput {
+    float throttle = 0;  // -1 .. 1
+    float brake = 0;     // 0 .. 1
+    float steer = 0;     // -1 .. 1
+    bool pressed = false;  // a "throttle" drive control is held
+};
+
+enum class PointerEventKind { Down, BeginDrag, Drag, EndDrag, Up };
+
+// What a pointer listener is told: the kind, the reference position and the object hit (the UI
+// object the press went down on for drags and the release; empty when none).
+struct PointerEvent {
+    PointerEventKind kind = PointerEventKind::Down;
+    glm::vec2 position{0};
+    ObjectId target;
+};
+
+class Input : public EngineSystem {
+public:
+    static constexpr float kReferenceWidth = 1920.0f;
+    static constexpr float kReferenceHeight = 1080.0f;
+    static constexpr float kMouseAxisPerPixel = 0.1f;  // "Mouse X" / "Mouse Y" per reference pixel moved
+    static constexpr float kDragThreshold = 10.0f;     // reference pixels before a press becomes a drag
+
+    explicit Input(Engine& e);
+    // The input system of the current engine (nullptr when no engine runs).
+    static Input* current();
+
+    // ---- fed by the desktop backend: window pixels, origin top left ----
+    void setScreenSize(int width, int height);  // the window's size in pixels; default 1920 x 1080
+    glm::ivec2 screenSize() const { return screen_; }
+    void pointerDown(float x, float y);
+    void pointerMove(float x, float y);  // with or without a press
+    void pointerUp(float x, float y);
+    // A key by name, any case: SDL's names work ("Left", "Right", "Up", "Down", "A", "D", "W", "S",
+    // "Space", ...). Repeats of the same state are ignored.
+    void key(const std::string& name, bool down);
+    void releaseAll();  // the window lost focus: keys and the pointer come up
+    glm::vec2 windowToReference(float x, float y) const;
+    glm::vec2 referenceToWindow(glm::vec2 reference) const;
+
+    // ---- the same in reference pixels, origin bottom left (scenarios, tests, the autopilot) ----
+    void referencePointerDown(glm::vec2 p);
+    void referencePointerMove(glm::vec2 p);
+    void referencePointerUp(glm::vec2 p);
+
+    // ---- read by the game ----
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    Touch touch(int index) const;  // a default touch for an index out of range
+    glm::vec2 pointerPosition() const { return pointer_; }  // reference pixels, last known place
+    bool pointerHeld() const { return held_; }
+    // "Mouse X", "Mouse Y": this frame's pointer movement x kMouseAxisPerPixel (up and right positive).
+    // "Horizontal" (left/right arrows, A/D), "Vertical" (up/down arrows, W/S): -1, 0 or 1.
+    // "Brake" (space): 0 or 1. Unknown names read 0.
+    float axis(const std::string& name) const;
+    bool keyHeld(const std::string& name) const;
+    // Keys and active DriveControls together, honouring VehicleController::controlType. The physics
+    // system adds this to every active vehicle controller's own input.
+    DriveInput driveInput() const;
+
+    // Whether the game runs on a touch device (touches instead of a mouse). False on the desktop and
+    // headless; tests may switch it.
+    bool mobilePlatform() const { return mobile_; }
+    void setMobilePlatform(bool on) { mobile_ = on; }
+
+    // Every pointer event, whatever it hits, for components that act on drags anywhere (an orbit
+    // camera). Returns a handle for removeListener; a listener must be removed before its owner goes.
+    using PointerListener = std::function<void(const PointerEvent&)>;
+    int addListener(PointerListener fn);
+    void removeListener(int handle);
+
+    // ---- the user-interface event system ----
+    // The topmost UI object under a reference point that takes pointer events (a PointerTrigger,
+    // a Button or a DriveControl on an active object with a RectTransform), or nullptr. Topmost is
+    // the last in hierarchy order.
+    GameObject* hitTest(glm::vec2 reference) const;
+    // An object's rectangle on the reference screen, through its RectTransform and those above it.
+    static ScreenRect screenRect(const GameObject& o);
+    // One pointer-down event sent to an object as a press there would send it; no release follows.
+    static void simulatePointerDown(GameObject& o);
+
+    // Called by DriveControl when it wakes.
+    void controlWoke(DriveControl& c);
+
+    // Engine hooks.
+    void beforeUpdate() override;
+    void objectDestroyed(GameObject& o) override;
+    void sceneLoaded() override;
+
+private:
+    void press(glm::vec2 p);
+    void move(glm::vec2 p);
+    void release(glm::vec2 p);
+    void notify(PointerEventKind kind, glm::vec2 p, ObjectId target);
+
+    Engine& engine_;
+    glm::ivec2 screen_{1920, 1080};
+    glm::vec2 pointer_{0};
+    bool held_ = false;
+    bool dragging_ = false;
+    glm::vec2 pressedAt_{0};
+    ObjectId pressTarget_;  // where the held press went down
+    // Fed since the last frame.
+    glm::vec2 pendingDelta_{0};
+    bool downSinceFrame_ = false, upSinceFrame_ = false;
+    // Taken at the start of this frame.
+    glm::vec2 frameDelta_{0};
+    std::vector<Touch> touches_;
+    std::unordered_set<std::string> keys_;
+    bool mobile_ = false;
+    std::vector<DriveControl*> controls_;
+    std::vector<std::pair<int, PointerListener>> listeners_;
+    int nextListener_ = 1;
+};
+
+}  // namespace stopline

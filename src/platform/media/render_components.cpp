@@ -1,0 +1,85 @@
+#include "platform/media/render_components.h"
+
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+
+namespace stopline {
+
+bool PostEffect::vignetteOn = false;
+
+void ParticleSystem::play() {
+    playing_ = true;
+    startedAt_ = engine().time();
+}
+
+void ParticleSystem::stop() { playing_ = false; }
+
+bool ParticleSystem::isPlaying() const {
+    if (!playing_) return false;
+    if (loop) return true;
+    Engine* e = Engine::current();
+    return e && e->time() < startedAt_ + duration;
+}
+
+void ParticleSystem::onEnable() {
+    if (playOnAwake) play();
+}
+
+void Animator::setBool(const std::string& name, bool v) {
+    bools[name] = v;
+    changedAt = engine().time();
+}
+
+bool Animator::getBool(const std::string& name) const {
+    auto it = bools.find(name);
+    return it != bools.end() && it->second;
+}
+
+void Animator::setFloat(const std::string& name, float v) {
+    floats[name] = v;
+    changedAt = engine().time();
+}
+
+float Animator::getFloat(const std::string& name) const {
+    auto it = floats.find(name);
+    return it == floats.end() ? 0.f : it->second;
+}
+
+STOPLINE_ENGINE_COMPONENT(MeshRenderer) {
+    t.field("mesh", &MeshRenderer::mesh)
+        .field("material", &MeshRenderer::material)
+        .field("tint", &MeshRenderer::tint)
+        .field("castShadows", &MeshRenderer::castShadows);
+}
+
+STOPLINE_ENGINE_COMPONENT(Light) {
+    t.field("kind", &Light::kind)
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("range", &Light::range)
+        .field("shadows", &Light::shadows);
+}
+
+STOPLINE_ENGINE_COMPONENT(Camera) {
+    t.field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .field("depth", &Camera::depth)
+        .field("background", &Camera::background);
+}
+
+STOPLINE_ENGINE_COMPONENT(ParticleSystem) {
+    t.field("effect", &ParticleSystem::effect)
+        .field("playOnAwake", &ParticleSystem::playOnAwake)
+        .field("loop", &ParticleSystem::loop)
+        .field("duration", &ParticleSystem::duration)
+        .field("color", &ParticleSystem::color);
+}
+
+STOPLINE_ENGINE_COMPONENT(Animator) { t.field("controller", &Animator::controller); }
+
+STOPLINE_ENGINE_COMPONENT(PostEffect) {
+    t.field("vignetteIntensity", &PostEffect::vignetteIntensity).field("vignetteColor", &PostEffect::vignetteColor);
+}
+
+}  // namespace stopline

@@ -1,0 +1,59 @@
+#include "platform/motion/waypoint_follower.h"
+
+#include <cmath>
+
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+
+namespace stopline {
+
+void WaypointFollower::update() {
+    float d = movementSpeed * static_cast<float>(engine().deltaTime());
+    if (d > 0 && std::isfinite(d)) advance(d);
+}
+
+void WaypointFollower::advance(float distance) {
+    int n = static_cast<int>(waypoints.size());
+    if (n == 0 || finished_ || !(distance > 0)) return;
+    if (current < 0 || current >= n) current = 0;
+    GameObject& self = gameObject();
+    glm::vec3 pos = self.position();
+    glm::vec3 heading{0};
+    // Each waypoint reached hands the rest of the distance to the next; a path whose points all
+    // coincide or are missing must not spin here, hence the bound.
+    for (int guard = 0; guard < 2 * n + 2 && distance > 0; ++guard) {
+        GameObject* target = waypoints[static_cast<size_t>(current)].get();
+        if (target) {
+            glm::vec3 to = target->position() - pos;
+            float len = glm::length(to);
+            if (len > distance) {
+                heading = to / len;
+                pos += heading * distance;
+                distance = 0;
+                break;
+            }
+            if (len > 1e-6f) heading = to / len;
+            pos = target->position();
+            distance -= len;
+        }
+        if (current + 1 >= n && !loop) {
+            finished_ = true;
+            break;
+        }
+        current = (current + 1) % n;
+    }
+    self.setPosition(pos);
+    glm::vec2 flat{heading.x, heading.z};
+    if (faceDirection && glm::length(flat) > 1e-6f)
+        self.setRotation(glm::angleAxis(std::atan2(flat.x, flat.y), glm::vec3(0, 1, 0)));
+}
+
+STOPLINE_ENGINE_COMPONENT(WaypointFollower) {
+    t.field("waypoints", &WaypointFollower::waypoints)
+        .field("movementSpeed", &WaypointFollower::movementSpeed)
+        .field("loop", &WaypointFollower::loop)
+        .field("faceDirection", &WaypointFollower::faceDirection)
+        .field("current", &WaypointFollower::current);
+}
+
+}  // namespace stopline

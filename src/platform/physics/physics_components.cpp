@@ -1,0 +1,91 @@
+#include "platform/physics/physics_components.h"
+
+#include "platform/scene/field_traits.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_system.h"
+
+namespace stopline {
+
+namespace {
+// Scenarios read the process-wide control type as "VehicleController.controlType" (0 wheel, 1 arrows).
+[[maybe_unused]] const bool staticsRegistered = [] {
+    StaticRegistry::instance().add("VehicleController.controlType", &VehicleController::controlType);
+    return true;
+}();
+}  // namespace
+
+// The components only report their lifecycle; the physics system does the rest at its next step.
+
+void BoxCollider::awake() {
+    if (auto* p = PhysicsSystem::current()) p->colliderWoke(*this);
+}
+void BoxCollider::onEnable() {
+    if (auto* p = PhysicsSystem::current()) p->colliderSwitched(*this, true);
+}
+void BoxCollider::onDisable() {
+    if (auto* p = PhysicsSystem::current()) p->colliderSwitched(*this, false);
+}
+
+void Rigidbody::setKinematic(bool on) {
+    if (on && !isKinematic) stopRequested = true;
+    isKinematic = on;
+}
+void Rigidbody::awake() {
+    if (auto* p = PhysicsSystem::current()) p->bodyWoke(*this);
+}
+void Rigidbody::onEnable() {
+    if (auto* p = PhysicsSystem::current()) p->bodySwitched(*this);
+}
+void Rigidbody::onDisable() {
+    if (auto* p = PhysicsSystem::current()) p->bodySwitched(*this);
+}
+
+void VehicleController::awake() {
+    if (auto* p = PhysicsSystem::current()) p->vehicleWoke(*this);
+}
+
+void DriveControl::awake() {
+    if (auto* in = Input::current()) in->controlWoke(*this);
+}
+
+STOPLINE_ENGINE_COMPONENT(BoxCollider) {
+    t.field("center", &BoxCollider::center).field("size", &BoxCollider::size).field("isTrigger", &BoxCollider::isTrigger);
+}
+
+STOPLINE_ENGINE_COMPONENT(Rigidbody) {
+    t.field("drag", &Rigidbody::drag)
+        .field("angularDrag", &Rigidbody::angularDrag)
+        .field("mass", &Rigidbody::mass)
+        .field("isKinematic", &Rigidbody::isKinematic)
+        .field("freezePositionX", &Rigidbody::freezePositionX)
+        .field("freezePositionY", &Rigidbody::freezePositionY)
+        .field("freezePositionZ", &Rigidbody::freezePositionZ)
+        .field("freezeRotationX", &Rigidbody::freezeRotationX)
+        .field("freezeRotationY", &Rigidbody::freezeRotationY)
+        .field("freezeRotationZ", &Rigidbody::freezeRotationZ)
+        .field("velocity", &Rigidbody::velocity)
+        .field("angularVelocity", &Rigidbody::angularVelocity);
+}
+
+STOPLINE_ENGINE_COMPONENT(VehicleController) {
+    t.field("maxspeed", &VehicleController::maxspeed)
+        .field("speed", &VehicleController::speed)
+        .field("minEngineVolume", &VehicleController::minEngineVolume)
+        .field("maxEngineVolume", &VehicleController::maxEngineVolume)
+        .field("idleEngineVolume", &VehicleController::idleEngineVolume)
+        .field("pressed", &VehicleController::pressed)
+        .field("throttle", &VehicleController::throttle)
+        .field("brake", &VehicleController::brake)
+        .field("steer", &VehicleController::steer)
+        .field("frozen", &VehicleController::frozen)
+        .field("engineVolume", &VehicleController::engineVolume);
+}
+
+STOPLINE_ENGINE_COMPONENT(DriveControl) {
+    t.field("role", &DriveControl::role)
+        .field("pressed", &DriveControl::pressed)
+        .field("wheelTravel", &DriveControl::wheelTravel)
+        .field("wheel", &DriveControl::wheel);
+}
+
+}  // namespace stopline

@@ -1,0 +1,132 @@
+// Keeps the physics world in step with the scene objects.
+//
+// Every BoxCollider of an active object is a collider of the world: attached to the body of the
+// nearest Rigidbody on its object or an ancestor, else static at its object's world pose. Each
+// Rigidbody of an active object is a body. Each fixed step, in this order:
+//   1. colliders and bodies that appeared, changed shape or moved under another body are rebuilt;
+//   2. objects whose transform the game set since the last step (Engine::movedObjects, and their
+//      descendants) move their static colliders and teleport their bodies;
+//   3. body settings (drag, kinematic, constraints, velocity) are read from the components;
+//   4. vehicle controllers drive their bodies through the arcade model;
+//   5. the world steps; poses and velocities go back to the objects and components (these writes
+//      are not taken for game moves), speeds and engine volumes to the vehicle controllers;
+//   6. trigger and collision notifications go to the active, enabled components of both sides: the
+//      collider's object and, when they differ, its body's object. The other side is named by its
+//      body's object when it has a body (the car, not the child holding its box), else by its
+//      collider's object (a zone).
+// A collider switched off (component disabled or object hidden) ends its pairs at once with no
+// exit; switched on again inside a trigger it enters anew. Destroyed objects take their colliders
+// and bodies with them, without exits.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/engine.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/vehicle_model.h"
+
+namespace stopline {
+
+class PhysicsSystem : public EngineSystem {
+public:
+    explicit PhysicsSystem(Engine& e);
+    ~PhysicsSystem() override;
+    // The physics system of the current engine (nullptr when no engine runs).
+    static PhysicsSystem* current();
+
+    phys::World& world() { return world_; }
+    const phys::World& world() const { return world_; }
+
+    // The world's handles of a component (invalid when it has none at the moment).
+    phys::ColliderId colliderOf(const BoxCollider& c) const;
+    phys::BodyId bodyOf(const Rigidbody& rb) const;
+    // Whether the collider takes part in overlap tests now (exists and is enabled).
+    bool colliderActive(const BoxCollider& c) const;
+    // The arcade model behind a vehicle controller (nullptr for one never woken).
+    phys::VehicleModel* vehicleModel(const VehicleController& v);
+
+    // Called by the components' lifecycle hooks.
+    void colliderWoke(BoxCollider& c);
+    void colliderSwitched(BoxCollider& c, bool on);
+    void bodyWoke(Rigidbody& rb);
+    void bodySwitched(Rigidbody& rb);
+    void vehicleWoke(VehicleController& v);
+
+    // Engine hooks.
+    void fixedStep(double dt) override;
+    void afterFrame() override;
+    void objectDestroyed(GameObject& o) override;
+
+private:
+    struct ColliderRec {
+        BoxCollider* comp = nullptr;
+        ObjectId object;
+        phys::ColliderId id;
+        Rigidbody* attachedTo = nullptr;  // nullptr: static
+        bool on = false;                  // component enabled and object active
+        bool pending = false;             // in pendingColliders_, at pendingIndex
+        size_t pendingIndex = 0;
+        size_t order = 0;                 // index in colliderOrder_
+    };
+    struct BodyRec {
+        Rigidbody* comp = nullptr;
+        ObjectId object;
+        phys::BodyId id;
+        bool pending = false;  // in pendingBodies_, at pendingIndex
+        size_t pendingIndex = 0;
+        size_t order = 0;
+    };
+    struct VehicleRec {
+        VehicleController* comp = nullptr;
+        ObjectId object;
+        phys::VehicleModel model;
+        float lastSpeed = 0;  // what the system wrote last: another value was written by the game
+        size_t order = 0;
+    };
+
+    void processPending();
+    void unqueueCollider(ColliderRec& r);
+    void unqueueBody(BodyRec& r);
+    void buildCollider(ColliderRec& r);
+    void dropCollider(ColliderRec& r);
+    void createBody(BodyRec& r);
+    void destroyBody(BodyRec& r);
+    void markSubtree(GameObject& o);
+    void syncMoved();
+    void syncMovedObject(GameObject& o);
+    void checkShapes();
+    void readBodies();
+    void driveVehicles(float dt);
+    void writeBack();
+    void deliverEvents();
+    Rigidbody* bodyAbove(GameObject& o) const;
+    BodyRec* bodyRec(const Rigidbody* rb);
+    phys::Pose localPose(GameObject& o, GameObject& bodyObject) const;
+    void queueCollider(ColliderRec& r);
+    void queueBody(BodyRec& r);
+
+    Engine& engine_;
+    phys::World world_;
+    std::unordered_map<const BoxCollider*, ColliderRec> colliders_;
+    std::unordered_map<const Rigidbody*, BodyRec> bodies_;
+    std::unordered_map<const VehicleController*, std::unique_ptr<VehicleRec>> vehicles_;
+    // Steps visit bodies and vehicles in the order they appeared, so runs repeat exactly.
+    // Records live in the maps' nodes, which never move: the lists point at them.
+    std::vector<BodyRec*> bodyOrder_;
+    std::vector<VehicleRec*> vehicleOrder_;
+    struct ColliderEntry {
+        BoxCollider* comp;
+        ColliderRec* rec;
+    };
+    std::vector<ColliderEntry> colliderOrder_;
+    std::vector<BoxCollider*> pendingColliders_;
+    std::vector<Rigidbody*> pendingBodies_;
+    std::vector<phys::Event> events_;
+    std::vector<uint32_t> visitStamp_;  // per object slot, for de-duplicating moved objects
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace stopline

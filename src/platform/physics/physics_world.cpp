@@ -1,0 +1,740 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace stopline::phys {
+
+namespace {
+
+using Shape = World::Shape;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr int64_t kMaxCellsPerCollider = 64;  // bigger boxes are tested against every query instead
+constexpr int64_t kMaxCellsPerQuery = 4096;   // beyond this a linear scan is cheaper than the grid
+constexpr float kCellLimit = 1.0e9f;          // cell coordinates stay well inside int32
+
+glm::vec2 xz(glm::vec3 v) {
+    return {v.x, v.z};
+}
+bool allFinite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+glm::vec3 lift(glm::vec2 v) {
+    return {v.x, 0.0f, v.y};
+}
+
+glm::vec3 maskAxes(glm::vec3 v, bool fx, bool fy, bool fz) {
+    return {fx ? 0.0f : v.x, fy ? 0.0f : v.y, fz ? 0.0f : v.z};
+}
+glm::vec3 maskPosition(glm::vec3 v, const Constraints& c) {
+    return maskAxes(v, c.freezePosX, c.freezePosY, c.freezePosZ);
+}
+glm::vec3 maskRotation(glm::vec3 v, const Constraints& c) {
+    return maskAxes(v, c.freezeRotX, c.freezeRotY, c.freezeRotZ);
+}
+
+Shape makeShape(glm::vec3 center, glm::quat rot, glm::vec3 half) {
+    Shape s;
+    glm::vec3 fwd = rot * glm::vec3(0.0f, 0.0f, 1.0f);
+    glm::vec2 f = xz(fwd);
+    float len = glm::length(f);
+    // A box pitched upright has no heading in the ground plane; it keeps the world's.
+    s.az = len > 1e-6f ? f / len : glm::vec2(0.0f, 1.0f);
+    s.ax = {s.az.y, -s.az.x};
+    s.c = xz(center);
+    s.h = {half.x, half.z};
+    s.yc = center.y;
+    s.hy = half.y;
+    glm::vec2 ext{std::abs(s.ax.x) * s.h.x + std::abs(s.az.x) * s.h.y,
+                  std::abs(s.ax.y) * s.h.x + std::abs(s.az.y) * s.h.y};
+    s.lo = s.c - ext;
+    s.hi = s.c + ext;
+    return s;
+}
+
+float radius(const Shape& s, glm::vec2 u) {
+    return s.h.x * std::abs(glm::dot(s.ax, u)) + s.h.y * std::abs(glm::dot(s.az, u));
+}
+
+bool boxesMeet(glm::vec2 alo, glm::vec2 ahi, glm::vec2 blo, glm::vec2 bhi) {
+    return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y;
+}
+
+// Smallest ground-plane push (along n, pointing from b to a) that separates a, shifted by off,
+// from b grown by margin. Positive when they overlap.
+float penetration(const Shape& a, glm::vec3 off, const Shape& b, float margin, glm::vec2* n) {
+    glm::vec2 d = b.c - (a.c + xz(off));
+    const glm::vec2 axes[4] = {a.ax, a.az, b.ax, b.az};
+    float best = kInf;
+    for (glm::vec2 u : axes) {
+        float s = glm::dot(d, u);
+        float depth = radius(a, u) + radius(b, u) + margin - std::abs(s);
+        if (depth < best) {
+            best = depth;
+            if (n) *n = s > 0.0f ? -u : u;
+        }
+    }
+    return best;
+}
+
+float heightOverlap(const Shape& a, float offY, const Shape& b) {
+    return a.hy + b.hy - std::abs(b.yc - (a.yc + offY));
+}
+
+struct Sweep {
+    float enter = -kInf, exit = kInf;
+    glm::vec3 normal{0.0f};
+};
+
+// Narrows the interval of t in which the projections on one axis overlap, a moving by t * dd.
+bool narrow(float s0, float r, float dd, glm::vec3 u, bool closed, Sweep& out) {
+    if (std::abs(dd) < 1e-9f) return closed ? std::abs(s0) <= r : std::abs(s0) < r;
+    float t1 = (s0 - r) / dd, t2 = (s0 + r) / dd;
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > out.enter) {
+        out.enter = t1;
+        out.normal = dd > 0.0f ? -u : u;
+    }
+    out.exit = std::min(out.exit, t2);
+    return out.enter <= out.exit;
+}
+
+// Separating axes under pure translation: a moved by t * d overlaps b exactly while every axis does.
+bool sweepBoxes(const Shape& a, glm::vec3 off, const Shape& b, glm::vec3 d, float margin, float heightReach,
+                bool closedHeight, Sweep& out) {
+    glm::vec2 ca = a.c + xz(off);
+    glm::vec2 dd = xz(d);
+    const glm::vec2 axes[4] = {a.ax, a.az, b.ax, b.az};
+    for (glm::vec2 u : axes) {
+        float r = radius(a, u) + radius(b, u) + margin;
+        if (!narrow(glm::dot(b.c - ca, u), r, glm::dot(dd, u), lift(u), false, out)) return false;
+    }
+    return narrow(b.yc - (a.yc + off.y), heightReach, d.y, {0.0f, 1.0f, 0.0f}, closedHeight, out);
+}
+
+uint64_t cellKey(int32_t x, int32_t z) {
+    return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(z));
+}
+
+uint64_t pairKey(uint32_t self, uint32_t other) {
+    return (uint64_t(self) << 32) | other;
+}
+
+}  // namespace
+
+World::World(const WorldDef& def) : def_(def) {
+    if (!(def_.cellSize > 0.0f)) def_.cellSize = 8.0f;
+    def_.maxSlideIterations = std::max(1, def_.maxSlideIterations);
+}
+
+// ---- handles ----
+
+World::Body* World::bodyAt(BodyId id) {
+    if (id.index >= bodies_.size()) return nullptr;
+    Body& b = bodies_[id.index];
+    return b.alive && b.generation == id.generation ? &b : nullptr;
+}
+const World::Body* World::bodyAt(BodyId id) const {
+    return const_cast<World*>(this)->bodyAt(id);
+}
+
+World::Collider* World::colliderAt(ColliderId id) {
+    if (id.index >= colliders_.size()) return nullptr;
+    Collider& c = colliders_[id.index];
+    return c.alive && c.generation == id.generation ? &c : nullptr;
+}
+const World::Collider* World::colliderAt(ColliderId id) const {
+    return const_cast<World*>(this)->colliderAt(id);
+}
+
+bool World::isValid(BodyId id) const {
+    return bodyAt(id) != nullptr;
+}
+bool World::isValid(ColliderId id) const {
+    return colliderAt(id) != nullptr;
+}
+
+// ---- bodies ----
+
+BodyId World::createBody(const BodyDef& def) {
+    uint32_t index;
+    if (!freeBodies_.empty()) {
+        index = freeBodies_.back();
+        freeBodies_.pop_back();
+    } else {
+        index = uint32_t(bodies_.size());
+        bodies_.emplace_back();
+    }
+    Body& b = bodies_[index];
+    b.def = def;
+    b.def.rotation = glm::normalize(def.rotation);
+    b.alive = true;
+    b.colliders.clear();
+    b.stepStart = def.position;
+    ++liveBodies_;
+    return {index, b.generation};
+}
+
+void World::destroyBody(BodyId id) {
+    Body* b = bodyAt(id);
+    if (!b) return;
+    std::vector<uint32_t> owned;
+    owned.swap(b->colliders);
+    for (uint32_t c : owned) destroyColliderAt(c);
+    b->alive = false;
+    if (++b->generation == 0) b->generation = 1;
+    freeBodies_.push_back(id.index);
+    --liveBodies_;
+}
+
+glm::vec3 World::position(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? b->def.position : glm::vec3(0.0f);
+}
+glm::quat World::rotation(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? b->def.rotation : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+glm::vec3 World::velocity(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? b->def.velocity : glm::vec3(0.0f);
+}
+glm::vec3 World::angularVelocity(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? b->def.angularVelocity : glm::vec3(0.0f);
+}
+float World::drag(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? b->def.drag : 0.0f;
+}
+bool World::kinematic(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b && b->def.kinematic;
+}
+Constraints World::constraints(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? b->def.constraints : Constraints{};
+}
+uint64_t World::user(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? b->def.user : 0;
+}
+
+void World::setPosition(BodyId id, glm::vec3 p) {
+    if (Body* b = bodyAt(id)) {
+        b->def.position = p;
+        refreshBodyShapes(*b);
+    }
+}
+void World::setRotation(BodyId id, glm::quat q) {
+    if (Body* b = bodyAt(id)) {
+        b->def.rotation = glm::normalize(q);
+        refreshBodyShapes(*b);
+    }
+}
+void World::setVelocity(BodyId id, glm::vec3 v) {
+    if (Body* b = bodyAt(id)) b->def.velocity = v;
+}
+void World::setAngularVelocity(BodyId id, glm::vec3 w) {
+    if (Body* b = bodyAt(id)) b->def.angularVelocity = w;
+}
+void World::setDrag(BodyId id, float drag) {
+    if (Body* b = bodyAt(id)) b->def.drag = drag;
+}
+void World::setKinematic(BodyId id, bool kinematic) {
+    Body* b = bodyAt(id);
+    if (!b) return;
+    // Switching to kinematic and straight back is how the game stops a car dead.
+    if (kinematic && !b->def.kinematic) {
+        b->def.velocity = glm::vec3(0.0f);
+        b->def.angularVelocity = glm::vec3(0.0f);
+    }
+    b->def.kinematic = kinematic;
+}
+void World::setConstraints(BodyId id, Constraints c) {
+    if (Body* b = bodyAt(id)) b->def.constraints = c;
+}
+
+// ---- colliders ----
+
+// Takes a free collider slot and fills it; `body` is the owning body's index, or -1 for a static one.
+uint32_t World::newCollider(const ColliderDef& def, const Pose& pose, int32_t body) {
+    uint32_t index;
+    if (!freeColliders_.empty()) {
+        index = freeColliders_.back();
+        freeColliders_.pop_back();
+    } else {
+        index = uint32_t(colliders_.size());
+        colliders_.emplace_back();
+    }
+    Collider& c = colliders_[index];
+    c.def = def;
+    c.pose = pose;
+    c.pose.rotation = glm::normalize(pose.rotation);
+    c.alive = true;
+    c.body = body;
+    c.inGrid = c.large = false;
+    c.candBegin = c.candEnd = 0;
+    refreshShape(c);
+    ++liveColliders_;
+    return index;
+}
+
+ColliderId World::createCollider(const ColliderDef& def, BodyId bodyId, const Pose& local) {
+    if (!bodyAt(bodyId)) return {};
+    uint32_t index = newCollider(def, local, int32_t(bodyId.index));
+    bodies_[bodyId.index].colliders.push_back(index);
+    return {index, colliders_[index].generation};
+}
+
+ColliderId World::createStaticCollider(const ColliderDef& def, const Pose& world) {
+    uint32_t index = newCollider(def, world, -1);
+    if (colliders_[index].def.enabled) gridInsert(index);
+    return {index, colliders_[index].generation};
+}
+
+void World::destroyCollider(ColliderId id) {
+    Collider* c = colliderAt(id);
+    if (!c) return;
+    if (c->body >= 0) {
+        auto& list = bodies_[c->body].colliders;
+        list.erase(std::find(list.begin(), list.end(), id.index));
+    }
+    destroyColliderAt(id.index);
+}
+
+void World::destroyColliderAt(uint32_t index) {
+    Collider& c = colliders_[index];
+    dropPairs(index);
+    gridRemove(index);
+    c.alive = false;
+    c.body = -1;
+    if (++c.generation == 0) c.generation = 1;
+    freeColliders_.push_back(index);
+    --liveColliders_;
+}
+
+void World::setPose(ColliderId id, const Pose& pose) {
+    Collider* c = colliderAt(id);
+    if (!c) return;
+    c->pose = pose;
+    c->pose.rotation = glm::normalize(pose.rotation);
+    refreshShape(*c);
+    gridUpdate(id.index);
+}
+
+void World::setShape(ColliderId id, glm::vec3 center, glm::vec3 size) {
+    Collider* c = colliderAt(id);
+    if (!c) return;
+    c->def.center = center;
+    c->def.size = size;
+    refreshShape(*c);
+    gridUpdate(id.index);
+}
+
+void World::setEnabled(ColliderId id, bool enabled) {
+    Collider* c = colliderAt(id);
+    if (!c || c->def.enabled == enabled) return;
+    c->def.enabled = enabled;
+    if (!enabled) {
+        dropPairs(id.index);
+        gridRemove(id.index);
+    } else if (c->body < 0) {
+        gridInsert(id.index);
+    }
+}
+
+bool World::enabled(ColliderId id) const {
+    const Collider* c = colliderAt(id);
+    return c && c->def.enabled;
+}
+bool World::isTrigger(ColliderId id) const {
+    const Collider* c = colliderAt(id);
+    return c && c->def.trigger;
+}
+BodyId World::body(ColliderId id) const {
+    const Collider* c = colliderAt(id);
+    if (!c || c->body < 0) return {};
+    return {uint32_t(c->body), bodies_[c->body].generation};
+}
+uint64_t World::user(ColliderId id) const {
+    const Collider* c = colliderAt(id);
+    return c ? c->def.user : 0;
+}
+
+World::Shape World::worldShape(ColliderId id) const {
+    const Collider* c = colliderAt(id);
+    return c ? c->shape : Shape{};
+}
+
+void World::refreshShape(Collider& c) {
+    glm::vec3 scaledCenter = c.pose.scale * c.def.center;
+    glm::vec3 half = 0.5f * glm::abs(c.pose.scale * c.def.size);
+    if (c.body < 0) {
+        c.shape = makeShape(c.pose.position + c.pose.rotation * scaledCenter, c.pose.rotation, half);
+        return;
+    }
+    const BodyDef& b = bodies_[c.body].def;
+    glm::vec3 local = c.pose.position + c.pose.rotation * scaledCenter;
+    c.shape = makeShape(b.position + b.rotation * local, b.rotation * c.pose.rotation, half);
+}
+
+void World::refreshBodyShapes(Body& b) {
+    for (uint32_t c : b.colliders) refreshShape(colliders_[c]);
+}
+
+// ---- broad phase: a uniform grid over static colliders ----
+
+World::CellRange World::cellRange(glm::vec2 lo, glm::vec2 hi) const {
+    auto cell = [&](float v) {
+        return int32_t(std::floor(std::clamp(v / def_.cellSize, -kCellLimit, kCellLimit)));
+    };
+    return {cell(lo.x), cell(lo.y), cell(hi.x), cell(hi.y)};
+}
+
+void World::gridInsert(uint32_t index) {
+    Collider& c = colliders_[index];
+    if (c.inGrid) return;
+    c.inGrid = true;
+    bool finite = std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.x) &&
+                  std::isfinite(c.shape.hi.y);
+    c.cells = finite ? cellRange(c.shape.lo, c.shape.hi) : CellRange{};
+    int64_t count = int64_t(c.cells.x1 - c.cells.x0 + 1) * int64_t(c.cells.z1 - c.cells.z0 + 1);
+    c.large = !finite || count > kMaxCellsPerCollider;
+    if (c.large) {
+        largeStatics_.push_back(index);
+        return;
+    }
+    for (int32_t x = c.cells.x0; x <= c.cells.x1; ++x)
+        for (int32_t z = c.cells.z0; z <= c.cells.z1; ++z) cells_[cellKey(x, z)].push_back(index);
+}
+
+void World::gridRemove(uint32_t index) {
+    Collider& c = colliders_[index];
+    if (!c.inGrid) return;
+    c.inGrid = false;
+    auto unlist = [index](std::vector<uint32_t>& v) {
+        auto it = std::find(v.begin(), v.end(), index);
+        if (it == v.end()) return;
+        *it = v.back();
+        v.pop_back();
+    };
+    if (c.large) {
+        unlist(largeStatics_);
+        return;
+    }
+    for (int32_t x = c.cells.x0; x <= c.cells.x1; ++x) {
+        for (int32_t z = c.cells.z0; z <= c.cells.z1; ++z) {
+            auto it = cells_.find(cellKey(x, z));
+            if (it == cells_.end()) continue;
+            unlist(it->second);
+            if (it->second.empty()) cells_.erase(it);
+        }
+    }
+}
+
+void World::gridUpdate(uint32_t index) {
+    Collider& c = colliders_[index];
+    if (!c.inGrid) return;
+    // Most moves stay within the same cells: nothing to re-file.
+    if (!c.large && std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.hi.x) &&
+        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) &&
+        cellRange(c.shape.lo, c.shape.hi) == c.cells)
+        return;
+    gridRemove(index);
+    gridInsert(index);
+}
+
+void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out) {
+    if (!(std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y))) return;
+    if (++queryStamp_ == 0) {
+        for (Collider& c : colliders_) c.stamp = 0;
+        queryStamp_ = 1;
+    }
+    size_t first = out.size();
+    auto consider = [&](uint32_t i) {
+        Collider& c = colliders_[i];
+        if (c.stamp == queryStamp_) return;
+        c.stamp = queryStamp_;
+        if (boxesMeet(lo, hi, c.shape.lo, c.shape.hi)) out.push_back(i);
+    };
+    CellRange r = cellRange(lo, hi);
+    int64_t count = int64_t(r.x1 - r.x0 + 1) * int64_t(r.z1 - r.z0 + 1);
+    if (count > kMaxCellsPerQuery) {
+        for (uint32_t i = 0; i < colliders_.size(); ++i)
+            if (colliders_[i].alive && colliders_[i].inGrid) consider(i);
+    } else {
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
+            for (int32_t z = r.z0; z <= r.z1; ++z) {
+                auto it = cells_.find(cellKey(x, z));
+                if (it == cells_.end()) continue;
+                for (uint32_t i : it->second) consider(i);
+            }
+        }
+        for (uint32_t i : largeStatics_) consider(i);
+    }
+    // Index order, so that ties between equally early hits never depend on the grid's history.
+    std::sort(out.begin() + ptrdiff_t(first), out.end());
+}
+
+// ---- pairs ----
+
+void World::dropPairs(uint32_t colliderIndex) {
+    std::erase_if(pairs_, [colliderIndex](const Pair& p) {
+        return p.self.index == colliderIndex || p.other.index == colliderIndex;
+    });
+}
+
+void World::addPair(uint32_t self, uint32_t other, bool trigger) {
+    newPairs_.push_back({pairKey(self, other), colliderId(self), colliderId(other), trigger});
+}
+
+bool World::wasPaired(uint32_t self, uint32_t other) const {
+    Pair probe;
+    probe.key = pairKey(self, other);
+    return std::binary_search(pairs_.begin(), pairs_.end(), probe);
+}
+
+void World::emitEvents() {
+    std::sort(newPairs_.begin(), newPairs_.end());
+    newPairs_.erase(std::unique(newPairs_.begin(), newPairs_.end(),
+                                [](const Pair& a, const Pair& b) { return a.key == b.key; }),
+                    newPairs_.end());
+    auto emit = [this](Event::Kind kind, const Pair& p) {
+        events_.push_back(
+            {kind, p.self, p.other, colliders_[p.self.index].def.user, colliders_[p.other.index].def.user});
+    };
+    size_t i = 0, j = 0;
+    while (i < pairs_.size() || j < newPairs_.size()) {
+        if (j == newPairs_.size() || (i < pairs_.size() && pairs_[i].key < newPairs_[j].key)) {
+            // A trigger pair reports its exit; a touching contact simply ends.
+            if (pairs_[i].trigger) emit(Event::TriggerExit, pairs_[i]);
+            ++i;
+        } else if (i == pairs_.size() || newPairs_[j].key < pairs_[i].key) {
+            emit(newPairs_[j].trigger ? Event::TriggerEnter : Event::CollisionEnter, newPairs_[j]);
+            ++j;
+        } else {
+            if (newPairs_[j].trigger) emit(Event::TriggerStay, newPairs_[j]);
+            ++i;
+            ++j;
+        }
+    }
+    pairs_.swap(newPairs_);
+}
+
+// ---- the step ----
+
+void World::gatherCandidates(Body& b, float reach) {
+    for (uint32_t ci : b.colliders) {
+        Collider& c = colliders_[ci];
+        c.candBegin = uint32_t(candidates_.size());
+        if (c.def.enabled) queryStatic(c.shape.lo - reach, c.shape.hi + reach, candidates_);
+        c.candEnd = uint32_t(candidates_.size());
+    }
+}
+
+bool World::depenetrate(uint32_t bodyIndex) {
+    Body& b = bodies_[bodyIndex];
+    const float push = 1.5f * def_.linearSlop;
+    glm::vec3 offset{0.0f};
+    bool moved = false;
+    auto resolve = [&](uint32_t ai, uint32_t oi) {
+        const Collider& a = colliders_[ai];
+        const Collider& o = colliders_[oi];
+        if (o.def.trigger || !o.def.enabled) return false;
+        glm::vec2 shift = xz(offset);
+        if (!boxesMeet(a.shape.lo + shift, a.shape.hi + shift, o.shape.lo, o.shape.hi)) return false;
+        if (heightOverlap(a.shape, offset.y, o.shape) <= def_.verticalSlop) return false;
+        glm::vec2 n2;
+        float depth = penetration(a.shape, offset, o.shape, 0.0f, &n2);
+        if (depth <= 0.0f) return false;
+        glm::vec3 n = lift(n2);
+        offset += maskPosition(n * (depth + push), b.def.constraints);
+        float into = glm::dot(b.def.velocity, n);
+        if (into < 0.0f) b.def.velocity = maskPosition(b.def.velocity - into * n, b.def.constraints);
+        bool otherFirst = o.body >= 0 && oi < ai;
+        addPair(otherFirst ? oi : ai, otherFirst ? ai : oi, false);
+        return true;
+    };
+    for (int pass = 0; pass < def_.maxSlideIterations; ++pass) {
+        bool any = false;
+        for (uint32_t ai : b.colliders) {
+            const Collider& a = colliders_[ai];
+            if (!a.def.enabled || a.def.trigger) continue;
+            for (uint32_t k = a.candBegin; k < a.candEnd; ++k) any |= resolve(ai, candidates_[k]);
+            for (uint32_t j = 0; j < bodies_.size(); ++j) {
+                if (j == bodyIndex || !bodies_[j].alive) continue;
+                for (uint32_t oi : bodies_[j].colliders) any |= resolve(ai, oi);
+            }
+        }
+        if (!any) break;
+        moved = true;
+    }
+    if (moved) {
+        b.def.position += offset;
+        refreshBodyShapes(b);
+    }
+    return moved;
+}
+
+void World::findHit(uint32_t bodyIndex, glm::vec3 offset, glm::vec3 d, Hit& best) const {
+    const Body& b = bodies_[bodyIndex];
+    float dLen = glm::length(d);
+    auto test = [&](uint32_t ai, uint32_t oi) {
+        const Collider& a = colliders_[ai];
+        const Collider& o = colliders_[oi];
+        if (o.def.trigger || !o.def.enabled) return;
+        Sweep s;
+        float reach = a.shape.hy + o.shape.hy - def_.verticalSlop;
+        if (!sweepBoxes(a.shape, offset, o.shape, d, def_.linearSlop, reach, false, s)) return;
+        if (s.exit <= 0.0f || s.enter > 1.0f) return;
+        float t = s.enter;
+        glm::vec3 n = s.normal;
+        if (t < 0.0f) {
+            // Already within the slop of it: only motion into it is stopped; sliding along goes on.
+            glm::vec2 n2;
+            penetration(a.shape, offset, o.shape, def_.linearSlop, &n2);
+            n = lift(n2);
+            if (glm::dot(d, n) >= -1e-5f * dLen) return;
+            t = 0.0f;
+        }
+        if (t < best.t) best = {t, n, ai, oi};
+    };
+    for (uint32_t ai : b.colliders) {
+        const Collider& a = colliders_[ai];
+        if (!a.def.enabled || a.def.trigger) continue;
+        glm::vec2 lo = glm::min(a.shape.lo, a.shape.lo + xz(d)) + xz(offset) - def_.linearSlop;
+        glm::vec2 hi = glm::max(a.shape.hi, a.shape.hi + xz(d)) + xz(offset) + def_.linearSlop;
+        auto nearby = [&](uint32_t oi) {
+            return boxesMeet(lo, hi, colliders_[oi].shape.lo, colliders_[oi].shape.hi);
+        };
+        for (uint32_t k = a.candBegin; k < a.candEnd; ++k)
+            if (nearby(candidates_[k])) test(ai, candidates_[k]);
+        for (uint32_t j = 0; j < bodies_.size(); ++j) {
+            if (j == bodyIndex || !bodies_[j].alive) continue;
+            for (uint32_t oi : bodies_[j].colliders)
+                if (nearby(oi)) test(ai, oi);
+        }
+    }
+}
+
+void World::sweep(uint32_t bodyIndex, glm::vec3 d) {
+    Body& b = bodies_[bodyIndex];
+    const Constraints& k = b.def.constraints;
+    glm::vec3 offset{0.0f};
+    for (int iter = 0; iter < def_.maxSlideIterations; ++iter) {
+        if (glm::dot(d, d) == 0.0f) break;
+        Hit hit;
+        findHit(bodyIndex, offset, d, hit);
+        if (hit.t > 1.0f) {
+            offset += d;
+            d = glm::vec3(0.0f);
+            break;
+        }
+        // Stop a little short of the slop, so that sliding along a row of boxes does not catch on seams.
+        offset += d * hit.t + maskPosition(hit.normal * (0.5f * def_.linearSlop), k);
+        const Collider& o = colliders_[hit.other];
+        bool otherFirst = o.body >= 0 && hit.other < hit.self;
+        addPair(otherFirst ? hit.other : hit.self, otherFirst ? hit.self : hit.other, false);
+        d *= 1.0f - hit.t;
+        float into = glm::dot(d, hit.normal);
+        if (into < 0.0f) d = maskPosition(d - into * hit.normal, k);
+        float vin = glm::dot(b.def.velocity, hit.normal);
+        if (vin < 0.0f) b.def.velocity = maskPosition(b.def.velocity - vin * hit.normal, k);
+    }
+    // Whatever motion is left after the last allowed hit is dropped: the body stays where it stopped.
+    if (offset != glm::vec3(0.0f)) {
+        b.def.position += offset;
+        refreshBodyShapes(b);
+    }
+}
+
+void World::detect(uint32_t bodyIndex) {
+    const Body& b = bodies_[bodyIndex];
+    const glm::vec3 moved = b.def.position - b.stepStart;
+    const float margin = 2.0f * def_.linearSlop;
+    for (uint32_t ai : b.colliders) {
+        const Collider& a = colliders_[ai];
+        if (!a.def.enabled) continue;
+        const Shape& end = a.shape;
+        auto classify = [&](uint32_t oi) {
+            const Collider& o = colliders_[oi];
+            if (!o.def.enabled || (a.def.trigger && o.def.trigger)) return;
+            if (a.def.trigger || o.def.trigger) {
+                // Reported once, from the solid side when that is a body, else from the trigger's body.
+                if (a.def.trigger && o.body >= 0) return;
+                bool inside = heightOverlap(end, 0.0f, o.shape) >= 0.0f &&
+                              penetration(end, glm::vec3(0.0f), o.shape, 0.0f, nullptr) > 0.0f;
+                if (!inside && moved != glm::vec3(0.0f) && !wasPaired(ai, oi)) {
+                    // Crossed completely within this step: it still counts as entered.
+                    Sweep s;
+                    inside = sweepBoxes(end, -moved, o.shape, moved, 0.0f, end.hy + o.shape.hy, true, s) &&
+                             s.enter <= 1.0f && s.exit >= 0.0f;
+                }
+                if (inside) addPair(ai, oi, true);
+                return;
+            }
+            if (o.body >= 0 && oi < ai) return;  // the lower index reports a pair of two bodies
+            if (heightOverlap(end, 0.0f, o.shape) > def_.verticalSlop &&
+                penetration(end, glm::vec3(0.0f), o.shape, margin, nullptr) > 0.0f)
+                addPair(ai, oi, false);
+        };
+        glm::vec2 lo = glm::min(end.lo, end.lo - xz(moved)) - margin;
+        glm::vec2 hi = glm::max(end.hi, end.hi - xz(moved)) + margin;
+        for (uint32_t k = a.candBegin; k < a.candEnd; ++k) {
+            uint32_t oi = candidates_[k];
+            if (boxesMeet(lo, hi, colliders_[oi].shape.lo, colliders_[oi].shape.hi)) classify(oi);
+        }
+        for (uint32_t j = 0; j < bodies_.size(); ++j) {
+            if (j == bodyIndex || !bodies_[j].alive) continue;
+            for (uint32_t oi : bodies_[j].colliders)
+                if (boxesMeet(lo, hi, colliders_[oi].shape.lo, colliders_[oi].shape.hi)) classify(oi);
+        }
+    }
+}
+
+void World::step(float dt) {
+    events_.clear();
+    newPairs_.clear();
+    candidates_.clear();
+    if (!(dt > 0.0f)) dt = 0.0f;
+    for (uint32_t i = 0; i < bodies_.size(); ++i) {
+        Body& b = bodies_[i];
+        if (!b.alive) continue;
+        b.stepStart = b.def.position;
+        glm::vec3 d{0.0f};
+        if (!b.def.kinematic) {
+            const Constraints& k = b.def.constraints;
+            // A broken value from outside stops the body rather than poisoning its pose.
+            if (!allFinite(b.def.velocity)) b.def.velocity = glm::vec3(0.0f);
+            if (!allFinite(b.def.angularVelocity)) b.def.angularVelocity = glm::vec3(0.0f);
+            b.def.velocity = maskPosition(b.def.velocity * std::max(0.0f, 1.0f - b.def.drag * dt), k);
+            b.def.angularVelocity = maskRotation(b.def.angularVelocity, k);
+            float w = glm::length(b.def.angularVelocity);
+            if (w * dt > 0.0f) {
+                glm::quat turn = glm::angleAxis(w * dt, b.def.angularVelocity / w);
+                b.def.rotation = glm::normalize(turn * b.def.rotation);
+                refreshBodyShapes(b);
+            }
+            d = b.def.velocity * dt;
+        }
+        // Reach covers every path the slide can take within the step, plus the pushes and margins.
+        float reach = glm::length(d) + 8.0f * def_.linearSlop;
+        gatherCandidates(b, reach);
+        if (b.def.kinematic) continue;
+        if (depenetrate(i)) {
+            candidates_.resize(b.colliders.empty() ? candidates_.size()
+                                                   : colliders_[b.colliders.front()].candBegin);
+            gatherCandidates(b, reach);
+        }
+        b.stepStart = b.def.position;
+        sweep(i, b.def.velocity * dt);
+    }
+    for (uint32_t i = 0; i < bodies_.size(); ++i)
+        if (bodies_[i].alive) detect(i);
+    emitEvents();
+}
+
+}  // namespace stopline::phys

@@ -1,0 +1,765 @@
+#include "platform/scene/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/services/ad_network.h"
+#include "platform/services/pref_store.h"
+#include "platform/scene/scene_loader.h"
+
+extern char** environ;
+
+namespace stopline {
+
+namespace {
+Engine* gCurrent = nullptr;
+
+std::string makeTempDataDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-data-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return (std::filesystem::temp_directory_path() / "stopline-data").string();
+    return std::string(buf.data());
+}
+}  // namespace
+
+Engine* Engine::current() { return gCurrent; }
+
+namespace {
+std::vector<std::pair<int, EngineSystemFactory>>& systemFactories() {
+    static std::vector<std::pair<int, EngineSystemFactory>> list;
+    return list;
+}
+}  // namespace
+
+void registerEngineSystem(int order, EngineSystemFactory factory) {
+    auto& list = systemFactories();
+    list.emplace_back(order, factory);
+    std::stable_sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first < b.first; });
+}
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      scheduler_([this](const std::string& m) { logError(m); }),
+      rng_(config_.seed),
+      internet_(config_.internet) {
+    previous_ = gCurrent;
+    gCurrent = this;
+    currentScheduler() = &scheduler_;
+    slots_.emplace_back();  // index 0 unused
+    trace_.setRecording(config_.recordTrace);
+    trace_.setEcho(config_.echoTrace);
+    if (config_.dataDir.empty()) config_.dataDir = makeTempDataDir();
+    prefs_ = std::make_unique<PrefStore>(config_.dataDir, [this](const std::string& m) { logError(m); });
+    prefs_->setChangeSink([this](const std::string& key, const PrefValue& v) {
+        std::string text;
+        if (auto i = std::get_if<int32_t>(&v)) text = std::to_string(*i);
+        else if (auto f = std::get_if<float>(&v)) text = formatFloat(*f) + "f";
+        else text = quoteText(std::get<std::string>(v));
+        record("pref", key + " " + text);
+    });
+    AdNetworkHooks hooks;
+    hooks.post = [this](double delay, std::function<void()> fn) { scheduler_.post(delay, std::move(fn)); };
+    hooks.record = [this](const std::string& op, const std::string& kind, const std::string& unit) {
+        std::string d = op;
+        if (!kind.empty()) d += " " + kind;
+        if (!unit.empty()) d += " " + unit;
+        record("ad", d);
+    };
+    adNetwork_ = std::make_unique<AdNetwork>(std::move(hooks));
+    for (auto& [order, factory] : systemFactories()) {
+        ownedSystems_.push_back(factory(*this));
+        systems_.push_back(ownedSystems_.back().get());
+    }
+}
+
+Engine::~Engine() {
+    // Scene objects end before the store and the scheduler they use.
+    std::vector<ObjectId> all = roots_;
+    all.insert(all.end(), persistentRoots_.begin(), persistentRoots_.end());
+    for (ObjectId id : all)
+        if (GameObject* o = get(id)) destroyNow(*o);
+    finishReleases();
+    roots_.clear();
+    persistentRoots_.clear();
+    scheduler_.clear();
+    systems_.clear();
+    ownedSystems_.clear();
+    adNetwork_.reset();
+    prefs_.reset();
+    if (currentScheduler() == &scheduler_) currentScheduler() = nullptr;
+    gCurrent = previous_;
+    if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+}
+
+// ---------------------------------------------------------------- assets and scenes
+
+bool Engine::loadAssets(std::string& error) {
+    namespace fs = std::filesystem;
+    if (config_.assetsDir.empty()) return true;
+    if (!assets_.loadDirectory(config_.assetsDir, error)) return false;
+    fs::path build = fs::path(config_.assetsDir) / "build.json";
+    if (!fs::exists(build)) return true;
+    std::ifstream in(build);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+        error = build.string() + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
+        return false;
+    }
+    buildOrder_.clear();
+    for (auto& s : j["scenes"]) {
+        if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
+            !s["file"].is_string()) {
+            error = build.string() + ": each scene needs a text \"name\" and \"file\"";
+            return false;
+        }
+        SceneEntry entry{s["name"].get<std::string>(),
+                         (fs::path(config_.assetsDir) / s["file"].get<std::string>()).string(),
+                         {}};
+        if (s.contains("layers")) {
+            if (!s["layers"].is_array()) {
+                error = build.string() + ": \"layers\" of " + entry.name + " must be a list of files";
+                return false;
+            }
+            for (auto& l : s["layers"]) {
+                if (!l.is_string()) {
+                    error = build.string() + ": \"layers\" of " + entry.name + " must be a list of files";
+                    return false;
+                }
+                entry.layers.push_back((fs::path(config_.assetsDir) / l.get<std::string>()).string());
+            }
+        }
+        buildOrder_.push_back(std::move(entry));
+    }
+    return true;
+}
+
+int Engine::sceneIndex(const std::string& name) const {
+    for (size_t i = 0; i < buildOrder_.size(); ++i)
+        if (buildOrder_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void Engine::loadScene(const std::string& name) { pendingScene_ = name; }
+
+void Engine::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(buildOrder_.size())) {
+        logError("no scene at build index " + std::to_string(buildIndex));
+        return;
+    }
+    pendingScene_ = buildOrder_[static_cast<size_t>(buildIndex)].name;
+}
+
+bool Engine::loadSceneNow(int buildIndex, std::string& error) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(buildOrder_.size())) {
+        error = "no scene at build index " + std::to_string(buildIndex);
+        return false;
+    }
+    return loadSceneNow(buildOrder_[static_cast<size_t>(buildIndex)].name, error);
+}
+
+bool Engine::loadSceneNow(const std::string& name, std::string& error) {
+    int index = sceneIndex(name);
+    if (index < 0) {
+        error = "no scene named \"" + name + "\" in the build order";
+        return false;
+    }
+    SceneLoader loader(*this);
+    std::shared_ptr<const SceneData> data = readScene(buildOrder_[static_cast<size_t>(index)], error);
+    if (!data) return false;
+    // Build the new scene aside first: a bad file leaves the old scene as it was.
+    std::vector<ObjectId> built;
+    if (!loader.build(*data, nullptr, built, error)) {
+        discardDetached(built);
+        return false;
+    }
+    unloadScene();
+    ++sceneCounter_;
+    for (ObjectId id : built)
+        if (GameObject* o = get(id)) o->scene_ = sceneCounter_;
+    activeSceneIndex_ = index;
+    activeSceneName_ = name;
+    if (data->ambient) renderSettings_.ambientLight = *data->ambient;
+    if (data->skybox) renderSettings_.skybox = data->skybox;
+    record("scene", name);
+    commitLoaded(built);
+    runPendingStarts();
+    prefs_->flushSoon();
+    for (auto* s : systems_) s->sceneLoaded();
+    return true;
+}
+
+std::shared_ptr<const SceneData> Engine::readScene(const SceneEntry& entry, std::string& error) {
+    // Restarts and next-level reload the same files: parse them once while they are unchanged on disk.
+    std::vector<std::string> files{entry.file};
+    files.insert(files.end(), entry.layers.begin(), entry.layers.end());
+    std::vector<std::pair<std::filesystem::file_time_type, uintmax_t>> stamps;
+    bool stamped = true;
+    for (auto& f : files) {
+        std::error_code ec;
+        auto mtime = std::filesystem::last_write_time(f, ec);
+        auto size = ec ? 0 : std::filesystem::file_size(f, ec);
+        if (ec) stamped = false;
+        stamps.emplace_back(mtime, size);
+    }
+    auto it = sceneCache_.find(entry.file);
+    if (stamped && it != sceneCache_.end() && it->second.stamps == stamps) return it->second.data;
+    SceneLoader loader(*this);
+    std::optional<SceneData> data = loader.read(entry.file, error);
+    for (size_t i = 0; data && i < entry.layers.size(); ++i)
+        if (!loader.readLayer(*data, entry.layers[i], error)) data.reset();
+    if (!data) {
+        sceneCache_.erase(entry.file);
+        return nullptr;
+    }
+    auto shared = std::make_shared<const SceneData>(std::move(*data));
+    if (stamped) sceneCache_[entry.file] = CachedScene{stamps, shared};
+    return shared;
+}
+
+void Engine::completePendingLoad() {
+    if (!pendingScene_) return;
+    std::string name = *pendingScene_;
+    pendingScene_.reset();
+    std::string error;
+    if (!loadSceneNow(name, error)) logError("scene load failed: " + error);
+}
+
+void Engine::unloadScene() {
+    std::vector<ObjectId> roots = roots_;
+    for (ObjectId id : roots)
+        if (GameObject* o = get(id)) destroyNow(*o);
+    roots_.clear();
+    // Objects already marked for destruction in the persistent set go too.
+    flushDestroyed();
+    moved_.clear();
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Engine::get(ObjectId id) const {
+    if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[id.index];
+    if (s.generation != id.generation || !s.object) return nullptr;
+    return s.object.get();
+}
+
+GameObject& Engine::createDetached(const std::string& name) {
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[index];
+    s.object = std::make_unique<GameObject>();
+    s.object->id_ = ObjectId{index, s.generation};
+    s.object->name = name;
+    s.object->scene_ = sceneCounter_;
+    ++liveObjects_;
+    return *s.object;
+}
+
+void Engine::attach(GameObject& o, GameObject* parent) {
+    if (parent) {
+        o.parent_ = parent->id_;
+        parent->children_.push_back(o.id_);
+        o.scene_ = parent->scene_;
+    }
+}
+
+GameObject& Engine::createObject(const std::string& name, GameObject* parent) {
+    GameObject& o = createDetached(name);
+    attach(o, parent);
+    if (!parent) roots_.push_back(o.id_);
+    o.live_ = true;
+    refreshHierarchy(o, parent ? parent->activeInHierarchy_ : true);
+    return o;
+}
+
+Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
+    std::unique_ptr<Component> c = type.create();
+    c->object_ = o.id_;
+    c->type_ = &type;
+    c->creationOrder_ = ++creationCounter_;
+    Component& ref = *c;
+    o.components_.push_back(std::move(c));
+    if (type.hooks & kHookUpdate) updaters_.push_back(&ref);
+    if (type.hooks & kHookLateUpdate) lateUpdaters_.push_back(&ref);
+    if (o.live_ && o.activeInHierarchy_) activateComponent(ref);
+    return ref;
+}
+
+void Engine::commitLoaded(const std::vector<ObjectId>& built) {
+    // The tops of what was built: objects without a parent, or whose parent is already in the world.
+    std::vector<ObjectId> tops;
+    for (ObjectId id : built) {
+        GameObject* o = get(id);
+        if (!o) continue;
+        GameObject* parent = o->parent();
+        if (!parent) {
+            roots_.push_back(id);
+            tops.push_back(id);
+        } else if (parent->live_) {
+            tops.push_back(id);
+        }
+    }
+    // Mark live first, then run hooks in hierarchy order, so hooks can see the whole tree.
+    std::function<void(GameObject&)> markLive = [&](GameObject& o) {
+        o.live_ = true;
+        for (ObjectId c : o.children_)
+            if (GameObject* child = get(c)) markLive(*child);
+    };
+    for (ObjectId id : tops)
+        if (GameObject* o = get(id)) markLive(*o);
+    for (ObjectId id : tops) {
+        GameObject* o = get(id);
+        if (!o) continue;
+        GameObject* parent = o->parent();
+        refreshHierarchy(*o, parent ? parent->activeInHierarchy_ : true);
+    }
+}
+
+void Engine::discardDetached(const std::vector<ObjectId>& roots) {
+    std::function<void(ObjectId)> drop = [&](ObjectId id) {
+        GameObject* o = get(id);
+        if (!o) return;
+        for (ObjectId c : o->children_) drop(c);
+        for (auto& comp : o->components_) {
+            Component* p = comp.get();
+            std::erase(updaters_, p);
+            std::erase(lateUpdaters_, p);
+            std::erase(pendingStart_, p);
+        }
+        if (GameObject* parent = o->parent()) std::erase(parent->children_, id);
+        releaseSlot(id);
+    };
+    for (ObjectId id : roots) drop(id);
+}
+
+ObjectRef Engine::instantiate(const Prefab& prefab, GameObject* parent) {
+    SceneLoader loader(*this);
+    std::vector<ObjectId> built;
+    std::string error;
+    if (!loader.buildPrefab(prefab, parent, built, error)) {
+        discardDetached(built);
+        logError("cannot create a copy of template " + prefab.name + ": " + error);
+        return {};
+    }
+    if (!parent)
+        for (ObjectId id : built)
+            if (GameObject* o = get(id)) o->scene_ = sceneCounter_;
+    commitLoaded(built);
+    return built.empty() ? ObjectRef{} : ObjectRef{built.front()};
+}
+
+ObjectRef Engine::instantiate(const Prefab& prefab, const glm::vec3& pos, const glm::quat& rot) {
+    ObjectRef r = instantiate(prefab, nullptr);
+    if (GameObject* o = r.get()) {
+        o->setPosition(pos);
+        o->setRotation(rot);
+    }
+    return r;
+}
+
+void Engine::destroy(GameObject& o) {
+    if (o.destroyPending_ || !o.live_) return;
+    std::function<void(GameObject&)> mark = [&](GameObject& x) {
+        x.destroyPending_ = true;
+        for (ObjectId c : x.children_)
+            if (GameObject* child = get(c)) mark(*child);
+    };
+    mark(o);
+    destroyQueue_.push_back(o.id_);
+}
+
+void Engine::dontDestroyOnLoad(GameObject& o) {
+    GameObject* root = &o;
+    while (GameObject* p = root->parent()) root = p;
+    if (root->scene_ < 0) return;
+    std::function<void(GameObject&)> setScene = [&](GameObject& x) {
+        x.scene_ = -1;
+        for (ObjectId c : x.children_)
+            if (GameObject* child = get(c)) setScene(*child);
+    };
+    setScene(*root);
+    std::erase(roots_, root->id_);
+    persistentRoots_.push_back(root->id_);
+}
+
+void Engine::reparent(GameObject& o, GameObject* newParent, bool keepWorldPose) {
+    for (GameObject* a = newParent; a; a = a->parent())
+        if (a == &o) {
+            reportSceneFault("cannot make " + o.path() + " a child of its own descendant");
+            return;
+        }
+    glm::vec3 wp = o.position();
+    glm::quat wr = o.rotation();
+    if (GameObject* old = o.parent()) {
+        std::erase(old->children_, o.id_);
+    } else {
+        std::erase(roots_, o.id_);
+        std::erase(persistentRoots_, o.id_);
+    }
+    o.parent_ = newParent ? newParent->id_ : ObjectId{};
+    if (newParent) {
+        newParent->children_.push_back(o.id_);
+    } else if (o.live_) {
+        (o.scene_ < 0 ? persistentRoots_ : roots_).push_back(o.id_);
+    }
+    if (keepWorldPose) {
+        o.setPosition(wp);
+        o.setRotation(wr);
+    }
+    o.touchTransform();
+    if (o.live_) refreshHierarchy(o, newParent ? newParent->activeInHierarchy_ : true);
+}
+
+void Engine::destroyNow(GameObject& o) {
+    ObjectId id = o.id_;
+    // The subtree goes inactive first (onDisable), then every component ends, then it leaves the tree.
+    if (o.activeInHierarchy_) {
+        o.destroyPending_ = true;
+        refreshHierarchy(o, false);
+    }
+    std::function<void(GameObject&)> finish = [&](GameObject& x) {
+        x.destroyPending_ = true;
+        for (size_t i = 0; i < x.children_.size(); ++i)
+            if (GameObject* child = get(x.children_[i])) finish(*child);
+        for (auto& comp : x.components_) {
+            Component* c = comp.get();
+            if (c->destroyed_) continue;
+            c->destroyed_ = true;
+            if (c->awoken_) c->onDestroy();
+            scheduler_.forget(c);
+        }
+        for (auto* s : systems_) s->objectDestroyed(x);
+    };
+    finish(o);
+    if (GameObject* parent = o.parent()) {
+        std::erase(parent->children_, id);
+    } else {
+        std::erase(roots_, id);
+        std::erase(persistentRoots_, id);
+    }
+    releaseList_.push_back(id);
+}
+
+void Engine::finishReleases() {
+    if (releaseList_.empty()) return;
+    auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
+    std::erase_if(updaters_, gone);
+    std::erase_if(lateUpdaters_, gone);
+    std::erase_if(pendingStart_, gone);
+    std::vector<ObjectId> list;
+    list.swap(releaseList_);
+    std::function<void(ObjectId)> release = [&](ObjectId x) {
+        GameObject* g = get(x);
+        if (!g) return;
+        for (ObjectId c : g->children_) release(c);
+        releaseSlot(x);
+    };
+    for (ObjectId id : list) release(id);
+}
+
+void Engine::releaseSlot(ObjectId id) {
+    Slot& s = slots_[id.index];
+    if (!s.object) return;
+    s.object.reset();
+    ++s.generation;
+    if (s.generation == 0) s.generation = 1;
+    freeSlots_.push_back(id.index);
+    --liveObjects_;
+}
+
+void Engine::flushDestroyed() {
+    while (!destroyQueue_.empty()) {
+        std::vector<ObjectId> q;
+        q.swap(destroyQueue_);
+        for (ObjectId id : q)
+            if (GameObject* o = get(id)) destroyNow(*o);
+    }
+    finishReleases();
+}
+
+void Engine::forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const {
+    std::function<void(ObjectId)> visit = [&](ObjectId id) {
+        GameObject* o = get(id);
+        if (!o) return;
+        fn(*o);
+        for (size_t i = 0; i < o->children_.size(); ++i) visit(o->children_[i]);
+    };
+    std::vector<ObjectId> copy = roots;
+    for (ObjectId id : copy) visit(id);
+}
+
+void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
+    forEachIn(roots_, fn);
+    forEachIn(persistentRoots_, fn);
+}
+
+GameObject* Engine::findByPath(const std::string& path) const {
+    std::string p = path;
+    if (!p.empty() && p[0] == '/') p.erase(0, 1);
+    if (p.empty()) return nullptr;
+    size_t slash = p.find('/');
+    std::string first = p.substr(0, slash);
+    std::string rest = slash == std::string::npos ? "" : p.substr(slash + 1);
+    for (const auto* list : {&roots_, &persistentRoots_}) {
+        for (ObjectId id : *list) {
+            GameObject* o = get(id);
+            if (!o || o->name != first) continue;
+            if (rest.empty()) return o;
+            if (GameObject* found = o->find(rest).get()) return found;
+        }
+    }
+    return nullptr;
+}
+
+GameObject* Engine::findActiveByName(const std::string& name) const {
+    GameObject* found = nullptr;
+    forEachObject([&](GameObject& o) {
+        if (!found && o.name == name && o.activeInHierarchy_) found = &o;
+    });
+    return found;
+}
+
+std::vector<Component*> Engine::componentsOfType(const std::string& typeName) const {
+    std::vector<Component*> out;
+    forEachObject([&](GameObject& o) {
+        for (auto& c : o.components_)
+            if (c->type_ && c->type_->name == typeName) out.push_back(c.get());
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::onActiveChanged(GameObject& o) {
+    if (!o.live_) return;
+    record(o.active_ ? "show" : "hide", o.path());
+    GameObject* parent = o.parent();
+    refreshHierarchy(o, parent ? parent->activeInHierarchy_ : true);
+}
+
+void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
+    bool now = parentActive && o.active_ && !o.destroyPending_;
+    if (!o.live_) return;
+    if (now == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = now;
+    ObjectId self = o.id_;
+    if (now) {
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            GameObject* cur = get(self);
+            if (!cur || !cur->activeInHierarchy_) return;  // a hook hid or destroyed it
+            activateComponent(*cur->components_[i]);
+        }
+    } else {
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            GameObject* cur = get(self);
+            if (!cur) return;
+            deactivateComponent(*cur->components_[i]);
+        }
+    }
+    GameObject* cur = get(self);
+    if (!cur) return;
+    std::vector<ObjectId> children = cur->children_;
+    for (ObjectId c : children) {
+        GameObject* child = get(c);
+        GameObject* me = get(self);
+        if (child && me) refreshHierarchy(*child, me->activeInHierarchy_);
+    }
+}
+
+void Engine::activateComponent(Component& c) {
+    if (c.destroyed_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.awake();
+    }
+    GameObject* o = get(c.object_);
+    if (!o || !o->activeInHierarchy_ || c.destroyed_) return;
+    if (c.enabled_ && !c.enabledNotified_) {
+        c.enabledNotified_ = true;
+        c.onEnable();
+        if (!c.started_) pendingStart_.push_back(&c);
+    }
+}
+
+void Engine::deactivateComponent(Component& c) {
+    if (c.enabledNotified_) {
+        c.enabledNotified_ = false;
+        c.onDisable();
+    }
+}
+
+void Engine::onComponentEnabledChanged(Component& c) {
+    GameObject* o = get(c.object_);
+    if (!o || !o->live_ || !o->activeInHierarchy_) return;
+    if (c.enabled_)
+        activateComponent(c);
+    else
+        deactivateComponent(c);
+}
+
+void Engine::onTransformChanged(GameObject& o) {
+    if (o.live_) moved_.push_back(o.id_);
+}
+
+void Engine::runPendingStarts() {
+    // Starts may create more objects whose starts join the list.
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c || c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->start();
+    }
+    pendingStart_.clear();
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::runFrame(double frameTime) {
+    Engine* previous = gCurrent;
+    gCurrent = this;
+    currentScheduler() = &scheduler_;
+    scheduler_.beginFrame();
+
+    // 1. pending scene loads
+    completePendingLoad();
+
+    // time
+    deltaTime_ = frameTime * timeScale_;
+    ++frameCount_;
+    if (frameTime == config_.fixedFrameTime) {
+        scaledFrames_ += timeScale_;
+        time_ = scaledFrames_ * config_.fixedFrameTime;
+    } else {
+        time_ += deltaTime_;
+        scaledFrames_ = time_ / config_.fixedFrameTime;
+    }
+    scheduler_.setNow(time_);
+
+    // 2. fixed steps
+    fixedAccumulator_ += deltaTime_;
+    int guard = 0;
+    while (fixedAccumulator_ + 1e-9 >= config_.fixedStep && guard < 50) {
+        fixedAccumulator_ -= config_.fixedStep;
+        for (auto* s : systems_) s->fixedStep(config_.fixedStep);
+        ++guard;
+    }
+    if (guard >= 50) fixedAccumulator_ = 0;  // a very long frame: drop the backlog rather than spiral
+
+    // 3. update
+    for (auto* s : systems_) s->beforeUpdate();
+    runPendingStarts();
+    for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
+        Component* c = updaters_[i];
+        if (!c || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        if (!c->started_) {
+            c->started_ = true;
+            c->start();
+            if (!c->isActiveAndEnabled()) continue;
+        }
+        c->update();
+    }
+
+    // 4. sequences and delayed calls
+    scheduler_.runDue(time_);
+
+    // 5. lateUpdate
+    for (size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
+        Component* c = lateUpdaters_[i];
+        if (!c || c->destroyed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
+        c->lateUpdate();
+    }
+
+    // 6. drawing and sound belong to the desktop backend
+    for (auto* s : systems_) s->afterFrame();
+
+    // 7. destruction
+    flushDestroyed();
+    prefs_->pollErrors();  // faults met by the background writer reach the log here
+
+    gCurrent = previous ? previous : this;
+    if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+}
+
+void Engine::removeSystem(EngineSystem* s) { std::erase(systems_, s); }
+
+void Engine::applicationPause(bool paused) {
+    std::vector<Component*> all;
+    forEachObject([&](GameObject& o) {
+        for (auto& c : o.components_) all.push_back(c.get());
+    });
+    for (Component* c : all)
+        if (!c->destroyed_ && c->isActiveAndEnabled()) c->onApplicationPause(paused);
+    if (paused) prefs_->flushSoon();
+}
+
+// ---------------------------------------------------------------- randomness
+
+int Engine::randomRange(int lo, int hi) {
+    if (hi < lo) std::swap(lo, hi);
+    if (!randomQueue_.empty()) {
+        int v = randomQueue_.front();
+        randomQueue_.pop_front();
+        return std::clamp(v, lo, hi);
+    }
+    std::uniform_int_distribution<int> d(lo, hi);
+    return d(rng_);
+}
+
+int Engine::randomRangeExclusive(int lo, int hiExclusive) {
+    if (hiExclusive <= lo) return lo;
+    return randomRange(lo, hiExclusive - 1);
+}
+
+float Engine::randomValue() {
+    std::uniform_real_distribution<float> d(0.f, 1.f);
+    return d(rng_);
+}
+
+// ---------------------------------------------------------------- device services
+
+bool Engine::openUrl(const std::string& url) {
+    bool http = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    bool clean = std::none_of(url.begin(), url.end(), [](unsigned char ch) { return ch < 0x21 || ch == 0x7f; });
+    if (!http || !clean || url.size() > 2048) {
+        logError("refused to open \"" + url + "\": only http and https addresses are opened");
+        return false;
+    }
+    record("url", url);
+    if (urlOpener) urlOpener(url);
+    return true;
+}
+
+void Engine::quit() {
+    quitRequested_ = true;
+    record("quit", "");
+    prefs_->save();
+}
+
+void Engine::logError(const std::string& message) {
+    logLines_.push_back(message);
+    record("log", "error: " + message);
+    std::cerr << "stopline: " << message << "\n";
+}
+
+void Engine::log(const std::string& message) {
+    logLines_.push_back(message);
+    record("log", message);
+}
+
+void Engine::record(const char* kind, const std::string& details) { trace_.add(time_, kind, details); }
+
+}  // namespace stopline

@@ -1,0 +1,404 @@
+#pragma once
+// How each kind of field is read from a scene file and converted from and to a Value.
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/assets.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/type_registry.h"
+#include "platform/core/value.h"
+
+namespace stopline {
+
+namespace detail {
+inline std::string jsonKind(const nlohmann::json& j) { return j.type_name(); }
+bool numberFromJson(const nlohmann::json& j, double& out);
+template <int N>
+bool vecFromJson(const nlohmann::json& j, float* out, std::string& err) {
+    if (!j.is_array() || j.size() != N) {
+        err = "expected a list of " + std::to_string(N) + " numbers, found " + jsonKind(j);
+        return false;
+    }
+    for (int i = 0; i < N; ++i) {
+        if (!j[i].is_number()) {
+            err = "expected a list of " + std::to_string(N) + " numbers";
+            return false;
+        }
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+template <int N>
+bool vecFromValue(const Value& v, float* out, std::string& err) {
+    using V = glm::vec<N, float>;
+    if (v.is<V>()) {
+        const V& x = v.as<V>();
+        for (int i = 0; i < N; ++i) out[i] = x[i];
+        return true;
+    }
+    if (const ValueList* l = v.list(); l && l->size() == N) {
+        for (int i = 0; i < N; ++i) {
+            double d;
+            if (!(*l)[i].number(d)) {
+                err = "expected numbers";
+                return false;
+            }
+            out[i] = static_cast<float>(d);
+        }
+        return true;
+    }
+    err = "expected a list of " + std::to_string(N) + " numbers";
+    return false;
+}
+}  // namespace detail
+
+template <>
+struct FieldTraits<bool> {
+    static const char* kind() { return "bool"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext&, bool& out, std::string& err) {
+        if (!j.is_boolean()) {
+            err = "expected true or false, found " + detail::jsonKind(j);
+            return false;
+        }
+        out = j.get<bool>();
+        return true;
+    }
+    static Value toValue(bool b) { return Value(b); }
+    static bool fromValue(const Value& v, bool& out, std::string& err) {
+        if (v.is<bool>()) {
+            out = v.as<bool>();
+            return true;
+        }
+        if (v.is<int>() && (v.as<int>() == 0 || v.as<int>() == 1)) {
+            out = v.as<int>() == 1;
+            return true;
+        }
+        err = "expected true or false";
+        return false;
+    }
+};
+
+template <>
+struct FieldTraits<int> {
+    static const char* kind() { return "int"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext&, int& out, std::string& err) {
+        if (!j.is_number_integer()) {
+            err = "expected a whole number, found " + detail::jsonKind(j);
+            return false;
+        }
+        auto x = j.get<int64_t>();
+        if (x < INT32_MIN || x > INT32_MAX) {
+            err = "number out of range";
+            return false;
+        }
+        out = static_cast<int>(x);
+        return true;
+    }
+    static Value toValue(int i) { return Value(i); }
+    static bool fromValue(const Value& v, int& out, std::string& err) {
+        if (v.is<int>()) {
+            out = v.as<int>();
+            return true;
+        }
+        if (v.is<float>() && v.as<float>() == static_cast<float>(static_cast<int>(v.as<float>()))) {
+            out = static_cast<int>(v.as<float>());
+            return true;
+        }
+        err = "expected a whole number";
+        return false;
+    }
+};
+
+template <>
+struct FieldTraits<float> {
+    static const char* kind() { return "float"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext&, float& out, std::string& err) {
+        if (!j.is_number()) {
+            err = "expected a number, found " + detail::jsonKind(j);
+            return false;
+        }
+        out = j.get<float>();
+        return true;
+    }
+    static Value toValue(float f) { return Value(f); }
+    static bool fromValue(const Value& v, float& out, std::string& err) {
+        double d;
+        if (!v.is<bool>() && v.number(d)) {
+            out = static_cast<float>(d);
+            return true;
+        }
+        err = "expected a number";
+        return false;
+    }
+};
+
+template <>
+struct FieldTraits<double> {
+    static const char* kind() { return "float"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext&, double& out, std::string& err) {
+        if (!j.is_number()) {
+            err = "expected a number, found " + detail::jsonKind(j);
+            return false;
+        }
+        out = j.get<double>();
+        return true;
+    }
+    static Value toValue(double d) { return Value(static_cast<float>(d)); }
+    static bool fromValue(const Value& v, double& out, std::string& err) {
+        if (!v.is<bool>() && v.number(out)) return true;
+        err = "expected a number";
+        return false;
+    }
+};
+
+template <>
+struct FieldTraits<std::string> {
+    static const char* kind() { return "text"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext&, std::string& out, std::string& err) {
+        if (!j.is_string()) {
+            err = "expected a text, found " + detail::jsonKind(j);
+            return false;
+        }
+        out = j.get<std::string>();
+        return true;
+    }
+    static Value toValue(const std::string& s) { return Value(s); }
+    static bool fromValue(const Value& v, std::string& out, std::string& err) {
+        if (v.is<std::string>()) {
+            out = v.as<std::string>();
+            return true;
+        }
+        err = "expected a text";
+        return false;
+    }
+};
+
+template <int N>
+struct FieldTraits<glm::vec<N, float>> {
+    using V = glm::vec<N, float>;
+    static const char* kind() { return N == 2 ? "vector2" : N == 3 ? "vector3" : "colour"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext&, V& out, std::string& err) {
+        return detail::vecFromJson<N>(j, &out[0], err);
+    }
+    static Value toValue(const V& x) { return Value(x); }
+    static bool fromValue(const Value& v, V& out, std::string& err) { return detail::vecFromValue<N>(v, &out[0], err); }
+};
+
+template <>
+struct FieldTraits<ObjectRef> {
+    static const char* kind() { return "object"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext& ctx, ObjectRef& out, std::string& err) {
+        if (j.is_null()) {
+            out = {};
+            return true;
+        }
+        if (!j.is_string()) {
+            err = "expected an object path or #id, found " + detail::jsonKind(j);
+            return false;
+        }
+        ObjectId id;
+        if (!ctx.resolveObject(j.get<std::string>(), id, err)) return false;
+        out = ObjectRef(id);
+        return true;
+    }
+    static Value toValue(const ObjectRef& r) { return Value(r.id()); }
+    static bool fromValue(const Value& v, ObjectRef& out, std::string& err) {
+        if (v.is<ObjectId>()) {
+            out = ObjectRef(v.as<ObjectId>());
+            return true;
+        }
+        if (v.isNull()) {
+            out = {};
+            return true;
+        }
+        err = "expected an object";
+        return false;
+    }
+};
+
+template <class T>
+struct FieldTraits<CompRef<T>> {
+    static const char* kind() { return T::kTypeName; }
+    static bool fromJson(const nlohmann::json& j, LoadContext& ctx, CompRef<T>& out, std::string& err) {
+        ObjectRef o;
+        if (!FieldTraits<ObjectRef>::fromJson(j, ctx, o, err)) return false;
+        out = CompRef<T>(o);
+        return true;
+    }
+    static Value toValue(const CompRef<T>& r) { return Value(r.object().id()); }
+    static bool fromValue(const Value& v, CompRef<T>& out, std::string& err) {
+        ObjectRef o;
+        if (!FieldTraits<ObjectRef>::fromValue(v, o, err)) return false;
+        out = CompRef<T>(o);
+        return true;
+    }
+};
+
+template <class A, AssetKind K>
+struct AssetFieldTraits {
+    static const char* kind() { return assetKindName(K); }
+    static bool fromJson(const nlohmann::json& j, LoadContext& ctx, A*& out, std::string& err) {
+        if (j.is_null()) {
+            out = nullptr;
+            return true;
+        }
+        if (!j.is_string()) {
+            err = std::string("expected the name of a ") + assetKindName(K) + ", found " + detail::jsonKind(j);
+            return false;
+        }
+        Asset* a = ctx.assets().find(K, j.get<std::string>());
+        if (!a) {
+            err = std::string("no ") + assetKindName(K) + " named \"" + j.get<std::string>() + "\"";
+            return false;
+        }
+        out = static_cast<A*>(a);
+        return true;
+    }
+    static Value toValue(A* a) { return Value(AssetRef{K, a}); }
+    static bool fromValue(const Value& v, A*& out, std::string& err) {
+        if (v.is<AssetRef>() && v.as<AssetRef>().kind == K) {
+            out = static_cast<A*>(v.as<AssetRef>().asset);
+            return true;
+        }
+        if (v.isNull()) {
+            out = nullptr;
+            return true;
+        }
+        err = std::string("expected a ") + assetKindName(K);
+        return false;
+    }
+};
+template <>
+struct FieldTraits<Material*> : AssetFieldTraits<Material, AssetKind::Material> {};
+template <>
+struct FieldTraits<Texture*> : AssetFieldTraits<Texture, AssetKind::Texture> {};
+template <>
+struct FieldTraits<AudioClip*> : AssetFieldTraits<AudioClip, AssetKind::Clip> {};
+template <>
+struct FieldTraits<Sprite*> : AssetFieldTraits<Sprite, AssetKind::Sprite> {};
+template <>
+struct FieldTraits<Prefab*> : AssetFieldTraits<Prefab, AssetKind::Prefab> {};
+
+template <class T>
+struct ListFieldTraits {
+    static std::string& kindText() {
+        static std::string k = std::string("list of ") + FieldTraits<T>::kind();
+        return k;
+    }
+    static const char* kind() { return kindText().c_str(); }
+    static bool fromJson(const nlohmann::json& j, LoadContext& ctx, std::vector<T>& out, std::string& err) {
+        if (!j.is_array()) {
+            err = std::string("expected a list, found ") + detail::jsonKind(j);
+            return false;
+        }
+        out.clear();
+        out.reserve(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            T item{};
+            if (!FieldTraits<T>::fromJson(j[i], ctx, item, err)) {
+                err = "item " + std::to_string(i) + ": " + err;
+                return false;
+            }
+            out.push_back(std::move(item));
+        }
+        return true;
+    }
+    static Value toValue(const std::vector<T>& v) {
+        ValueList l;
+        l.reserve(v.size());
+        for (const auto& x : v) l.push_back(FieldTraits<T>::toValue(x));
+        return Value(std::move(l));
+    }
+    static bool fromValue(const Value& v, std::vector<T>& out, std::string& err) {
+        const ValueList* l = v.list();
+        if (!l) {
+            err = "expected a list";
+            return false;
+        }
+        out.clear();
+        for (const auto& x : *l) {
+            T item{};
+            if (!FieldTraits<T>::fromValue(x, item, err)) return false;
+            out.push_back(std::move(item));
+        }
+        return true;
+    }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> : ListFieldTraits<T> {};
+
+template <class T>
+struct FieldTraits<RefList<T>> {
+    static const char* kind() { return ListFieldTraits<T>::kind(); }
+    static bool fromJson(const nlohmann::json& j, LoadContext& ctx, RefList<T>& out, std::string& err) {
+        return ListFieldTraits<T>::fromJson(j, ctx, out.items, err);
+    }
+    static Value toValue(const RefList<T>& v) { return ListFieldTraits<T>::toValue(v.items); }
+    static bool fromValue(const Value& v, RefList<T>& out, std::string& err) {
+        return ListFieldTraits<T>::fromValue(v, out.items, err);
+    }
+};
+
+// Plain record fields: a struct with `static const char* recordName()` and
+// `static void describe(RecordBuilder<R>&)`.
+template <class R>
+concept PlainRecord = requires(RecordBuilder<R>& b) {
+    { R::recordName() };
+    R::describe(b);
+};
+
+template <PlainRecord R>
+struct FieldTraits<R> {
+    static const char* kind() { return R::recordName(); }
+    static bool fromJson(const nlohmann::json& j, LoadContext& ctx, R& out, std::string& err) {
+        if (!j.is_object()) {
+            err = std::string("expected an object of fields, found ") + detail::jsonKind(j);
+            return false;
+        }
+        const RecordInfo& info = recordInfo<R>();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const FieldInfo* f = info.field(it.key());
+            if (!f) {
+                err = "unknown field " + it.key() + " of " + info.name;
+                return false;
+            }
+            if (!f->fromJson(&out, it.value(), ctx, err)) {
+                err = it.key() + ": " + err;
+                return false;
+            }
+        }
+        return true;
+    }
+    static Value toValue(const R& r) { return Value(RecordRef{&recordInfo<R>(), const_cast<R*>(&r)}); }
+    static bool fromValue(const Value&, R&, std::string& err) {
+        err = "a record is set field by field";
+        return false;
+    }
+};
+
+// Enumerations are stored as their integer values.
+template <class E>
+    requires std::is_enum_v<E>
+struct FieldTraits<E> {
+    static const char* kind() { return "int"; }
+    static bool fromJson(const nlohmann::json& j, LoadContext& ctx, E& out, std::string& err) {
+        int i = 0;
+        if (!FieldTraits<int>::fromJson(j, ctx, i, err)) return false;
+        out = static_cast<E>(i);
+        return true;
+    }
+    static Value toValue(E e) { return Value(static_cast<int>(e)); }
+    static bool fromValue(const Value& v, E& out, std::string& err) {
+        int i = 0;
+        if (!FieldTraits<int>::fromValue(v, i, err)) return false;
+        out = static_cast<E>(i);
+        return true;
+    }
+};
+
+}  // namespace stopline

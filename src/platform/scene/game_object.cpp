@@ -1,0 +1,195 @@
+#include "platform/scene/game_object.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "platform/scene/engine.h"
+
+namespace stopline {
+
+void reportSceneFault(const std::string& what) {
+    if (Engine* e = Engine::current()) {
+        e->logError("scene fault: " + what);
+    }
+}
+
+GameObject& standInObject() {
+    static GameObject dummy;
+    // Whatever was done to it last time is forgotten: it stands for "nothing".
+    dummy.name = "(missing)";
+    dummy.localPosition = glm::vec3(0);
+    dummy.localRotation = glm::quat(1, 0, 0, 0);
+    return dummy;
+}
+
+void GameObject::setActive(bool on) {
+    if (active_ == on) return;
+    active_ = on;
+    if (live_)
+        if (Engine* e = Engine::current()) e->onActiveChanged(*this);
+}
+
+GameObject* GameObject::parent() const {
+    Engine* e = Engine::current();
+    return e && !parent_.isNull() ? e->get(parent_) : nullptr;
+}
+
+ObjectRef GameObject::parentRef() const { return ObjectRef(parent_); }
+
+ObjectRef GameObject::child(int index) const {
+    if (index < 0 || index >= childCount()) {
+        reportSceneFault("child " + std::to_string(index) + " of " + path() + " does not exist (it has " +
+                         std::to_string(childCount()) + ")");
+        return {};
+    }
+    return ObjectRef(children_[static_cast<size_t>(index)]);
+}
+
+glm::mat4 GameObject::worldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1), localPosition) * glm::toMat4(localRotation) *
+                      glm::scale(glm::mat4(1), localScale);
+    if (GameObject* p = parent()) return p->worldMatrix() * local;
+    return local;
+}
+
+glm::vec3 GameObject::position() const {
+    if (GameObject* p = parent()) return glm::vec3(p->worldMatrix() * glm::vec4(localPosition, 1));
+    return localPosition;
+}
+
+glm::quat GameObject::rotation() const {
+    if (GameObject* p = parent()) return p->rotation() * localRotation;
+    return localRotation;
+}
+
+glm::vec3 GameObject::lossyScale() const {
+    if (GameObject* p = parent()) return p->lossyScale() * localScale;
+    return localScale;
+}
+
+void GameObject::touchTransform() {
+    ++transformVersion_;
+    if (live_)
+        if (Engine* e = Engine::current()) e->onTransformChanged(*this);
+}
+
+void GameObject::setPosition(const glm::vec3& world) {
+    if (GameObject* p = parent()) {
+        localPosition = glm::vec3(glm::inverse(p->worldMatrix()) * glm::vec4(world, 1));
+    } else {
+        localPosition = world;
+    }
+    touchTransform();
+}
+
+void GameObject::setRotation(const glm::quat& world) {
+    if (GameObject* p = parent()) {
+        localRotation = glm::inverse(p->rotation()) * world;
+    } else {
+        localRotation = world;
+    }
+    touchTransform();
+}
+
+void GameObject::setLocalPosition(const glm::vec3& p) {
+    localPosition = p;
+    touchTransform();
+}
+
+void GameObject::setLocalRotation(const glm::quat& q) {
+    localRotation = q;
+    touchTransform();
+}
+
+glm::quat quatFromEulerDegrees(const glm::vec3& deg) {
+    glm::vec3 r = glm::radians(deg);
+    // Roll about z first, then pitch about x, then yaw about y.
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+glm::vec3 GameObject::eulerAngles() const {
+    glm::quat q = rotation();
+    // Inverse of the y-x-z composition above.
+    glm::mat3 m = glm::toMat3(q);
+    float sx = -m[2][1];
+    sx = glm::clamp(sx, -1.f, 1.f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::abs(sx) < 0.99999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
+    for (int i = 0; i < 3; ++i)
+        if (d[i] < 0) d[i] += 360.f;
+    return d;
+}
+
+void GameObject::setEulerAngles(const glm::vec3& degrees) { setRotation(quatFromEulerDegrees(degrees)); }
+
+glm::vec3 GameObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+
+void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
+    if (Engine* e = Engine::current()) e->reparent(*this, newParent, keepWorldPose);
+}
+
+std::string GameObject::path() const {
+    std::string p = "/" + name;
+    for (GameObject* a = parent(); a; a = a->parent()) p = "/" + a->name + p;
+    return p;
+}
+
+ObjectRef GameObject::find(const std::string& relativePath) const {
+    const GameObject* cur = this;
+    size_t start = 0;
+    Engine* e = Engine::current();
+    if (!e) return {};
+    while (start <= relativePath.size()) {
+        size_t slash = relativePath.find('/', start);
+        std::string part = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const GameObject* next = nullptr;
+        for (ObjectId c : cur->children_) {
+            GameObject* g = e->get(c);
+            if (g && g->name == part) {
+                next = g;
+                break;
+            }
+        }
+        if (!next) return {};
+        cur = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return ObjectRef(cur);
+}
+
+Component* GameObject::getComponent(const std::string& typeName) const {
+    for (auto& c : components_)
+        if (c->type().name == typeName) return c.get();
+    return nullptr;
+}
+
+Component& GameObject::addComponent(const std::string& typeName) {
+    const TypeInfo* info = TypeRegistry::instance().find(typeName);
+    if (!info) throw std::runtime_error("unknown component type " + typeName);
+    return Engine::current()->addComponentTo(*this, *info);
+}
+
+ObjectRef::ObjectRef(const GameObject* o) : id_(o ? o->id() : ObjectId{}) {}
+
+GameObject* ObjectRef::get() const {
+    Engine* e = Engine::current();
+    return e ? e->get(id_) : nullptr;
+}
+
+GameObject* ObjectRef::operator->() const {
+    if (GameObject* o = get()) return o;
+    reportSceneFault(id_.isNull() ? "an empty object reference was used" : "a reference to a destroyed object was used");
+    return &standInObject();
+}
+
+}  // namespace stopline

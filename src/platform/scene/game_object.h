@@ -1,0 +1,200 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/scene/component.h"
+#include "platform/core/object_id.h"
+
+namespace stopline {
+
+class ObjectRef;
+
+// A scene object: name, tag, own active flag, transform with ordered children, components.
+class GameObject {
+public:
+    std::string name;
+    std::string tag = "Untagged";
+
+    ObjectId id() const { return id_; }
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void show() { setActive(true); }
+    void hide() { setActive(false); }
+    void setActive(bool on);
+    bool isPersistent() const { return scene_ < 0; }
+    int scene() const { return scene_; }
+    bool isDestroyed() const { return destroyPending_; }
+    // Part of the world: false while its file is still being built, and for the stand-in.
+    bool isLive() const { return live_; }
+
+    // Transform. Local values are relative to the parent; world values go through the parents.
+    glm::vec3 localPosition{0};
+    glm::quat localRotation{1, 0, 0, 0};
+    glm::vec3 localScale{1};
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void setPosition(const glm::vec3& world);
+    void setRotation(const glm::quat& world);
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& q);
+    // Euler angles in degrees (x pitch, y yaw, z roll), applied in the order z, x, y.
+    glm::vec3 eulerAngles() const;
+    void setEulerAngles(const glm::vec3& degrees);
+    glm::vec3 forward() const;
+    glm::mat4 worldMatrix() const;
+
+    GameObject* parent() const;
+    ObjectRef parentRef() const;
+    int childCount() const { return static_cast<int>(children_.size()); }
+    ObjectRef child(int index) const;
+    const std::vector<ObjectId>& children() const { return children_; }
+    void setParent(GameObject* newParent, bool keepWorldPose = false);
+    std::string path() const;  // "/Root/Child"
+    ObjectRef find(const std::string& relativePath) const;  // "Child/Grandchild"
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T>
+    T* getComponent() const {
+        for (auto& c : components_)
+            if (auto p = dynamic_cast<T*>(c.get())) return p;
+        return nullptr;
+    }
+    template <class T>
+    T* getComponentInChildren() const;
+    Component* getComponent(const std::string& typeName) const;
+    template <class T>
+    T& addComponent() {
+        return static_cast<T&>(addComponent(T::kTypeName));
+    }
+    Component& addComponent(const std::string& typeName);
+
+    // For loaders, before the object joins the world: sets the own flag without any hook.
+    void initActive(bool on) { if (!live_) active_ = on; }
+
+    // A marker of transform changes, for physics and drawing to know what moved.
+    uint64_t transformVersion() const { return transformVersion_; }
+
+private:
+    friend class Engine;
+    void touchTransform();
+    ObjectId id_;
+    ObjectId parent_;
+    std::vector<ObjectId> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    int scene_ = 0;  // -1: persistent
+    bool active_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyPending_ = false;
+    bool live_ = false;  // part of the world (false while a file is being built, and for the dummy)
+    uint64_t transformVersion_ = 0;
+};
+
+// A weak reference to a scene object, as held by component fields. Using an empty or stale reference
+// is logged as a scene fault and acts on a harmless stand-in, never undefined behaviour.
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(ObjectId id) : id_(id) {}
+    ObjectRef(const GameObject* o);
+    ObjectId id() const { return id_; }
+    GameObject* get() const;  // nullptr when empty or destroyed (not logged)
+    bool valid() const { return get() != nullptr; }
+    explicit operator bool() const { return valid(); }
+    GameObject* operator->() const;  // logs and returns the stand-in when empty
+    GameObject& operator*() const { return *operator->(); }
+    bool operator==(const ObjectRef& o) const { return id_ == o.id_; }
+
+    void show() const { operator->()->show(); }
+    void hide() const { operator->()->hide(); }
+    void setActive(bool on) const { operator->()->setActive(on); }
+    ObjectRef child(int i) const { return operator->()->child(i); }
+    template <class T>
+    T* getComponent() const {
+        GameObject* o = get();
+        return o ? o->getComponent<T>() : nullptr;
+    }
+
+private:
+    ObjectId id_;
+};
+
+// A weak reference to a component of a given type on an object.
+template <class T>
+class CompRef {
+public:
+    CompRef() = default;
+    CompRef(ObjectRef o) : obj_(o) {}
+    CompRef(const T* c);
+    ObjectRef object() const { return obj_; }
+    T* get() const { return obj_.getComponent<T>(); }
+    bool valid() const { return get() != nullptr; }
+    explicit operator bool() const { return valid(); }
+    T* operator->() const;  // logs and returns a stand-in when empty
+    T& operator*() const { return *operator->(); }
+    bool operator==(const CompRef& o) const { return obj_ == o.obj_; }
+
+private:
+    ObjectRef obj_;
+};
+
+// A list binding whose out-of-range reads are scene faults, logged, never undefined behaviour.
+template <class T>
+class RefList {
+public:
+    std::vector<T> items;
+    int size() const { return static_cast<int>(items.size()); }
+    bool empty() const { return items.empty(); }
+    const T& operator[](int i) const;
+    T& operator[](int i);
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+    auto begin() { return items.begin(); }
+    auto end() { return items.end(); }
+};
+
+void reportSceneFault(const std::string& what);
+GameObject& standInObject();
+
+template <class T>
+CompRef<T>::CompRef(const T* c) : obj_(c ? c->objectId() : ObjectId{}) {}
+
+template <class T>
+T* CompRef<T>::operator->() const {
+    if (T* p = get()) return p;
+    reportSceneFault(std::string("empty reference to a ") + T::kTypeName + " used");
+    static T standIn;
+    return &standIn;
+}
+
+template <class T>
+const T& RefList<T>::operator[](int i) const {
+    if (i >= 0 && i < size()) return items[static_cast<size_t>(i)];
+    reportSceneFault("index " + std::to_string(i) + " outside a list of " + std::to_string(size()));
+    static const T empty{};
+    return empty;
+}
+
+template <class T>
+T& RefList<T>::operator[](int i) {
+    if (i >= 0 && i < size()) return items[static_cast<size_t>(i)];
+    reportSceneFault("index " + std::to_string(i) + " outside a list of " + std::to_string(size()));
+    static T scratch{};
+    scratch = T{};
+    return scratch;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren() const {
+    if (auto p = getComponent<T>()) return p;
+    for (int i = 0; i < childCount(); ++i)
+        if (GameObject* c = child(i).get())
+            if (auto p = c->getComponentInChildren<T>()) return p;
+    return nullptr;
+}
+
+}  // namespace stopline

@@ -1,0 +1,445 @@
+#include "platform/scene/scene_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/core/json_reader.h"
+
+namespace stopline {
+
+glm::quat quatFromEulerDegrees(const glm::vec3& deg);
+
+namespace {
+
+constexpr int kMaxTemplateDepth = 16;
+
+struct FileContext : LoadContext {
+    Engine& engine;
+    std::string file;
+    std::vector<ObjectId> roots;
+    std::map<std::string, ObjectId> ids;
+    // A template's paths start with its root's own name, whatever name the copy is given.
+    std::string templateRootName;
+    FileContext(Engine& e, std::string f) : engine(e), file(std::move(f)) {}
+
+    AssetStore& assets() override { return engine.assets(); }
+
+    bool resolveObject(const std::string& path, ObjectId& out, std::string& error) override {
+        if (path.empty()) {
+            out = {};
+            return true;
+        }
+        if (path[0] == '#') {
+            auto it = ids.find(path.substr(1));
+            if (it == ids.end()) {
+                error = "no object with id \"" + path.substr(1) + "\"";
+                return false;
+            }
+            out = it->second;
+            return true;
+        }
+        std::string p = path[0] == '/' ? path.substr(1) : path;
+        size_t slash = p.find('/');
+        std::string first = p.substr(0, slash);
+        for (ObjectId r : roots) {
+            GameObject* o = engine.get(r);
+            if (!o || (o->name != first && (templateRootName.empty() || first != templateRootName))) continue;
+            if (slash == std::string::npos) {
+                out = r;
+                return true;
+            }
+            // Walk the built children by name.
+            GameObject* cur = o;
+            std::string rest = p.substr(slash + 1);
+            bool ok = true;
+            size_t start = 0;
+            while (ok) {
+                size_t s = rest.find('/', start);
+                std::string part = rest.substr(start, s == std::string::npos ? std::string::npos : s - start);
+                GameObject* next = nullptr;
+                for (ObjectId c : cur->children())
+                    if (GameObject* g = engine.get(c); g && g->name == part) {
+                        next = g;
+                        break;
+                    }
+                if (!next) ok = false;
+                else cur = next;
+                if (s == std::string::npos) break;
+                start = s + 1;
+            }
+            if (ok) {
+                out = cur->id();
+                return true;
+            }
+        }
+        error = "no object at path \"" + path + "\"";
+        return false;
+    }
+};
+
+struct PendingComponent {
+    Component* component;
+    const nlohmann::json* def;
+    FileContext* ctx;
+    std::string objectPath;
+};
+
+class Builder {
+public:
+    Builder(Engine& e) : engine_(e) {}
+
+    bool buildObjects(const nlohmann::json& list, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
+                      const std::string& parentPath, int depth, std::string& error) {
+        if (!list.is_array()) {
+            error = ctx.file + ": " + (parentPath.empty() ? std::string("\"objects\"") : parentPath + ": \"children\"") +
+                    " must be a list";
+            return false;
+        }
+        for (const auto& def : list) {
+            ObjectId id;
+            if (!buildObject(def, ctx, parent, built, parentPath, depth, id, error)) return false;
+            if (!parent) ctx.roots.push_back(id);
+        }
+        return true;
+    }
+
+    bool buildObject(const nlohmann::json& def, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
+                     const std::string& parentPath, int depth, ObjectId& outId, std::string& error) {
+        auto fail = [&](const std::string& path, const std::string& what) {
+            error = ctx.file + ": " + path + ": " + what;
+            return false;
+        };
+        if (!def.is_object()) return fail(parentPath.empty() ? "/" : parentPath, "an object must be a JSON object");
+        // One pass over the keys.
+        const nlohmann::json *jName = nullptr, *jId = nullptr, *jTag = nullptr, *jActive = nullptr, *jPos = nullptr,
+                             *jRot = nullptr, *jScale = nullptr, *jPrefab = nullptr, *jComps = nullptr,
+                             *jChildren = nullptr;
+        for (auto it = def.begin(); it != def.end(); ++it) {
+            const std::string& k = it.key();
+            const nlohmann::json* v = &it.value();
+            if (k == "name") jName = v;
+            else if (k == "id") jId = v;
+            else if (k == "tag") jTag = v;
+            else if (k == "active") jActive = v;
+            else if (k == "position") jPos = v;
+            else if (k == "rotation") jRot = v;
+            else if (k == "scale") jScale = v;
+            else if (k == "prefab") jPrefab = v;
+            else if (k == "components") jComps = v;
+            else if (k == "children") jChildren = v;
+            else {
+                std::string n = def.contains("name") && def["name"].is_string() ? def["name"].get<std::string>() : "?";
+                return fail(parentPath + "/" + n, "unknown key \"" + k + "\"");
+            }
+        }
+        std::string name;
+        if (jName) {
+            if (!jName->is_string()) return fail(parentPath + "/?", "\"name\" must be a text");
+            name = jName->get<std::string>();
+        }
+        GameObject* obj = nullptr;
+        if (jPrefab) {
+            if (!jPrefab->is_string()) return fail(parentPath + "/" + name, "\"prefab\" must be a template name");
+            Prefab* p = engine_.assets().prefab(jPrefab->get<std::string>());
+            if (!p) return fail(parentPath + "/" + name, "no template named \"" + jPrefab->get<std::string>() + "\"");
+            if (depth >= kMaxTemplateDepth) return fail(parentPath + "/" + name, "templates nest too deeply");
+            ObjectId id;
+            if (!buildTemplate(*p, parent, built, depth + 1, id, error)) return false;
+            obj = engine_.get(id);
+            if (!name.empty()) obj->name = name;
+        } else {
+            if (name.empty()) return fail(parentPath + "/?", "an object needs a \"name\"");
+            obj = &engine_.createDetached(name);
+            engine_.attach(*obj, parent);
+            built.push_back(obj->id());
+        }
+        std::string path = parentPath + "/" + obj->name;
+        if (jId) {
+            if (!jId->is_string()) return fail(path, "\"id\" must be a text");
+            std::string id = jId->get<std::string>();
+            if (ctx.ids.count(id)) return fail(path, "id \"" + id + "\" is used twice");
+            ctx.ids[id] = obj->id();
+        }
+        if (jTag) {
+            if (!jTag->is_string()) return fail(path, "\"tag\" must be a text");
+            obj->tag = jTag->get<std::string>();
+        }
+        if (jActive) {
+            if (!jActive->is_boolean()) return fail(path, "\"active\" must be true or false");
+            obj->initActive(jActive->get<bool>());
+        }
+        std::string err;
+        if (jPos) {
+            if (!detail::vecFromJson<3>(*jPos, &obj->localPosition[0], err)) return fail(path, "position: " + err);
+        }
+        if (jRot) {
+            glm::vec3 e;
+            if (!detail::vecFromJson<3>(*jRot, &e[0], err)) return fail(path, "rotation: " + err);
+            obj->localRotation = quatFromEulerDegrees(e);
+        }
+        if (jScale) {
+            if (!detail::vecFromJson<3>(*jScale, &obj->localScale[0], err)) return fail(path, "scale: " + err);
+        }
+        if (jComps && !addComponents(*obj, *jComps, ctx, path, error)) return false;
+        if (jChildren) {
+            if (!buildObjects(*jChildren, ctx, obj, built, path, depth, error)) return false;
+        }
+        outId = obj->id();
+        return true;
+    }
+
+    Component& attachComponent(GameObject& o, const TypeInfo& info) { return engine_.addComponentTo(o, info); }
+
+    bool addComponents(GameObject& obj, const nlohmann::json& comps, FileContext& ctx, const std::string& path,
+                       std::string& error) {
+        auto fail = [&](const std::string& what) {
+            error = ctx.file + ": " + path + ": " + what;
+            return false;
+        };
+        if (!comps.is_array()) return fail("\"components\" must be a list");
+        for (const auto& c : comps) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                return fail("each component needs a \"type\"");
+            const std::string type = c["type"].get<std::string>();
+            const TypeInfo* info = TypeRegistry::instance().find(type);
+            if (!info) return fail("unknown component type \"" + type + "\"");
+            Component& ref = attachComponent(obj, *info);
+            if (c.contains("enabled")) {
+                if (!c["enabled"].is_boolean()) return fail(type + ".enabled must be true or false");
+                ref.initEnabled(c["enabled"].get<bool>());
+            }
+            pending_.push_back({&ref, &c, &ctx, path});
+        }
+        return true;
+    }
+
+    // A layer adds root objects to a scene and extends objects of the files before it with more components
+    // and children, so that parts of one scene can be kept in files of their own.
+    bool buildLayer(const std::string& file, const nlohmann::json& root, FileContext& base, std::vector<ObjectId>& built,
+                    std::string& error) {
+        contexts_.push_back(std::make_unique<FileContext>(engine_, file));
+        FileContext& ctx = *contexts_.back();
+        ctx.roots = base.roots;
+        if (!root.is_object()) {
+            error = file + ": a scene layer is an object with \"objects\" and/or \"extend\"";
+            return false;
+        }
+        for (auto it = root.begin(); it != root.end(); ++it)
+            if (it.key() != "objects" && it.key() != "extend") {
+                error = file + ": unknown key \"" + it.key() + "\"";
+                return false;
+            }
+        size_t before = ctx.roots.size();
+        if (root.contains("objects") && !buildObjects(root["objects"], ctx, nullptr, built, "", 0, error)) return false;
+        for (size_t i = before; i < ctx.roots.size(); ++i) base.roots.push_back(ctx.roots[i]);
+        if (root.contains("extend")) {
+            const auto& ext = root["extend"];
+            if (!ext.is_array()) {
+                error = file + ": \"extend\" must be a list";
+                return false;
+            }
+            for (const auto& e : ext) {
+                if (!e.is_object() || !e.contains("path") || !e["path"].is_string()) {
+                    error = file + ": each \"extend\" entry needs a \"path\"";
+                    return false;
+                }
+                for (auto it = e.begin(); it != e.end(); ++it)
+                    if (it.key() != "path" && it.key() != "components" && it.key() != "children") {
+                        error = file + ": extend " + e["path"].get<std::string>() + ": unknown key \"" + it.key() + "\"";
+                        return false;
+                    }
+                std::string path = e["path"].get<std::string>();
+                ObjectId id;
+                std::string err;
+                if (!ctx.resolveObject(path, id, err) || !engine_.get(id)) {
+                    error = file + ": extend: " + err;
+                    return false;
+                }
+                GameObject& target = *engine_.get(id);
+                std::string at = target.path();
+                if (e.contains("components") && !addComponents(target, e["components"], ctx, at, error)) return false;
+                if (e.contains("children") && !buildObjects(e["children"], ctx, &target, built, at, 0, error)) return false;
+            }
+        }
+        return true;
+    }
+
+    // References in any file of a scene reach the objects and ids of all its files.
+    bool shareNames(std::vector<FileContext*> files, std::string& error) {
+        std::vector<ObjectId> roots;
+        std::map<std::string, ObjectId> ids;
+        for (FileContext* f : files) {
+            for (ObjectId r : f->roots)
+                if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
+            for (auto& [k, v] : f->ids) {
+                if (ids.count(k) && ids[k] != v) {
+                    error = f->file + ": id \"" + k + "\" is used in another file of the scene too";
+                    return false;
+                }
+                ids[k] = v;
+            }
+        }
+        for (FileContext* f : files) {
+            f->roots = roots;
+            f->ids = ids;
+        }
+        return true;
+    }
+
+    std::vector<FileContext*> layerContexts() {
+        std::vector<FileContext*> out;
+        for (auto& c : contexts_) out.push_back(c.get());
+        return out;
+    }
+
+    bool buildTemplate(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, int depth, ObjectId& outId,
+                       std::string& error) {
+        contexts_.push_back(std::make_unique<FileContext>(engine_, prefab.file.empty() ? "template " + prefab.name : prefab.file));
+        FileContext& ctx = *contexts_.back();
+        std::vector<ObjectId> local;
+        if (!buildObject(prefab.definition, ctx, parent, local, "", depth, outId, error)) {
+            built.insert(built.end(), local.begin(), local.end());
+            return false;
+        }
+        ctx.roots.push_back(outId);
+        if (GameObject* root = engine_.get(outId)) ctx.templateRootName = root->name;
+        built.insert(built.end(), local.begin(), local.end());
+        return true;
+    }
+
+    bool applyFields(std::string& error) {
+        for (auto& p : pending_) {
+            const TypeInfo& info = p.component->type();
+            void* self = info.self(p.component);
+            const nlohmann::json& def = *p.def;
+            for (auto it = def.begin(); it != def.end(); ++it) {
+                if (it.key() == "type" || it.key() == "enabled") continue;
+                const FieldInfo* f = info.field(it.key());
+                if (!f) {
+                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + " has no field \"" + it.key() + "\"";
+                    return false;
+                }
+                std::string err;
+                if (!f->fromJson(self, it.value(), *p.ctx, err)) {
+                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + "." + it.key() + ": " + err;
+                    return false;
+                }
+            }
+            for (const auto& f : info.fields) {
+                if (!f.required) continue;
+                bool empty = !def.contains(f.name) || def[f.name].is_null() ||
+                             (def[f.name].is_string() && def[f.name].get<std::string>().empty());
+                if (empty) {
+                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + "." + f.name +
+                            " is a binding that must be filled";
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    Engine& engine_;
+    std::vector<PendingComponent> pending_;
+    std::vector<std::unique_ptr<FileContext>> contexts_;
+};
+
+}  // namespace
+
+std::optional<SceneData> SceneLoader::read(const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), file, error);
+}
+
+std::optional<SceneData> SceneLoader::parse(const std::string& text, const std::string& file, std::string& error) {
+    SceneData d;
+    d.file = file;
+    std::string why;
+    if (!readJson(text, d.root, why)) {
+        error = file + ": not valid JSON: " + why;
+        return std::nullopt;
+    }
+    if (!d.root.is_object() || !d.root.contains("objects")) {
+        error = file + ": a scene file is an object with a list \"objects\"";
+        return std::nullopt;
+    }
+    for (auto it = d.root.begin(); it != d.root.end(); ++it) {
+        if (it.key() != "objects" && it.key() != "scene" && it.key() != "ambient" && it.key() != "skybox") {
+            error = file + ": unknown key \"" + it.key() + "\"";
+            return std::nullopt;
+        }
+    }
+    std::string err;
+    if (d.root.contains("ambient")) {
+        Color c;
+        if (!detail::vecFromJson<4>(d.root["ambient"], &c[0], err)) {
+            error = file + ": ambient: " + err;
+            return std::nullopt;
+        }
+        d.ambient = c;
+    }
+    if (d.root.contains("skybox")) {
+        if (!d.root["skybox"].is_string() || !engine_.assets().material(d.root["skybox"].get<std::string>())) {
+            error = file + ": skybox: no such material";
+            return std::nullopt;
+        }
+        d.skybox = engine_.assets().material(d.root["skybox"].get<std::string>());
+    }
+    return d;
+}
+
+bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    nlohmann::json root;
+    std::string why;
+    if (!readJson(ss.str(), root, why)) {
+        error = file + ": not valid JSON: " + why;
+        return false;
+    }
+    data.layers.emplace_back(file, std::move(root));
+    return true;
+}
+
+bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
+    Builder b(engine_);
+    FileContext ctx(engine_, data.file);
+    if (!b.buildObjects(data.root["objects"], ctx, parent, built, "", 0, error)) return false;
+    if (!data.layers.empty()) {
+        size_t templates = b.layerContexts().size();
+        for (const auto& [file, root] : data.layers)
+            if (!b.buildLayer(file, root, ctx, built, error)) return false;
+        std::vector<FileContext*> files{&ctx};
+        auto all = b.layerContexts();
+        files.insert(files.end(), all.begin() + static_cast<long>(templates), all.end());
+        if (!b.shareNames(files, error)) return false;
+    }
+    return b.applyFields(error);
+}
+
+bool SceneLoader::buildPrefab(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built,
+                              std::string& error) {
+    Builder b(engine_);
+    ObjectId root;
+    if (!b.buildTemplate(prefab, parent, built, 0, root, error)) return false;
+    if (!b.applyFields(error)) return false;
+    return true;
+}
+
+}  // namespace stopline

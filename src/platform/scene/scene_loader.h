@@ -1,0 +1,44 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/assets.h"
+#include "platform/core/object_id.h"
+
+namespace stopline {
+
+class Engine;
+class GameObject;
+
+struct SceneData {
+    std::string file;
+    nlohmann::json root;
+    std::optional<Color> ambient;
+    Material* skybox = nullptr;
+    // Layer files of the same scene: {"objects": [...], "extend": [{"path": ..., "components": [...], "children": [...]}]}
+    std::vector<std::pair<std::string, nlohmann::json>> layers;
+};
+
+// Reads scene and template files (JSON) and builds their objects. Everything is checked: an unknown
+// component type or field, a reference to a missing object, a value of the wrong kind or a required
+// binding left empty is an error naming the file, the object path and the field. Objects are built
+// detached; the caller commits them only when the whole file was good.
+class SceneLoader {
+public:
+    explicit SceneLoader(Engine& engine) : engine_(engine) {}
+    std::optional<SceneData> read(const std::string& file, std::string& error);
+    std::optional<SceneData> parse(const std::string& text, const std::string& file, std::string& error);
+    // Reads a layer file into `data`.
+    bool readLayer(SceneData& data, const std::string& file, std::string& error);
+    // Builds the scene's root objects. On failure `built` holds what must be discarded.
+    bool build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error);
+    bool buildPrefab(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, std::string& error);
+
+private:
+    Engine& engine_;
+};
+
+}  // namespace stopline

@@ -1,0 +1,685 @@
+#include "render/scene_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "render/image_recipes.h"
+#include "platform/scene/engine.h"
+#include "platform/media/render_components.h"
+
+namespace stopline::desktop {
+
+namespace {
+
+constexpr int kMaxPointLights = 8;
+constexpr int kShadowSize = 2048;
+constexpr float kShadowRadius = 45.0f;
+
+const char* kMeshVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in float aLook;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightVP;
+uniform vec2 uUvScale;
+uniform vec2 uUvOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLight;
+out vec4 vColor;
+flat out int vLook;
+void main() {
+    vColor = aColor;
+    vLook = int(aLook + 0.5);
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = normalize(uNormalMat * aNormal);
+    vUv = aUv * uUvScale + uUvOffset;
+    vLight = uLightVP * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFS = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLight;
+in vec4 vColor;
+flat in int vLook;          // 0 material, 1 fixed, 2 glass, 3 glow, 4 material glow
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadow;
+uniform vec4 uColor;        // the material's colour and the renderer's tint
+uniform int uHasMaterial;
+uniform int uEmissive;      // the material glows: its parts are not lit
+uniform vec3 uAmbient;
+uniform int uSunOn;
+uniform int uShadowOn;
+uniform vec3 uSunDir;       // the way the light travels
+uniform vec3 uSunColor;
+uniform int uPointCount;
+uniform vec3 uPointPos[8];
+uniform vec3 uPointColor[8];
+uniform float uPointRange[8];
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform float uFog;
+uniform float uShadowTexel;
+out vec4 fragColor;
+
+float sunShadow(vec3 n) {
+    if (uShadowOn == 0) return 1.0;
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0015 + 0.003 * (1.0 - max(dot(n, -uSunDir), 0.0));
+    // One filtered tap blends 2 x 2 texels; software renderers pay dearly for more.
+    return texture(uShadow, vec3(p.xy, p.z - bias));
+}
+
+void main() {
+    bool material = vLook == 0 || vLook == 4;
+    vec4 base = material ? texture(uTex, vUv) * (uHasMaterial != 0 ? uColor : vColor * uColor) : vColor;
+    if (base.a < 0.35) discard;
+    vec3 rgb;
+    if (vLook >= 3 || (material && uEmissive != 0)) {
+        rgb = base.rgb;
+    } else {
+        vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+        vec3 light = uAmbient * (0.75 + 0.25 * n.y);  // a little sky light from above
+        if (uSunOn != 0) {
+            float ndl = max(dot(n, -uSunDir), 0.0);
+            light += uSunColor * ndl * sunShadow(n);
+        }
+        for (int i = 0; i < uPointCount; ++i) {
+            vec3 d = uPointPos[i] - vWorld;
+            float dist = length(d);
+            if (dist >= uPointRange[i]) continue;  // most pixels are far from most lamps
+            float att = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
+            att *= att;
+            light += uPointColor[i] * att * (0.35 + 0.65 * max(dot(n, d / max(dist, 1e-4)), 0.0));
+        }
+        rgb = base.rgb * light;
+        if (vLook == 2) {
+            vec3 v = normalize(uCamPos - vWorld);
+            float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+            rgb += vec3(0.35) * fres * (uAmbient + 0.2) + 0.06 * uAmbient;
+        }
+    }
+    float dist = length(uCamPos - vWorld);
+    float fog = 1.0 - exp(-uFog * dist);
+    rgb = mix(rgb, uFogColor, clamp(fog, 0.0, 1.0));
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+const char* kDepthVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightVP;
+void main() { gl_Position = uLightVP * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFS = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVS = R"(#version 330 core
+uniform mat4 uInvViewProj;
+out vec3 vDir;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = b.xyz / b.w - a.xyz / a.w;
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
+}
+)";
+
+const char* kSkyFS = R"(#version 330 core
+in vec3 vDir;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform int uStars;
+uniform int uSunOn;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 45.164))) * 43758.5453); }
+void main() {
+    vec3 dir = normalize(vDir);
+    float h = dir.y;
+    vec3 c = h > 0.0 ? mix(uHorizon, uTop, pow(clamp(h, 0.0, 1.0), 0.6)) : mix(uHorizon, uBottom, clamp(-h * 4.0, 0.0, 1.0));
+    if (uSunOn != 0) {
+        float s = max(dot(dir, -uSunDir), 0.0);
+        c += uSunColor * (pow(s, 900.0) * 4.0 + pow(s, 12.0) * 0.18);
+    }
+    if (uStars != 0 && h > 0.05) {
+        vec3 cell = floor(dir * 220.0);
+        float r = hash(cell);
+        if (r > 0.996) c += vec3(0.8) * (r - 0.996) * 250.0 * smoothstep(0.05, 0.3, h);
+    }
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kPointVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in float aSize;
+uniform mat4 uViewProj;
+uniform float uPixelsPerMetre;
+out vec4 vColor;
+void main() {
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+    gl_PointSize = clamp(aSize * uPixelsPerMetre / max(gl_Position.w, 0.1), 1.0, 64.0);
+    vColor = aColor;
+}
+)";
+
+const char* kPointFS = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    vec2 q = gl_PointCoord * 2.0 - 1.0;
+    float r = dot(q, q);
+    if (r > 1.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - r * r));
+}
+)";
+
+const char* kVignetteVS = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kVignetteFS = R"(#version 330 core
+in vec2 vUv;
+uniform vec4 uColor;
+uniform float uIntensity;
+out vec4 fragColor;
+void main() {
+    float d = length((vUv - 0.5) * vec2(1.0, 0.8)) * 1.7;
+    float a = smoothstep(0.35, 1.05, d) * clamp(uIntensity * 1.6, 0.0, 1.0);
+    fragColor = vec4(uColor.rgb, a * uColor.a);
+}
+)";
+
+struct DrawItem {
+    const Model* modelDef;
+    glm::mat4 model;
+    glm::vec3 centre;  // bounding sphere in the world
+    float radius;
+    const Material* material;
+    glm::vec4 tint;
+    glm::vec3 objectScale;
+    bool castShadows;
+    float viewDepth;
+};
+
+struct PointLightData {
+    glm::vec3 pos;
+    glm::vec3 color;
+    float range;
+    float distance;
+};
+
+struct ParticleVertex {
+    glm::vec3 pos;
+    glm::vec4 color;
+    float size;
+};
+
+float hash01(uint32_t a, uint32_t b) {
+    uint32_t h = a * 374761393u + b * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xffffff) / 16777215.0f;
+}
+
+// The six planes of a view-projection's box, for culling bounding spheres.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0], planes[1] = t[3] - t[0], planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1], planes[4] = t[3] + t[2], planes[5] = t[3] - t[2];
+        for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    bool sees(glm::vec3 c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+float luminance(glm::vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+}  // namespace
+
+SkyLook skyLookOf(const Material* sky) {
+    SkyLook look;
+    if (!sky) return look;
+    const auto& r = sky->recipe;
+    glm::vec3 base = glm::vec3(sky->color);
+    bool ownColours = r.is_object() && (r.contains("horizon") || r.contains("top"));
+    if (!ownColours && sky->mainTexture && recipeText(sky->mainTexture->recipe, "kind", "") == "gradient") {
+        // A sky drawn as a gradient texture: its top is the zenith, its bottom the horizon.
+        const auto& t = sky->mainTexture->recipe;
+        look.top = glm::vec3(recipeColor(t, "top", glm::vec4(look.top, 1))) * base;
+        look.horizon = glm::vec3(recipeColor(t, "bottom", glm::vec4(look.horizon, 1))) * base;
+    } else {
+        look.horizon = glm::vec3(recipeColor(r, "horizon", glm::vec4(ownColours ? look.horizon : base, 1)));
+        look.top = glm::vec3(recipeColor(r, "top", glm::vec4(ownColours ? look.top : base * glm::vec3(0.55f, 0.7f, 0.95f), 1)));
+    }
+    look.bottom = glm::vec3(recipeColor(r, "bottom", glm::vec4(look.horizon * 0.6f, 1)));
+    look.stars = r.is_object() && r.contains("stars") && r["stars"].is_boolean() && r["stars"].get<bool>();
+    float bright = luminance(look.horizon * 0.6f + look.top * 0.4f);
+    look.ambient = std::clamp(recipeNumber(r, "ambient", std::clamp(bright * 1.5f, 0.15f, 1.0f)), 0.0f, 1.0f);
+    look.fog = std::clamp(recipeNumber(r, "fog", 0.004f), 0.0f, 0.5f);
+    look.fogColor = glm::vec3(recipeColor(r, "fogColor", glm::vec4(look.horizon, 1)));
+    return look;
+}
+
+struct SceneRenderer::Impl {
+    ShaderProgram mesh, depth, sky, points, vignette;
+    std::map<const Model*, std::unique_ptr<GpuMesh>> baked;  // one mesh per model, made on first use
+    const GpuMesh& meshOf(const Model* m) {
+        auto& slot = baked[m];
+        if (!slot) {
+            slot = std::make_unique<GpuMesh>();
+            slot->upload(bakeModel(*m));
+        }
+        return *slot;
+    }
+    ShadowMap shadow;
+    GLuint emptyVao = 0, pointVao = 0, pointVbo = 0;
+    std::vector<DrawItem> items;
+    std::vector<ParticleVertex> particles;
+
+    // Uniform locations of the mesh program.
+    GLint uModel, uNormalMat, uViewProj, uLightVP, uUvScale, uUvOffset, uTex, uShadow, uColor, uHasMaterial, uEmissive, uAmbient, uSunOn,
+        uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
+        uShadowTexel;
+
+    bool init(std::string& error) {
+        if (!mesh.build(kMeshVS, kMeshFS, error) || !depth.build(kDepthVS, kDepthFS, error) ||
+            !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
+            !vignette.build(kVignetteVS, kVignetteFS, error))
+            return false;
+        shadow.create(kShadowSize);
+        glGenVertexArrays(1, &emptyVao);
+        glGenVertexArrays(1, &pointVao);
+        glGenBuffers(1, &pointVbo);
+        glBindVertexArray(pointVao);
+        glBindBuffer(GL_ARRAY_BUFFER, pointVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, pos)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, size)));
+        glBindVertexArray(0);
+        GLuint p = mesh.id();
+        auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+        uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
+        uUvScale = u("uUvScale"), uUvOffset = u("uUvOffset"), uTex = u("uTex"), uShadow = u("uShadow");
+        uColor = u("uColor"), uHasMaterial = u("uHasMaterial"), uEmissive = u("uEmissive"), uAmbient = u("uAmbient"), uSunOn = u("uSunOn");
+        uShadowOn = u("uShadowOn"), uSunDir = u("uSunDir"), uSunColor = u("uSunColor");
+        uPointCount = u("uPointCount"), uPointPos = u("uPointPos"), uPointColor = u("uPointColor");
+        uPointRange = u("uPointRange"), uCamPos = u("uCamPos"), uFogColor = u("uFogColor"), uFog = u("uFog");
+        uShadowTexel = u("uShadowTexel");
+        return true;
+    }
+
+    ~Impl() {
+        if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+        if (pointVao) glDeleteVertexArrays(1, &pointVao);
+        if (pointVbo) glDeleteBuffers(1, &pointVbo);
+    }
+
+    // Snow falls in a box that travels with the camera; each flake's place is a function of time, so
+    // the effect needs no state and looks the same in every run.
+    void addSnow(glm::vec3 cam, double time, glm::vec4 color) {
+        const int flakes = 2600;
+        const glm::vec3 box(70, 30, 70);
+        for (int i = 0; i < flakes; ++i) {
+            auto id = static_cast<uint32_t>(i);
+            float speed = 1.6f + 1.4f * hash01(id, 3);
+            glm::vec3 p(hash01(id, 1) * box.x, hash01(id, 2) * box.y, hash01(id, 4) * box.z);
+            float t = static_cast<float>(time);
+            p.y -= t * speed;
+            p.x += std::sin(t * 0.7f + i) * 0.6f + t * 0.4f;
+            glm::vec3 origin = cam - box * 0.5f + glm::vec3(0, 4, 0);
+            glm::vec3 rel = p - origin;
+            rel = rel - box * glm::floor(rel / box);
+            particles.push_back({origin + rel, glm::vec4(glm::vec3(color), 0.9f * color.w), 0.09f});
+        }
+    }
+
+    void addBurst(const ParticleSystem& ps, glm::vec3 origin, double now, uint32_t seed) {
+        float dur = std::max(ps.duration, 0.05f);
+        float age = static_cast<float>(now - ps.startedAt());
+        if (ps.loop) age = std::fmod(age, dur);
+        if (age < 0 || age > dur) return;
+        float k = age / dur;
+        const bool confetti = ps.effect == "confetti", smoke = ps.effect == "smoke";
+        const int count = confetti ? 120 : smoke ? 40 : 70;
+        static const glm::vec4 palette[5] = {{1, 0.3f, 0.3f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.4f, 1}, {1, 0.5f, 1, 1}};
+        for (int i = 0; i < count; ++i) {
+            auto id = static_cast<uint32_t>(i);
+            float a = hash01(id, seed) * 6.2831853f, up = hash01(id, seed + 1);
+            glm::vec3 dir(std::cos(a) * (1 - up * 0.5f), 0.4f + up, std::sin(a) * (1 - up * 0.5f));
+            float speed = smoke ? 0.8f : 4.0f + 5.0f * hash01(id, seed + 2);
+            glm::vec3 p = origin + dir * speed * age;
+            if (!smoke) p.y -= 4.9f * age * age * (confetti ? 0.3f : 1.0f);
+            else p.y += age * 1.5f;
+            glm::vec4 c = confetti ? palette[i % 5] : ps.color;
+            c.w *= 1 - k;
+            particles.push_back({p, c, smoke ? 0.4f + k * 1.2f : 0.18f});
+        }
+    }
+};
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
+SceneRenderer::~SceneRenderer() = default;
+bool SceneRenderer::init(std::string& error) { return impl_->init(error); }
+
+FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
+    Impl& R = *impl_;
+    FrameStats stats;
+
+    // ---- gather what the frame shows
+    const Camera* cam = nullptr;
+    const GameObject* camObj = nullptr;
+    const Light* sun = nullptr;
+    const GameObject* sunObj = nullptr;
+    std::vector<PointLightData> lights;
+    std::vector<std::pair<const ParticleSystem*, const GameObject*>> systems;
+    struct Renderable {
+        const MeshRenderer* r;
+        const GameObject* o;
+    };
+    std::vector<Renderable> renderables;
+    engine.forEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) renderables.push_back({mr, &o});
+            else if (auto* cm = dynamic_cast<const Camera*>(c.get())) {
+                if (!cam || cm->depth > cam->depth) cam = cm, camObj = &o;
+            } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
+                if (l->kind == "directional") {
+                    if (!sun) sun = l, sunObj = &o;
+                } else {
+                    lights.push_back({o.position(), glm::vec3(l->color) * l->intensity, std::max(l->range, 0.1f), 0});
+                }
+            } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+                if (ps->isPlaying()) systems.push_back({ps, &o});
+            }
+        }
+    });
+
+    const RenderSettings& rs = engine.renderSettings();
+    SkyLook sky = skyLookOf(rs.skybox);
+    glm::vec3 ambient = glm::vec3(rs.ambientLight) * (rs.skybox ? sky.ambient : 1.0f) * 0.55f;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glm::vec4 clear = cam ? cam->background : glm::vec4(0.05f, 0.05f, 0.06f, 1);
+    glClearColor(clear.x, clear.y, clear.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!cam) return stats;
+    stats.hasCamera = true;
+
+    // ---- camera: the world is left-handed (z forward), GL looks down -z: flip z after the inverse.
+    glm::vec3 camPos = camObj->position();
+    glm::quat camRot = camObj->rotation();
+    glm::mat4 camWorld = glm::translate(glm::mat4(1), camPos) * glm::mat4_cast(camRot);
+    glm::mat4 view = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::inverse(camWorld);
+    float aspect = static_cast<float>(width) / std::max(1, height);
+    float nearClip = std::max(cam->nearClip, 0.01f), farClip = std::max(cam->farClip, nearClip + 1);
+    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 5.0f, 170.0f)), aspect, nearClip, farClip);
+    glm::mat4 viewProj = proj * view;
+    glm::vec3 camFwd = camRot * glm::vec3(0, 0, 1);
+
+    // ---- draw list
+    R.items.clear();
+    for (auto& [mr, o] : renderables) {
+        const Model& model = modelNamed(mr->mesh);
+        glm::mat4 world = o->worldMatrix();
+        glm::vec3 scale = o->lossyScale();
+        bool isCar = mr->mesh == "car";
+        const GpuMesh& mesh = R.meshOf(&model);
+        glm::vec3 centre(world * glm::vec4(mesh.boundsCentre(), 1));
+        float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2]))});
+        R.items.push_back({&model, world, centre, mesh.boundsRadius() * grow, mr->material, mr->tint, scale,
+                           mr->castShadows && !model.ground, glm::dot(centre - camPos, camFwd)});
+        if (isCar && sky.ambient < 0.5f && static_cast<int>(lights.size()) < 64) {
+            // Headlights light the road ahead at night.
+            glm::vec3 ahead = glm::vec3(world * glm::vec4(0, 1.0f, 7.0f, 1));
+            lights.push_back({ahead, glm::vec3(1.0f, 0.95f, 0.8f) * 1.3f, 11.0f, 0});
+        }
+        ++stats.meshRenderers;
+    }
+    for (auto& l : lights) l.distance = glm::length(l.pos - camPos) - l.range;
+    std::sort(lights.begin(), lights.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
+    if (static_cast<int>(lights.size()) > kMaxPointLights) lights.resize(kMaxPointLights);
+    stats.pointLights = static_cast<int>(lights.size());
+
+    // ---- the sun and its shadow map
+    bool sunOn = sun != nullptr;
+    glm::vec3 sunDir = sunOn ? glm::normalize(sunObj->rotation() * glm::vec3(0, 0, 1)) : glm::vec3(0, -1, 0);
+    glm::vec3 sunColor = sunOn ? glm::vec3(sun->color) * sun->intensity * 0.85f : glm::vec3(0);
+    bool shadowOn = sunOn && sun->shadows && sunDir.y < -0.05f;
+    glm::mat4 lightVP(1);
+    if (shadowOn) {
+        glm::vec3 centre = camPos + glm::normalize(glm::vec3(camFwd.x, 0, camFwd.z) + glm::vec3(1e-4f, 0, 0)) * (kShadowRadius * 0.6f);
+        centre.y = 0;
+        glm::vec3 up = std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::mat4 lv = glm::lookAt(centre - sunDir * 150.0f, centre, up);
+        // Snap the centre to whole shadow texels so that shadows do not shimmer as the camera moves.
+        float texel = 2 * kShadowRadius / kShadowSize;
+        glm::vec4 c = lv * glm::vec4(centre, 1);
+        glm::vec2 snapped = glm::floor(glm::vec2(c) / texel) * texel;
+        lv = glm::translate(glm::mat4(1), glm::vec3(snapped - glm::vec2(c), 0)) * lv;
+        lightVP = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 320.0f) * lv;
+
+        GLint prevFbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+        R.shadow.bind();
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        R.depth.use();
+        glUniformMatrix4fv(R.depth.uniform("uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+        GLint uM = R.depth.uniform("uModel");
+        Frustum lightBox(lightVP);
+        for (const auto& it : R.items) {
+            if (!it.castShadows || !lightBox.sees(it.centre, it.radius)) continue;
+            glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(it.model));
+            R.meshOf(it.modelDef).draw();
+            ++stats.drawCalls;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+        glViewport(0, 0, width, height);
+        stats.shadows = true;
+    }
+
+    glm::vec3 fogColor = rs.skybox ? sky.fogColor : glm::vec3(clear);
+    float fog = rs.skybox ? sky.fog : 0.0f;
+
+    // ---- meshes: opaque first, then see-through ones from far to near
+    R.mesh.use();
+    glUniformMatrix4fv(R.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(R.uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
+    glUniform1i(R.uTex, 0);
+    glUniform1i(R.uShadow, 1);
+    glUniform3fv(R.uAmbient, 1, glm::value_ptr(ambient));
+    glUniform1i(R.uSunOn, sunOn ? 1 : 0);
+    glUniform1i(R.uShadowOn, shadowOn ? 1 : 0);
+    glUniform3fv(R.uSunDir, 1, glm::value_ptr(sunDir));
+    glUniform3fv(R.uSunColor, 1, glm::value_ptr(sunColor));
+    glUniform3fv(R.uCamPos, 1, glm::value_ptr(camPos));
+    glUniform3fv(R.uFogColor, 1, glm::value_ptr(fogColor));
+    glUniform1f(R.uFog, fog);
+    glUniform1f(R.uShadowTexel, 1.0f / kShadowSize);
+    {
+        glm::vec3 pos[kMaxPointLights], col[kMaxPointLights];
+        float range[kMaxPointLights];
+        for (size_t i = 0; i < lights.size(); ++i) pos[i] = lights[i].pos, col[i] = lights[i].color, range[i] = lights[i].range;
+        auto n = static_cast<GLsizei>(lights.size());
+        glUniform1i(R.uPointCount, n);
+        if (n > 0) {
+            glUniform3fv(R.uPointPos, n, glm::value_ptr(pos[0]));
+            glUniform3fv(R.uPointColor, n, glm::value_ptr(col[0]));
+            glUniform1fv(R.uPointRange, n, range);
+        }
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, R.shadow.texture());
+    glActiveTexture(GL_TEXTURE0);
+
+    auto drawItem = [&](const DrawItem& it) {
+        const GpuTexture* tex = &textures.white();
+        glm::vec4 color = it.tint;
+        glm::vec2 offset(0);
+        const char* fallback = modelFallbackTexture(*it.modelDef);
+        if (it.material) {
+            color *= it.material->color;
+            if (it.material->mainTexture) tex = &textures.texture(it.material->mainTexture);
+            else if (fallback) tex = &textures.builtin(fallback);
+            offset = it.material->textureOffset;
+        } else if (fallback) {
+            tex = &textures.builtin(fallback);
+        }
+        const GpuMesh& mesh = R.meshOf(it.modelDef);
+        glm::vec2 uvScale(1);
+        if (tex->tile > 0)
+            uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / tex->tile);
+        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        glUniformMatrix4fv(R.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(R.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4fv(R.uColor, 1, glm::value_ptr(color));
+        glUniform1i(R.uHasMaterial, it.material ? 1 : 0);
+        bool glows = it.material && it.material->recipe.is_object() && it.material->recipe.contains("emissive") &&
+                     it.material->recipe["emissive"].is_boolean() && it.material->recipe["emissive"].get<bool>();
+        glUniform1i(R.uEmissive, glows ? 1 : 0);
+        glUniform2fv(R.uUvScale, 1, glm::value_ptr(uvScale));
+        glUniform2fv(R.uUvOffset, 1, glm::value_ptr(offset));
+        glBindTexture(GL_TEXTURE_2D, tex->id);
+        mesh.draw();
+        ++stats.drawCalls;
+    };
+    auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
+    // Opaque meshes near to far, so that hidden surfaces are rejected before they are shaded.
+    std::vector<const DrawItem*> opaque, blended;
+    Frustum viewBox(viewProj);
+    for (const auto& it : R.items) {
+        if (!viewBox.sees(it.centre, it.radius)) continue;
+        (seeThrough(it) ? blended : opaque).push_back(&it);
+    }
+    std::sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
+    for (auto* it : opaque) {
+        if (it->modelDef->ground) continue;  // the ground goes last: it lies under everything
+        drawItem(*it);
+    }
+    for (auto* it : opaque)
+        if (it->modelDef->ground) drawItem(*it);
+
+    // ---- the sky, behind everything drawn so far
+    if (rs.skybox) {
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        R.sky.use();
+        glm::mat4 inv = glm::inverse(viewProj);
+        glUniformMatrix4fv(R.sky.uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(R.sky.uniform("uTop"), 1, glm::value_ptr(sky.top));
+        glUniform3fv(R.sky.uniform("uHorizon"), 1, glm::value_ptr(sky.horizon));
+        glUniform3fv(R.sky.uniform("uBottom"), 1, glm::value_ptr(sky.bottom));
+        glUniform1i(R.sky.uniform("uStars"), sky.stars ? 1 : 0);
+        glUniform1i(R.sky.uniform("uSunOn"), sunOn ? 1 : 0);
+        glUniform3fv(R.sky.uniform("uSunDir"), 1, glm::value_ptr(sunDir));
+        glUniform3fv(R.sky.uniform("uSunColor"), 1, glm::value_ptr(sunColor));
+        glBindVertexArray(R.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        ++stats.drawCalls;
+        R.mesh.use();
+    }
+    if (!blended.empty()) {
+        std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (auto* it : blended) drawItem(*it);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // ---- particles
+    R.particles.clear();
+    uint32_t seed = 11;
+    for (auto& [ps, o] : systems) {
+        if (ps->effect == "snow") R.addSnow(camPos, engine.time(), ps->color);
+        else R.addBurst(*ps, o->position(), engine.time(), seed);
+        seed += 17;
+    }
+    if (!R.particles.empty()) {
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        R.points.use();
+        glUniformMatrix4fv(R.points.uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform1f(R.points.uniform("uPixelsPerMetre"), height / (2.0f * std::tan(glm::radians(cam->fieldOfView) / 2)));
+        glBindVertexArray(R.pointVao);
+        glBindBuffer(GL_ARRAY_BUFFER, R.pointVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(R.particles.size() * sizeof(ParticleVertex)), R.particles.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(R.particles.size()));
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        stats.particles = static_cast<int>(R.particles.size());
+        ++stats.drawCalls;
+    }
+
+    // ---- the camera's vignette, while the process-wide switch is on
+    const PostEffect* post = camObj->getComponent<PostEffect>();
+    if (post && post->enabled() && PostEffect::vignetteOn) {
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        R.vignette.use();
+        glUniform4fv(R.vignette.uniform("uColor"), 1, glm::value_ptr(post->vignetteColor));
+        glUniform1f(R.vignette.uniform("uIntensity"), post->vignetteIntensity);
+        glBindVertexArray(R.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_BLEND);
+        ++stats.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_DEPTH_TEST);
+    return stats;
+}
+
+}  // namespace stopline::desktop

@@ -1,0 +1,65 @@
+#pragma once
+// Draws the 3D world of an engine as its drawn camera sees it: sky, shadowed sun, ambient and point
+// lights, meshes with their shared materials, particles and the camera's vignette.
+//
+// The drawn camera is the enabled Camera on an active object with the highest depth. Materials draw
+// their main texture (generated from its recipe, see image_recipes.h) times their colour and the
+// renderer's tint, shifted by their texture offset; a material whose recipe says "emissive": true glows
+// (is not lit: lamps, brake lights). Colours with alpha below 1 are see-through.
+// The sky comes from the scene's skybox material: a material whose main texture is a "gradient" gives
+// its top and bottom as zenith and horizon; otherwise the material's own recipe (kind "sky") may give:
+//   top, horizon, bottom   colours of the gradient (default: from the material's colour)
+//   stars                  true for a night sky with stars
+//   ambient                0..1, how much daylight the sky gives the scene (default: from the sky's
+//                          brightness, so that a dark night sky makes a dark scene)
+//   fog                    fog density per metre (default 0.004); fogColor (default: the horizon)
+// The world uses x right, y up, z forward; a directional light shines along its object's forward.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "render/gpu.h"
+#include "render/texture_cache.h"
+
+namespace stopline {
+class Engine;
+class GameObject;
+struct Material;
+}  // namespace stopline
+
+namespace stopline::desktop {
+
+struct SkyLook {
+    glm::vec3 top{0.3f, 0.5f, 0.85f}, horizon{0.75f, 0.85f, 0.95f}, bottom{0.45f, 0.45f, 0.45f};
+    bool stars = false;
+    float ambient = 1;
+    float fog = 0.004f;
+    glm::vec3 fogColor{0.75f, 0.85f, 0.95f};
+};
+SkyLook skyLookOf(const Material* skybox);
+
+struct FrameStats {
+    int drawCalls = 0;
+    int meshRenderers = 0;
+    bool hasCamera = false;
+    bool shadows = false;
+    int pointLights = 0;
+    int particles = 0;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+    bool init(std::string& error);
+    // Draws into the bound target of that size.
+    FrameStats draw(Engine& engine, int width, int height, TextureCache& textures);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace stopline::desktop

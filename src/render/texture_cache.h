@@ -1,0 +1,37 @@
+#pragma once
+// GL textures for the engine's texture and sprite assets, generated from their recipes on first use.
+// Assets belong to one engine: clear() when the engine changes.
+#include <map>
+#include <string>
+
+#include "render/gl.h"
+#include "platform/scene/assets.h"
+
+namespace stopline::desktop {
+
+struct GpuTexture {
+    GLuint id = 0;
+    int width = 1, height = 1;
+    float tile = 0;                    // metres per repeat (textures)
+    int slice = 0;                     // corner pixels kept when stretched (sprites)
+    std::string fill = "horizontal";  // how a partial fill cuts it (sprites)
+};
+
+class TextureCache {
+public:
+    ~TextureCache();
+    const GpuTexture& texture(const Texture* t);
+    const GpuTexture& sprite(const Sprite* s);
+    // A texture made from a recipe of that kind with its defaults ("windows", "leaves").
+    const GpuTexture& builtin(const std::string& kind);
+    const GpuTexture& white();
+    void clear();
+    size_t size() const { return byAsset_.size() + builtins_.size(); }
+
+private:
+    std::map<const Asset*, GpuTexture> byAsset_;
+    std::map<std::string, GpuTexture> builtins_;
+    GpuTexture white_;
+};
+
+}  // namespace stopline::desktop

@@ -1,0 +1,430 @@
+#include "render/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "render/font.h"
+#include "render/gpu.h"
+#include "render/image_recipes.h"
+#include "platform/services/ad_network.h"
+#include "platform/scene/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/ui/ui_components.h"
+
+namespace stopline::desktop {
+
+namespace {
+
+const char* kUiVS = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProj * vec4(aPos, 0.0, 1.0);
+}
+)";
+
+const char* kUiFS = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv) * vColor; }
+)";
+
+struct UiVertex {
+    glm::vec2 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+constexpr float kW = Input::kReferenceWidth, kH = Input::kReferenceHeight;
+constexpr float kAdUnit = kH / 360.0f;  // reference pixels per unit of the ad network's screen
+
+}  // namespace
+
+struct UiRenderer::Impl {
+    ShaderProgram program;
+    GLuint vao = 0, vbo = 0;
+    GLuint fontTex = 0;
+    Font font;
+    std::vector<UiVertex> verts;
+    GLuint batchTex = 0;
+    std::vector<UiHit> hits;
+    TextureCache* textures = nullptr;
+
+    ~Impl() {
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (fontTex) glDeleteTextures(1, &fontTex);
+    }
+
+    void flush() {
+        if (verts.empty()) return;
+        glBindTexture(GL_TEXTURE_2D, batchTex);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+        verts.clear();
+    }
+    void useTexture(GLuint t) {
+        if (t != batchTex) {
+            flush();
+            batchTex = t;
+        }
+    }
+    // A quad from corner a (bottom left) to b (top right); uv (u0, v0) at the top left.
+    void quad(glm::vec2 a, glm::vec2 b, glm::vec2 uvTopLeft, glm::vec2 uvBottomRight, glm::vec4 c) {
+        UiVertex bl{{a.x, a.y}, {uvTopLeft.x, uvBottomRight.y}, c}, br{{b.x, a.y}, {uvBottomRight.x, uvBottomRight.y}, c};
+        UiVertex tr{{b.x, b.y}, {uvBottomRight.x, uvTopLeft.y}, c}, tl{{a.x, b.y}, {uvTopLeft.x, uvTopLeft.y}, c};
+        verts.insert(verts.end(), {bl, br, tr, bl, tr, tl});
+    }
+    void rotatedQuad(glm::vec2 a, glm::vec2 b, float radians, glm::vec4 c) {
+        glm::vec2 centre = (a + b) * 0.5f, h = (b - a) * 0.5f;
+        float cs = std::cos(radians), sn = std::sin(radians);
+        auto at = [&](glm::vec2 d) { return centre + glm::vec2(d.x * cs - d.y * sn, d.x * sn + d.y * cs); };
+        UiVertex bl{at({-h.x, -h.y}), {0, 1}, c}, br{at({h.x, -h.y}), {1, 1}, c};
+        UiVertex tr{at({h.x, h.y}), {1, 0}, c}, tl{at({-h.x, h.y}), {0, 0}, c};
+        verts.insert(verts.end(), {bl, br, tr, bl, tr, tl});
+    }
+    void solid(glm::vec2 a, glm::vec2 b, glm::vec4 c) {
+        useTexture(textures->white().id);
+        quad(a, b, {0, 0}, {1, 1}, c);
+    }
+    const GpuTexture& builtinSprite(const std::string& key, const nlohmann::json& recipe) {
+        // Kept in the cache by a recipe object of our own, made once per key.
+        static std::map<std::string, Sprite> own;
+        Sprite& s = own[key];
+        if (s.recipe.is_null()) s.recipe = recipe;
+        return textures->sprite(&s);
+    }
+    const GpuTexture& rounded() { return builtinSprite("rounded", {{"kind", "rounded"}, {"radius", 24}}); }
+    const GpuTexture& disc() { return builtinSprite("circle", {{"kind", "circle"}}); }
+
+    // A sprite stretched over [a, b]: its `slice` corners keep their size (9-slice).
+    void sprite(const GpuTexture& t, glm::vec2 a, glm::vec2 b, glm::vec4 c) {
+        useTexture(t.id);
+        glm::vec2 size = b - a;
+        if (t.slice <= 0 || (size.x >= t.width - 1 && size.x <= t.width + 1 && size.y >= t.height - 1 && size.y <= t.height + 1)) {
+            quad(a, b, {0, 0}, {1, 1}, c);
+            return;
+        }
+        float corner = std::min({static_cast<float>(t.slice), size.x / 2, size.y / 2});
+        float u = static_cast<float>(t.slice) / t.width, v = static_cast<float>(t.slice) / t.height;
+        float xs[4] = {a.x, a.x + corner, b.x - corner, b.x};
+        float ys[4] = {b.y, b.y - corner, a.y + corner, a.y};  // top to bottom
+        float us[4] = {0, u, 1 - u, 1};
+        float vs[4] = {0, v, 1 - v, 1};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                quad({xs[i], ys[j + 1]}, {xs[i + 1], ys[j]}, {us[i], vs[j]}, {us[i + 1], vs[j + 1]}, c);
+    }
+
+    void filledSprite(const GpuTexture& t, glm::vec2 a, glm::vec2 b, glm::vec4 c, float fill) {
+        fill = std::clamp(fill, 0.0f, 1.0f);
+        if (fill <= 0) return;
+        if (fill >= 1) return sprite(t, a, b, c);
+        useTexture(t.id);
+        if (t.fill == "vertical") {
+            float y = a.y + (b.y - a.y) * fill;
+            quad(a, {b.x, y}, {0, 1 - fill}, {1, 1}, c);
+        } else if (t.fill == "radial") {
+            // Clockwise from the top, as a fan of thin slices.
+            glm::vec2 centre = (a + b) * 0.5f, half = (b - a) * 0.5f;
+            const int steps = std::max(2, static_cast<int>(64 * fill));
+            float total = fill * 6.2831853f;
+            auto point = [&](float ang) {
+                glm::vec2 d(std::sin(ang), std::cos(ang));
+                float k = 1.0f / std::max(std::abs(d.x), std::abs(d.y));  // out to the square's edge
+                glm::vec2 p = d * k;
+                return std::pair{centre + p * half, glm::vec2(0.5f + 0.5f * p.x, 0.5f - 0.5f * p.y)};
+            };
+            for (int i = 0; i < steps; ++i) {
+                auto [p0, uv0] = point(total * i / steps);
+                auto [p1, uv1] = point(total * (i + 1) / steps);
+                verts.push_back({centre, {0.5f, 0.5f}, c});
+                verts.push_back({p1, uv1, c});
+                verts.push_back({p0, uv0, c});
+            }
+        } else {
+            float x = a.x + (b.x - a.x) * fill;
+            quad(a, {x, b.y}, {0, 0}, {fill, 1}, c);
+        }
+    }
+
+    void text(const std::string& s, float size, glm::vec2 a, glm::vec2 b, int align, glm::vec4 c, bool wrap = true) {
+        if (s.empty() || !font.loaded()) return;
+        useTexture(fontTex);
+        for (const GlyphQuad& q : font.layout(s, size, a, b, align, wrap)) quad(q.min, q.max, q.uvMin, q.uvMax, c);
+    }
+
+    void drawObject(GameObject& o, const UiInteraction& ui);
+    void drawTree(Engine& engine, GameObject& o, const UiInteraction& ui) {
+        if (!o.activeInHierarchy()) return;
+        drawObject(o, ui);
+        for (ObjectId c : o.children())
+            if (GameObject* child = engine.get(c)) drawTree(engine, *child, ui);
+    }
+    void drawBanners(Engine& engine);
+    void drawOverlays(Engine& engine, const AdOverlays& overlays);
+};
+
+void UiRenderer::Impl::drawObject(GameObject& o, const UiInteraction& ui) {
+    ScreenRect r = Input::screenRect(o);
+    glm::vec2 a = r.min, b = r.max;
+    const Button* button = o.getComponent<Button>();
+    const Slider* slider = o.getComponent<Slider>();
+    const InputField* field = o.getComponent<InputField>();
+    glm::vec4 stateTint(1);
+    if (button && button->enabled()) {
+        if (!button->interactable) stateTint = glm::vec4(0.78f, 0.78f, 0.78f, 0.5f);
+        else if (ui.pressed == o.id()) stateTint = glm::vec4(0.72f, 0.72f, 0.72f, 1);
+    }
+    if (const DriveControl* held = o.getComponent<DriveControl>(); held && held->pressed && held->role != "wheel")
+        stateTint = glm::vec4(0.72f, 0.72f, 0.72f, 1);  // a pedal or arrow under the finger
+    if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
+        const GpuTexture& t = img->sprite() ? textures->sprite(img->sprite()) : textures->white();
+        glm::vec4 c = img->color * stateTint;
+        const DriveControl* dc = o.getComponent<DriveControl>();
+        if (dc && dc->role == "wheel" && dc->enabled()) {
+            // The steering wheel turns with the drag.
+            useTexture(t.id);
+            rotatedQuad(a, b, -dc->wheel * 2.1f, c);
+        } else if (img->fillAmount < 1.0f) {
+            filledSprite(t, a, b, c, img->fillAmount);
+        } else {
+            sprite(t, a, b, c);
+        }
+    }
+    if (slider && slider->enabled()) {
+        hits.push_back({o.id(), a, b, UiHit::Kind::Slider});
+        float range = slider->maxValue - slider->minValue;
+        float k = range != 0 ? std::clamp((slider->value() - slider->minValue) / range, 0.0f, 1.0f) : 0.0f;
+        float h = b.y - a.y, cy = (a.y + b.y) / 2;
+        float track = std::max(8.0f, h * 0.3f);
+        glm::vec4 dim = slider->interactable ? glm::vec4(1) : glm::vec4(0.7f, 0.7f, 0.7f, 0.6f);
+        sprite(rounded(), {a.x, cy - track / 2}, {b.x, cy + track / 2}, glm::vec4(0.12f, 0.14f, 0.18f, 0.85f) * dim);
+        float x = a.x + (b.x - a.x) * k;
+        if (x > a.x + 1) sprite(rounded(), {a.x, cy - track / 2}, {x, cy + track / 2}, glm::vec4(0.25f, 0.7f, 1.0f, 1) * dim);
+        float knob = std::max(track * 1.8f, h * 0.8f);
+        useTexture(disc().id);
+        quad({x - knob / 2, cy - knob / 2}, {x + knob / 2, cy + knob / 2}, {0, 0}, {1, 1}, glm::vec4(0.96f, 0.96f, 0.98f, 1) * dim);
+    }
+    if (field && field->enabled()) {
+        hits.push_back({o.id(), a, b, UiHit::Kind::InputField});
+        bool focused = ui.focusedField == o.id();
+        if (!o.getComponent<Image>()) {
+            sprite(rounded(), a, b, focused ? glm::vec4(0.25f, 0.6f, 1, 1) : glm::vec4(0.55f, 0.58f, 0.62f, 1));
+            sprite(rounded(), a + 3.0f, b - 3.0f, glm::vec4(1, 1, 1, field->interactable ? 1.0f : 0.6f));
+        }
+        std::string shown = focused ? ui.editText : field->text();
+        float size = std::clamp((b.y - a.y) * 0.5f, 14.0f, 64.0f);
+        glm::vec2 pa = a + glm::vec2(16, 0), pb = b - glm::vec2(16, 0);
+        if (shown.empty() && !focused) text(field->placeholder, size, pa, pb, 0, glm::vec4(0.45f, 0.45f, 0.5f, 1), false);
+        else text(shown, size, pa, pb, 0, glm::vec4(0.08f, 0.08f, 0.1f, 1), false);
+        if (focused && std::fmod(ui.caretTime, 1.0) < 0.55) {
+            float x = pa.x + font.width(shown, size) + 2;
+            solid({x, (a.y + b.y) / 2 - size * 0.55f}, {x + 3, (a.y + b.y) / 2 + size * 0.55f}, glm::vec4(0.1f, 0.1f, 0.1f, 1));
+        }
+    }
+    if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !field) {
+        text(t->text(), t->fontSize, a, b, t->alignment, t->color);
+    }
+}
+
+void UiRenderer::Impl::drawBanners(Engine& engine) {
+    for (const BannerOnScreen& banner : engine.adNetwork().bannersOnScreen()) {
+        glm::vec2 size(banner.width * kAdUnit, banner.height * kAdUnit);
+        size = glm::min(size, glm::vec2(kW, kH));
+        glm::vec2 at;
+        switch (banner.position) {
+            case AdPosition::Top: at = {(kW - size.x) / 2, kH - size.y}; break;
+            case AdPosition::Bottom: at = {(kW - size.x) / 2, 0}; break;
+            case AdPosition::TopLeft: at = {0, kH - size.y}; break;
+            case AdPosition::TopRight: at = {kW - size.x, kH - size.y}; break;
+            case AdPosition::BottomLeft: at = {0, 0}; break;
+            case AdPosition::BottomRight: at = {kW - size.x, 0}; break;
+            case AdPosition::Center: at = (glm::vec2(kW, kH) - size) / 2.0f; break;
+        }
+        glm::vec2 end = at + size;
+        solid(at, end, glm::vec4(0.97f, 0.97f, 0.95f, 1));
+        solid(at, {end.x, at.y + 3}, glm::vec4(0.7f, 0.7f, 0.7f, 1));
+        solid({at.x, end.y - 3}, end, glm::vec4(0.7f, 0.7f, 0.7f, 1));
+        float badge = std::min(size.y * 0.42f, 44.0f);
+        solid({at.x + 6, end.y - badge - 6}, {at.x + 6 + badge * 1.4f, end.y - 6}, glm::vec4(0.98f, 0.75f, 0.1f, 1));
+        text("Ad", badge * 0.7f, {at.x + 6, end.y - badge - 6}, {at.x + 6 + badge * 1.4f, end.y - 6}, 1, glm::vec4(0.1f, 0.1f, 0.1f, 1));
+        float line = std::min(size.y * 0.34f, 54.0f);
+        text("Test Ad: a friendly sponsor", line, at + glm::vec2(badge * 1.6f, 0), end - glm::vec2(10, 0), 1,
+             glm::vec4(0.15f, 0.2f, 0.35f, 1), false);
+    }
+}
+
+void UiRenderer::Impl::drawOverlays(Engine& engine, const AdOverlays& ov) {
+    double now = engine.time();
+    if (ov.adShownAt() >= 0) {
+        solid({0, 0}, {kW, kH}, glm::vec4(0.04f, 0.05f, 0.09f, 0.96f));
+        glm::vec2 a(kW * 0.18f, kH * 0.16f), b(kW * 0.82f, kH * 0.84f);
+        sprite(builtinSprite("adcard", {{"kind", "gradient"}, {"top", {0.2f, 0.45f, 0.95f}}, {"bottom", {0.55f, 0.2f, 0.75f}}, {"radius", 28}}),
+               a, b, glm::vec4(1));
+        text("Advertisement", 96, {a.x, b.y - 260}, {b.x, b.y - 60}, 1, glm::vec4(1));
+        std::string kind = ov.adKind;
+        text(kind.empty() ? "full screen" : kind, 48, {a.x, b.y - 360}, {b.x, b.y - 260}, 1, glm::vec4(1, 1, 1, 0.85f));
+        double left = AdOverlays::kAdCloseDelay - (now - ov.adShownAt());
+        if (left > 0) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "You can close this in %d", static_cast<int>(std::ceil(left)));
+            text(buf, 44, {a.x, a.y + 40}, {b.x, a.y + 140}, 1, glm::vec4(1, 1, 1, 0.9f));
+        } else {
+            glm::vec2 ca, cb;
+            adCloseButton(ca, cb);
+            useTexture(disc().id);
+            quad(ca, cb, {0, 0}, {1, 1}, glm::vec4(1));
+            text("X", (cb.y - ca.y) * 0.6f, ca, cb, 1, glm::vec4(0.1f, 0.1f, 0.1f, 1));
+        }
+    }
+    if (ov.consentShownAt() >= 0) {
+        solid({0, 0}, {kW, kH}, glm::vec4(0, 0, 0, 0.6f));
+        glm::vec2 a(kW * 0.25f, kH * 0.2f), b(kW * 0.75f, kH * 0.8f);
+        sprite(rounded(), a, b, glm::vec4(1));
+        text("Your privacy", 64, {a.x + 40, b.y - 150}, {b.x - 40, b.y - 40}, 1, glm::vec4(0.1f, 0.1f, 0.15f, 1));
+        text("We and our partners use data to show you advertising and to improve the game. "
+             "You can change your choice at any time in the settings.",
+             36, {a.x + 60, a.y + 200}, {b.x - 60, b.y - 170}, 1, glm::vec4(0.2f, 0.2f, 0.25f, 1));
+        glm::vec2 ca, cb;
+        consentButton(ca, cb);
+        double left = AdOverlays::kConsentCloseDelay - (now - ov.consentShownAt());
+        glm::vec4 c = left > 0 ? glm::vec4(0.6f, 0.65f, 0.75f, 1) : glm::vec4(0.15f, 0.45f, 0.95f, 1);
+        sprite(rounded(), ca, cb, c);
+        text(left > 0 ? "Please wait" : "Consent", 44, ca, cb, 1, glm::vec4(1));
+    }
+}
+
+void UiRenderer::adCloseButton(glm::vec2& min, glm::vec2& max) {
+    min = {kW * 0.82f - 110, kH * 0.84f - 110};
+    max = min + glm::vec2(90, 90);
+}
+
+void UiRenderer::consentButton(glm::vec2& min, glm::vec2& max) {
+    min = {kW * 0.5f - 200, kH * 0.2f + 50};
+    max = {kW * 0.5f + 200, kH * 0.2f + 150};
+}
+
+// ------------------------------------------------------------------------------------------ overlays
+
+void AdOverlays::update(Engine& engine) {
+    AdNetwork& net = engine.adNetwork();
+    auto kind = net.showingKind();
+    if (kind && adShownAt_ < 0) {
+        adShownAt_ = engine.time();
+        adKind = std::string(adKindName(*kind));
+    } else if (!kind) {
+        adShownAt_ = -1;
+        adKind.clear();
+    }
+    int forms = net.count(AdOperation::ConsentForm);
+    if (forms > consentFormsSeen_) consentShownAt_ = engine.time();
+    if (forms < consentFormsSeen_) consentShownAt_ = -1;  // the counts were reset: a new run
+    consentFormsSeen_ = forms;
+    if (unattended) {
+        double now = engine.time();
+        if (consentShownAt_ >= 0 && now - consentShownAt_ >= kConsentCloseDelay) consentShownAt_ = -1;
+        if (closeAds && adShownAt_ >= 0 && now - adShownAt_ >= kAdCloseDelay && net.close()) adShownAt_ = -1;
+    }
+}
+
+bool AdOverlays::press(Engine& engine, glm::vec2 p) {
+    if (!modal()) return false;
+    double now = engine.time();
+    glm::vec2 a, b;
+    if (adShownAt_ >= 0) {
+        UiRenderer::adCloseButton(a, b);
+        if (now - adShownAt_ >= kAdCloseDelay && p.x >= a.x && p.x <= b.x && p.y >= a.y && p.y <= b.y) {
+            engine.adNetwork().close();
+            adShownAt_ = -1;
+        }
+        return true;
+    }
+    UiRenderer::consentButton(a, b);
+    if (now - consentShownAt_ >= kConsentCloseDelay && p.x >= a.x && p.x <= b.x && p.y >= a.y && p.y <= b.y)
+        consentShownAt_ = -1;
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------ renderer
+
+UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
+UiRenderer::~UiRenderer() = default;
+const std::vector<UiHit>& UiRenderer::hits() const { return impl_->hits; }
+
+bool UiRenderer::init(std::string& error) {
+    Impl& I = *impl_;
+    if (!I.program.build(kUiVS, kUiFS, error)) return false;
+    glGenVertexArrays(1, &I.vao);
+    glGenBuffers(1, &I.vbo);
+    glBindVertexArray(I.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, I.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glBindVertexArray(0);
+    std::string fontFile = findFontFile(), fontError;
+    if (fontFile.empty() || !I.font.load(fontFile, fontError)) {
+        // Text is missing then, but the game still plays.
+        std::fprintf(stderr, "stopline: no text drawing: %s\n",
+                     fontFile.empty() ? "DejaVuSans.ttf not found (install fonts-dejavu-core)" : fontError.c_str());
+    } else {
+        I.fontTex = uploadTexture(I.font.atlas(), false, true);
+    }
+    return true;
+}
+
+void UiRenderer::draw(Engine& engine, glm::ivec4 viewport, TextureCache& textures, const UiInteraction& ui,
+                      const AdOverlays& overlays) {
+    Impl& I = *impl_;
+    I.textures = &textures;
+    I.hits.clear();
+    I.batchTex = 0;
+    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    I.program.use();
+    glm::mat4 proj = glm::ortho(0.0f, kW, 0.0f, kH, -1.0f, 1.0f);
+    glUniformMatrix4fv(I.program.uniform("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+    glUniform1i(I.program.uniform("uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(I.vao);
+
+    // Root canvases, by sort order, then in hierarchy order.
+    std::vector<std::pair<int, GameObject*>> canvases;
+    engine.forEachObject([&](GameObject& o) {
+        const Canvas* cv = o.getComponent<Canvas>();
+        if (!cv || !o.activeInHierarchy()) return;
+        for (GameObject* p = o.parent(); p; p = p->parent())
+            if (p->getComponent<Canvas>()) return;  // drawn with its outer canvas
+        canvases.push_back({cv->sortOrder, &o});
+    });
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [order, o] : canvases) I.drawTree(engine, *o, ui);
+    I.drawBanners(engine);
+    I.drawOverlays(engine, overlays);
+    I.flush();
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace stopline::desktop
