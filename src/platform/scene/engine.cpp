@@ -675,6 +675,9 @@ void Engine::runFrame(double frameTime) {
 
     // 4. sequences and delayed calls
     scheduler_.runDue(time_);
+    // Animators advance here (the animation system), so a parameter set in update or in a sequence
+    // shows in this frame and lateUpdate (a camera) sees the animated pose.
+    for (auto* s : systems_) s->afterSequences();
 
     // 5. lateUpdate
     for (size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
