@@ -20,6 +20,16 @@ glm::quat fromEuler(const glm::vec3& degrees) {
            glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
+// Whether the object still holds what the animator wrote, give or take the rounding of a round
+// trip through world space (the physics system writes bodies' poses back that way).
+template <class V>
+bool stillOurs(const V& current, const V& written) {
+    return glm::length(current - written) <= 1e-4f * std::max(1.0f, glm::length(written));
+}
+bool stillOurs(const glm::quat& current, const glm::quat& written) {
+    return std::abs(glm::dot(current, written)) >= 1.0f - 1e-6f;
+}
+
 }  // namespace
 
 void Animator::setBool(const std::string& name, bool v) {
@@ -83,10 +93,13 @@ float Animator::normalizedTime() const {
 }
 
 bool Animator::resolveController() {
-    if (controllerLooked_) return ctrl_ != nullptr;
+    if (controllerLooked_ && lookedFor_ == controller) return ctrl_ != nullptr;
     AnimationSystem* sys = AnimationSystem::current();
     if (!sys || objectId().isNull()) return false;
     controllerLooked_ = true;
+    lookedFor_ = controller;
+    ctrl_ = nullptr;
+    bindings_.clear();
     if (controller.empty()) return false;
     ctrl_ = sys->library().controller(controller);
     if (!ctrl_) {
@@ -166,6 +179,8 @@ void Animator::advance(double now) {
         if (t.from >= 0 ? t.from != state_ : t.to == state_) continue;
         if (t.exitTime >= 0 && normalizedTime() < t.exitTime) continue;
         if (!conditionsHold(i)) continue;
+        apply(now);  // the state being left shows its frame of now first: an exit time lands on the clip's end
+        if (!playing()) return;
         enter(t.to, now);
         break;
     }
@@ -223,13 +238,13 @@ void Animator::applyTrack(const AnimationTrack& track, float t) {
     // so another writer's value becomes the new base and ours never piles up on itself.
     auto combine3 = [&](glm::vec3 current, bool multiply) {
         glm::vec3 written(b.written);
-        if (!b.wrote || current != written) b.base = glm::vec4(current, 0);
+        if (!b.wrote || !stillOurs(current, written)) b.base = glm::vec4(current, 0);
         glm::vec3 base(b.base);
         return multiply ? base * glm::vec3(v) : base + glm::vec3(v);
     };
     auto combine2 = [&](glm::vec2 current) {
         glm::vec2 written(b.written);
-        if (!b.wrote || current != written) b.base = glm::vec4(current, 0, 0);
+        if (!b.wrote || !stillOurs(current, written)) b.base = glm::vec4(current, 0, 0);
         return glm::vec2(b.base) + glm::vec2(v);
     };
     switch (track.property) {
@@ -242,7 +257,7 @@ void Animator::applyTrack(const AnimationTrack& track, float t) {
         case TrackProperty::Rotation: {
             glm::quat q = fromEuler(glm::vec3(v));
             if (track.relative) {
-                if (!b.wrote || o->localRotation != b.writtenRotation) b.baseRotation = o->localRotation;
+                if (!b.wrote || !stillOurs(o->localRotation, b.writtenRotation)) b.baseRotation = o->localRotation;
                 q = b.baseRotation * q;
             }
             if (q != o->localRotation) o->setLocalRotation(q);

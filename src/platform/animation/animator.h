@@ -79,6 +79,7 @@ private:
 
     const AnimatorController* ctrl_ = nullptr;
     bool controllerLooked_ = false;
+    std::string lookedFor_;  // the controller name last looked up
     int state_ = -1;
     double enteredAt_ = 0;
     bool settled_ = false;     // a finished clip that holds its last frame
