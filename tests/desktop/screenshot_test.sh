@@ -2,8 +2,8 @@
 # Screenshots of the desktop game under Xvfb: the desktop test scenes (a street by day, by night and in
 # snow, and a screen of interface parts), and each of the game's scenes that has content so far (splash,
 # menu, a school-driving level, a parking level, a one-touch level, banners and a full-screen ad over the
-# splash screen). Each picture must be 1280 x 720,
-# must not be a blank frame, and must differ from every other picture. The windowed game loop and the
+# splash screen, the snow offer slid in, a fallen pedestrian, the robot on its slider). Each picture must
+# be 1280 x 720, must not be a blank frame, and must differ from every other picture. The windowed game loop and the
 # fallback without a display are run too, and every sound clip is generated and checked.
 #
 # usage: screenshot_test.sh path/to/stopline
@@ -45,6 +45,9 @@ shots=(
   "onetouch|$game_assets|scenes/gameplay_one_touch.json|--scene GamePlay_One_Touch --at 3"
   "banners|$game_assets|scenes/start.json|--script $here/banners.scn"
   "interstitial|$game_assets|scenes/start.json|--script $here/interstitial.scn"
+  "snow_offer|$game_assets|scenes/school_car_driving.json|--script $here/anim_snow_offer.scn"
+  "pedestrian_down|$game_assets|scenes/school_car_driving.json|--script $here/anim_pedestrian_down.scn"
+  "robot|$game_assets|scenes/school_car_driving.json|--script $here/anim_robot.scn"
 )
 
 # Every run under one X server; each run's output goes to its own log.
