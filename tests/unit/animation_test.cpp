@@ -245,6 +245,15 @@ TEST_F(Animators, BoolParametersDriveTheStateMachineAndTheTraceShowsIt) {
     EXPECT_TRUE(got[3].ends_with(" anim /Door enter Shut")) << got[3];
 }
 
+// A parameter set by a delayed call (step 4 of the frame) is acted on in the same frame.
+TEST_F(Animators, AParameterSetByADelayedCallActsInThatFrame) {
+    Animator& door = anim("/Door");
+    w.engine().scheduler().post(0.5, [&] { door.setBool("Open", true); });
+    seconds(0.5);
+    EXPECT_EQ(door.getState(), "Opening");
+    EXPECT_TRUE(animLines().back().starts_with("0.500 anim /Door enter Opening")) << animLines().back();
+}
+
 TEST_F(Animators, FloatConditionsChooseTheStateAndSpeedAndLoopingTimeTheClip) {
     Animator& runner = anim("/Runner");
     GameObject& o = w.obj("/Runner");
