@@ -10,10 +10,11 @@ constexpr glm::vec2 kPanelMin{kW * 0.22f, kH * 0.16f}, kPanelMax{kW * 0.78f, kH 
 constexpr float kButtonW = 300, kButtonH = 100, kGap = 36;
 
 ConsentFormElement button(int slot, int slots, const char* label, ConsentFormElement::Action action, bool primary) {
-    const float total = slots * kButtonW + (slots - 1) * kGap;
-    const float x0 = (kW - total) / 2 + slot * (kButtonW + kGap);
+    const float w = slots == 3 ? kButtonW : kButtonW + 80;
+    const float total = slots * w + (slots - 1) * kGap;
+    const float x0 = (kW - total) / 2 + slot * (w + kGap);
     const float y0 = kPanelMin.y + 50;
-    ConsentFormElement e{ConsentFormElement::Kind::Button, {x0, y0}, {x0 + kButtonW, y0 + kButtonH}, label, action};
+    ConsentFormElement e{ConsentFormElement::Kind::Button, {x0, y0}, {x0 + w, y0 + kButtonH}, label, action};
     e.primary = primary;
     return e;
 }
@@ -38,8 +39,8 @@ std::vector<ConsentFormElement> ConsentFormView::layout() const {
     for (int p = 0; p < kConsentPurposeCount; ++p) {
         const ConsentPurposeText t = consentPurposeText(static_cast<ConsentPurpose>(p));
         const float top = kPanelMax.y - 170 - p * 140.f;
-        ConsentFormElement title{K::SwitchTitle, {kPanelMin.x + 70, top - 60}, {kPanelMax.x - 260, top}, t.title};
-        ConsentFormElement detail{K::SwitchDetail, {kPanelMin.x + 70, top - 110}, {kPanelMax.x - 260, top - 60}, t.detail};
+        ConsentFormElement title{K::SwitchTitle, {kPanelMin.x + 70, top - 60}, {kPanelMax.x - 330, top}, t.title};
+        ConsentFormElement detail{K::SwitchDetail, {kPanelMin.x + 70, top - 110}, {kPanelMax.x - 330, top - 60}, t.detail};
         ConsentFormElement sw{K::Switch, {kPanelMax.x - 220, top - 100}, {kPanelMax.x - 70, top - 20}, "", A::Toggle};
         title.purpose = detail.purpose = sw.purpose = p;
         sw.on = purposes_[static_cast<size_t>(p)];
