@@ -57,6 +57,7 @@ std::string Animator::getState() const {
 }
 
 void Animator::setState(std::string name) {
+    if (name.empty()) return;  // "" is what a stopped animator reads as: nothing to play
     if (!playing()) {
         pendingState_ = std::move(name);  // played when the animator next starts
         return;

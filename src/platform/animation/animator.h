@@ -45,7 +45,8 @@ public:
     double changedAt = 0;  // when a parameter last changed
 
     bool playing() const { return state_ >= 0; }
-    // The current state's name, "" when not playing. Setting it plays that state from its start.
+    // The current state's name, "" when not playing. Setting a name plays that state from its start
+    // (now, or when the animator next starts); setting "" does nothing.
     std::string getState() const;
     void setState(std::string name);
     // Seconds since the current state began (game time, before the state's speed).
