@@ -198,7 +198,7 @@ void Animator::apply(double now) {
     float t;
     if (!s.timeParameter.empty()) {
         float driver = std::clamp(getFloat(s.timeParameter), 0.0f, 1.0f);
-        if (driver == lastDriver_) return;
+        if (driver == lastDriver_ && !s.clip->hasRelative) return;
         lastDriver_ = driver;
         t = driver * s.clip->length;
     } else {

@@ -12,7 +12,7 @@
 // - A clip that does not loop holds its last frame. With only absolute tracks it writes nothing
 //   more once it is there, so other code may move the object afterwards; relative tracks keep
 //   adding their last value to whatever the object is given. A state whose time a parameter drives
-//   applies its clip when the parameter changes.
+//   applies its clip when the parameter changes (every frame when it has relative tracks).
 // - The trace records "anim PATH enter STATE" when a state begins and "anim PATH stop" when a
 //   playing animator stops.
 // An Animator with no controller only keeps its parameters.
