@@ -1,5 +1,7 @@
 #include "level/cutscene_camera.h"
 
+#include "level/camera_clearance.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,13 +49,7 @@ void CutsceneCamera::lateUpdate() {
     }
     following_ = true;
     cam.setPosition(pos);
-    glm::vec3 dir = car->position() + fwd * lookAhead + glm::vec3(0, lookHeight, 0) - pos;
-    if (glm::length(dir) < 1e-4f) return;
-    dir = glm::normalize(dir);
-    // Yaw about y, then pitch down: the engine's Euler order, +x pitching the view down.
-    const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
-    const float pitch = glm::degrees(std::asin(std::clamp(-dir.y, -1.0f, 1.0f)));
-    cam.setEulerAngles(glm::vec3(pitch, yaw, 0));
+    aimCamera(cam, car->position() + fwd * lookAhead + glm::vec3(0, lookHeight, 0));
 }
 
 STOPLINE_COMPONENT(CutsceneCamera) {
