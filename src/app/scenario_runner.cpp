@@ -1,5 +1,7 @@
 #include "app/scenario_runner.h"
 
+#include "platform/core/regular_file.h"
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -151,21 +153,14 @@ ScenarioResult runScenarioText(const std::string& text, const std::string& name,
 }
 
 ScenarioResult runScenarioFile(const std::string& path, const RunOptions& options) {
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
+    std::string text, why;
+    // A named pipe or a device is refused without blocking; so is anything too large to be a scenario.
+    if (readRegularFile(path, kMaxScenarioBytes, text, why) != ReadFileResult::Ok) {
         ScenarioResult r;
-        r.message = path + ": cannot be read";
+        r.message = path + ": " + why;
         return r;
     }
-    if (std::filesystem::file_size(path, ec) > kMaxScenarioBytes && !ec) {
-        ScenarioResult r;
-        r.message = path + ": too large for a scenario file";
-        return r;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runScenarioText(ss.str(), path, options);
+    return runScenarioText(text, path, options);
 }
 
 int runScenarioFiles(const std::vector<std::string>& files, const RunOptions& options, std::ostream& out) {

@@ -222,10 +222,6 @@ private:
             if (now >= nextDiskFault_) startDiskFault(now);
             return;
         }
-        if (disk_ == Disk::Full) {
-            holdDiskFull();  // the writer removes its temporary file after a failed write
-            noteWritesThatGotThrough();
-        }
         if (now >= diskRepairAt_) endDiskFault(now);
     }
 
@@ -236,12 +232,11 @@ private:
         errorsBeforeFault_ = prefErrors();
         disk_ = below(2) == 0 ? Disk::DirectoryIsAFile : Disk::Full;
         std::error_code ec;
-        if (!fs::is_character_file("/dev/full", ec)) disk_ = Disk::DirectoryIsAFile;  // a link to nothing would make a file there
         if (disk_ == Disk::DirectoryIsAFile) {
             fs::remove_all(prefs.directory(), ec);
             std::ofstream(prefs.directory(), std::ios::binary) << "not a directory";
         } else {
-            holdDiskFull();
+            prefs.simulateDiskFull(true);  // every write fails with ENOSPC until the repair
             fileStamp_ = stampOfFile();
         }
         episodes_ = 1;
@@ -261,21 +256,15 @@ private:
                        " episodes of a disk fault (" + what + ")" + (changed ? " in which values changed" : "");
         std::error_code ec;
         if (disk_ == Disk::DirectoryIsAFile) fs::remove(prefs.directory(), ec);
-        else fs::remove(tempFileOf(prefs), ec);
+        else prefs.simulateDiskFull(false);
         disk_ = Disk::Good;
         prefs.save();  // the next chance: the checks compare the file with what is in play
         nextDiskFault_ = now + uniform(600.0, 3600.0);
     }
 
-    void holdDiskFull() {
-        // Only where nothing is: a temporary file of the writer's own is never swapped mid-write
-        // (its rename would then put the link in the preference file's place).
-        std::error_code ec;
-        fs::create_symlink("/dev/full", tempFileOf(e_.prefs()), ec);  // every write to it fails with ENOSPC
-    }
-
-    // Until the symlink is made again, a write may get through: that ends the episode, and the next
-    // failure is rightly a new one. Each write that got through put a new file in place.
+    // A write that got through while the fault was held would end the episode, and the next failure
+    // would rightly be a new one: each such write put a new file in place. With the store's drill
+    // none does; the count guards the check all the same.
     void noteWritesThatGotThrough() {
         const uintmax_t stamp = stampOfFile();
         if (stamp != fileStamp_) {
@@ -292,9 +281,6 @@ private:
                static_cast<uintmax_t>(st.st_mtim.tv_sec) << 20;
     }
 
-    static fs::path tempFileOf(const PrefStore& prefs) {
-        return fs::path(prefs.filePath().string() + PrefStore::kTempSuffix);
-    }
 
     size_t prefErrors() const {
         size_t n = 0;

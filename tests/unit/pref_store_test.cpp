@@ -120,12 +120,24 @@ TEST_F(PrefStoreTest, ReadsYieldTheCallersDefaultForAbsentKeysAndOtherTypes) {
     EXPECT_EQ(s->getInt("t", 9), 9);
     EXPECT_EQ(s->getFloat("t", 2.f), 2.f);
     EXPECT_TRUE(s->has("n") && s->has("f") && s->has("t"));
+    // Each key read as another kind is said once, whatever kinds and however often.
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(contains(errors[0], "\"n\" holds an integer, not a float"));
+    EXPECT_TRUE(contains(errors[1], "\"f\" holds a float, not an integer"));
+    EXPECT_TRUE(contains(errors[2], "\"t\" holds a text, not an integer"));
+    errors.clear();
 
-    // A key may be written with another type later; reads follow what is stored now.
+    // A key may be written with another type later; reads follow what is stored now, and the
+    // values as they were are kept in a copy beside the file.
     s->setString("n", "four");
     EXPECT_EQ(s->getInt("n", -1), -1);
     EXPECT_EQ(s->getString("n"), "four");
-    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(contains(errors[0], "\"n\" held an integer and is now set to a text"));
+    s->save();
+    const auto kept = PrefStore::parse(readBytes(withSuffix(mainFile(), ".replaced-1")), nullptr);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(sameBits(kept->at("n"), int32_t{-10}));
 }
 
 TEST_F(PrefStoreTest, KeysAreCaseSensitiveInMemoryAndOnDisk) {
@@ -367,19 +379,19 @@ TEST_F(PrefStoreTest, DirectoryThatCannotBeCreatedKeepsValuesInMemoryUntilItCan)
 // returns false when the fault cannot be made here.
 struct DiskFault {
     const char* name;
-    bool (*inject)(const fs::path& dir);
-    void (*repair)(const fs::path& dir);
+    bool (*inject)(PrefStore& store, const fs::path& dir);
+    void (*repair)(PrefStore& store, const fs::path& dir);
 };
 
 const DiskFault kDiskFaults[] = {
     {"ReadOnlyDirectory",
-     [](const fs::path& dir) {
+     [](PrefStore&, const fs::path& dir) {
          ::chmod(dir.c_str(), 0500);
          return ::access(dir.c_str(), W_OK) != 0;  // a privileged user writes anyway
      },
-     [](const fs::path& dir) { ::chmod(dir.c_str(), 0700); }},
+     [](PrefStore&, const fs::path& dir) { ::chmod(dir.c_str(), 0700); }},
     {"DirectoryReplacedByAFile",
-     [](const fs::path& dir) {
+     [](PrefStore&, const fs::path& dir) {
          // The store's writer may be retrying in the directory meanwhile: remove until it is gone.
          std::error_code ec;
          for (int i = 0; i < 100 && !fs::is_regular_file(dir); ++i) {
@@ -388,28 +400,21 @@ const DiskFault kDiskFaults[] = {
          }
          return fs::is_regular_file(dir);
      },
-     [](const fs::path& dir) { fs::remove(dir); }},
+     [](PrefStore&, const fs::path& dir) { fs::remove(dir); }},
     {"RenameBlockedByADirectory",
-     [](const fs::path& dir) {
+     [](PrefStore&, const fs::path& dir) {
          const fs::path main = dir / PrefStore::kFileName;
          if (!fs::is_directory(main)) fs::remove(main);
          fs::create_directories(main / "in the way");
          return true;
      },
-     [](const fs::path& dir) { fs::remove_all(dir / PrefStore::kFileName); }},
+     [](PrefStore&, const fs::path& dir) { fs::remove_all(dir / PrefStore::kFileName); }},
     {"DiskFull",
-     [](const fs::path& dir) {
-         if (!fs::exists("/dev/full")) return false;
-         const fs::path tmp = withSuffix(dir / PrefStore::kFileName, PrefStore::kTempSuffix);
-         std::error_code ec;
-         fs::remove(tmp, ec);
-         fs::create_symlink("/dev/full", tmp);  // every write to it fails with ENOSPC
+     [](PrefStore& store, const fs::path&) {
+         store.simulateDiskFull(true);  // every write fails with ENOSPC
          return true;
      },
-     [](const fs::path& dir) {
-         std::error_code ec;
-         fs::remove(withSuffix(dir / PrefStore::kFileName, PrefStore::kTempSuffix), ec);
-     }},
+     [](PrefStore& store, const fs::path&) { store.simulateDiskFull(false); }},
 };
 
 void PrintTo(const DiskFault& f, std::ostream* os) {
@@ -425,7 +430,7 @@ TEST_P(PrefStoreDiskFaultTest, OneErrorPerEpisodeValuesKeptAndWrittenOnceTheDisk
     s->save();
     ASSERT_TRUE(errors.empty());
 
-    if (!fault.inject(dir)) GTEST_SKIP() << "this fault cannot be made here";
+    if (!fault.inject(*s, dir)) GTEST_SKIP() << "this fault cannot be made here";
     s->setInt("coins", 2);
     EXPECT_NO_THROW(s->save());
     ASSERT_EQ(errors.size(), 1u);
@@ -433,26 +438,26 @@ TEST_P(PrefStoreDiskFaultTest, OneErrorPerEpisodeValuesKeptAndWrittenOnceTheDisk
     EXPECT_EQ(s->getInt("coins"), 2);
 
     // More failing writes in the same episode say nothing more.
-    fault.inject(dir);
+    fault.inject(*s, dir);
     s->setInt("coins", 3);
     s->save();
-    fault.inject(dir);
+    fault.inject(*s, dir);
     s->flushSoon();
     s->save();
     EXPECT_EQ(errors.size(), 1u);
 
-    fault.repair(dir);
+    fault.repair(*s, dir);
     s->flushSoon();
     EXPECT_TRUE(waitForDisk(mainFile(), "coins", 3, 2000ms));
     s->save();  // the good write is complete, backup included, before the next fault
     EXPECT_EQ(errors.size(), 1u);
 
     // A fault after a good write is a new episode.
-    fault.inject(dir);
+    fault.inject(*s, dir);
     s->setInt("coins", 4);
     s->save();
     EXPECT_EQ(errors.size(), 2u);
-    fault.repair(dir);
+    fault.repair(*s, dir);
     s.reset();  // closing writes the pending value
 
     errors.clear();
