@@ -68,7 +68,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
         for (const auto& line : r.output) std::cout << line << "\n";
         std::cout << (r.passed ? "PASS " : "FAIL ") << o.script << (r.message.empty() ? "" : ": " + r.message) << "\n";
     } else {
-        // A fresh data directory unless one is given: a picture never touches the player's progress.
+        // Preferences in memory unless a directory is given: a picture never touches the player's progress.
         Engine engine(engineConfigFor(run, run.dataDir));
         if (!startGameScene(engine, o, error)) {
             std::cerr << "stopline: " << error << "\n";
@@ -152,7 +152,8 @@ int desktopMain(const RunOptions& run, const std::vector<std::string>& args) {
         SDL_Quit();
         return status;
     }
-    std::cout << "stopline: no display could be opened (" << error << "); playing without a window\n";
+    std::cout << "stopline: no window could be opened: " << error
+              << "; playing without a window (nothing is saved)\n";
     SDL_Quit();
     return playWithoutWindow(run, o);
 }

@@ -33,7 +33,7 @@ public:
     // and about a thousand objects): scene data past these is refused with an error naming the file,
     // never read until memory runs out.
     static constexpr std::size_t kMaxFileBytes = 64u << 20;
-    static constexpr std::size_t kMaxObjects = 250000;  // objects one load builds, templates included
+    static constexpr std::size_t kMaxObjects = 100000;  // objects one load builds, templates included
     static constexpr int kMaxTemplateDepth = 16;         // templates within templates
 
     explicit SceneLoader(Engine& engine) : engine_(engine) {}
