@@ -181,6 +181,7 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
         std::unique_ptr<Autopilot> pilot;
         EngineConfig config;
         config.assetsDir = options.assetsDir;
+        config.dataDir = options.dataDir;
         config.fixedFrameTime = 1.0 / std::max(1, options.fps);
         config.seed = options.seed;
         config.recordTrace = false;

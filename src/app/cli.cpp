@@ -27,7 +27,10 @@ void usage(std::ostream& out) {
            "      LEVEL: GROUP:INDEX (school 0-9, driving 10-14, parking 0-19, onetouch 0-4) or a GROUP;\n"
            "      --reckless  break the rules instead of keeping them;  --car N;  --limit SECONDS;  --verbose\n"
            "  stopline soak [--hours H]        a random player for H hours of game time (default 10)\n"
-           "options: --data DIR  --seed N  --fps N  --assets DIR\n";
+           "options: --data DIR  --seed N  --fps N  --assets DIR\n"
+           "  --data DIR: the preference directory of every command (default: the player's for play in\n"
+           "  a window; in memory for autoplay, the window-less fall-back and pictures; a temporary one\n"
+           "  per file for run and for soak)\n";
 }
 
 bool parseInt(const std::string& s, long lo, long hi, long& out) {
@@ -106,6 +109,7 @@ int runCommandLine(int argc, char** argv) {
     if (command == "soak") {
         SoakOptions soak;
         soak.assetsDir = options.assetsDir;
+        soak.dataDir = options.dataDir;
         soak.seed = options.seed;
         soak.fps = options.fps;
         soak.out = &std::cout;
@@ -125,6 +129,7 @@ int runCommandLine(int argc, char** argv) {
     if (command == "autoplay") {
         AutoplayOptions autoplay;
         autoplay.assetsDir = options.assetsDir;
+        autoplay.dataDir = options.dataDir;
         autoplay.seed = options.seed;
         autoplay.fps = options.fps;
         return runAutoplayCommand(args, autoplay, std::cout, std::cerr);

@@ -47,7 +47,8 @@ double residentMB() {
 // The soak's own data directory, removed afterwards.
 class SoakDataDir {
 public:
-    SoakDataDir() {
+    explicit SoakDataDir(bool wanted) {
+        if (!wanted) return;
         std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-soak-XXXXXX").string();
         if (mkdtemp(tmpl.data())) path_ = tmpl;
     }
@@ -87,7 +88,9 @@ struct CoinLedger {
 
 class SoakPlayer {
 public:
-    SoakPlayer(Engine& e, uint32_t seed, SoakResult& r) : e_(e), result_(r), rng_(seed) {}
+    // `ownDirectory`: the data directory is the soak's own, so a fault may replace it by a file.
+    SoakPlayer(Engine& e, uint32_t seed, SoakResult& r, bool ownDirectory)
+        : e_(e), result_(r), rng_(seed), ownDirectory_(ownDirectory) {}
 
     // Called before every frame.
     void act() {
@@ -230,7 +233,7 @@ private:
         prefs.save();  // what the disk holds when the fault comes
         beforeFault_ = PrefStore::serialize(prefs.snapshot());
         errorsBeforeFault_ = prefErrors();
-        disk_ = below(2) == 0 ? Disk::DirectoryIsAFile : Disk::Full;
+        disk_ = below(2) == 0 && ownDirectory_ ? Disk::DirectoryIsAFile : Disk::Full;
         std::error_code ec;
         if (disk_ == Disk::DirectoryIsAFile) {
             fs::remove_all(prefs.directory(), ec);
@@ -343,6 +346,7 @@ private:
     float throttle_ = 0, steer_ = 0, brake_ = 0;
     int carScene_ = -2;
     ObjectRef car_;
+    bool ownDirectory_ = true;
 };
 
 std::string mb(double v) {
@@ -359,8 +363,9 @@ SoakResult runSoak(const SoakOptions& options) {
     auto fail = [&](const std::string& why) {
         if (result.failure.empty()) result.failure = why;
     };
-    SoakDataDir dir;
-    if (dir.path().empty()) {
+    SoakDataDir dir(options.dataDir.empty());
+    const std::string dataDir = options.dataDir.empty() ? dir.path() : options.dataDir;
+    if (dataDir.empty()) {
         fail("cannot make a temporary data directory");
         return result;
     }
@@ -372,7 +377,7 @@ SoakResult runSoak(const SoakOptions& options) {
         CoinLedger coins;
         EngineConfig config;
         config.assetsDir = options.assetsDir;
-        config.dataDir = dir.path();
+        config.dataDir = dataDir;
         config.fixedFrameTime = 1.0 / std::max(1, options.fps);
         config.seed = options.seed;
         config.recordTrace = false;  // hours of trace would be the leak
@@ -395,7 +400,7 @@ SoakResult runSoak(const SoakOptions& options) {
                     coins.wrongType = true;
                 }
             });
-            SoakPlayer player(e, options.seed, result);
+            SoakPlayer player(e, options.seed, result, options.dataDir.empty());
             const double end = options.hours * 3600.0;
             const double period = std::max(1.0, options.checkMinutes * 60.0);
             double nextCheck = period;

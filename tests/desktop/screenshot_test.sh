@@ -134,12 +134,15 @@ for a in "$game_assets" "$desk_assets"; do
   fi
 done
 
-# Without any display the game says so in one line and plays headless, printing what happens.
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$desk_assets" --data "$work/data" 2>/dev/null)
-if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene Street"; then
+# Without any display the game says so in one line and plays headless, printing what happens; the
+# autopilot's run reaches none of the player's data.
+mkdir -p "$work/player"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$game_assets" --data "$work/player" 2>/dev/null)
+if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene School_car_driving" &&
+  [ -z "$(ls -A "$work/player")" ]; then
   pass "no display: $(echo "$out" | head -1)"
 else
-  fail "no display: $(echo "$out" | head -3 | tr '\n' ' ')"
+  fail "no display: $(echo "$out" | head -3 | tr '\n' ' '); data: $(ls -A "$work/player" | tr '\n' ' ')"
 fi
 
 echo "$passed passed, $failed failed"

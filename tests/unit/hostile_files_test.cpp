@@ -420,5 +420,40 @@ TEST(HostileWindow, AVideoDriverThatDrawsNowhereIsNamedAsTheCause) {
     EXPECT_TRUE(mentions(r.out, "SDL_VIDEODRIVER asks for \"dummy\", which draws no window")) << r.out;
 }
 
+// ---- Every command honours --data; none leaves a directory in the temporary folder ----
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool savesSomething;  // with --data, a preference file must be there afterwards
+};
+
+class HostileDataDirectory : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(HostileDataDirectory, WithDataTheCommandUsesItAndWithoutItLeavesNothingBehind) {
+    const CommandCase& c = GetParam();
+    TempDir t;
+    const fs::path tmp = t.path() / "tmp", data = t.path() / "data";
+    fs::create_directories(tmp);
+    writeFile(t.path() / "a.scn", "pref coins 5\n");
+    std::vector<std::string> args = c.args;
+    for (auto& a : args)
+        if (a == "SCENARIO") a = (t.path() / "a.scn").string();
+    GameRun r = runGame(args, {"TMPDIR=" + tmp.string()}, t.path() / "plain.log");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::is_empty(tmp)) << c.name << " leaves something in the temporary folder";
+    args.insert(args.end(), {"--data", data.string()});
+    r = runGame(args, {"TMPDIR=" + tmp.string()}, t.path() / "data.log");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::is_empty(tmp));
+    if (c.savesSomething) EXPECT_TRUE(fs::is_regular_file(data / PrefStore::kFileName)) << c.name << " ignores --data";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileDataDirectory,
+                         ::testing::Values(CommandCase{"autoplay", {"autoplay", "school:0"}, true},
+                                           CommandCase{"soak", {"soak", "--hours", "0.02"}, true},
+                                           CommandCase{"run", {"run", "SCENARIO"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace stopline::testing

@@ -236,18 +236,23 @@ TEST_F(PrefStoreTest, ChangesAreDueWithinASecondAndReachDiskWithoutSave) {
     auto s = open();
     EXPECT_FALSE(s->writeDueAt()) << "nothing waits";
     for (int32_t coins : {20, 40}) {
-        const auto before = std::chrono::steady_clock::now();
         const uint64_t writes = s->writesDone();
+        const auto before = std::chrono::steady_clock::now();
         s->setInt("coins", coins);
+        const auto after = std::chrono::steady_clock::now();
         const auto due = s->writeDueAt();
         ASSERT_TRUE(due);
-        EXPECT_LE(*due - before, PrefStore::kWriteDelay);
+        EXPECT_GE(*due, before);
+        EXPECT_LE(*due, after + PrefStore::kWriteDelay);
         EXPECT_LE(PrefStore::kWriteDelay, 1000ms);
         // A burst rides on the first change's write: the due time does not move.
         s->setInt("other", coins);
         EXPECT_EQ(s->writeDueAt(), due);
-        EXPECT_TRUE(waitForDisk(mainFile(), "coins", coins, 60s)) << "the writer writes on its own";
+        // The writer writes on its own: no save(). The bound only keeps a broken writer from hanging the test.
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        while (s->writesDone() == writes && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
         EXPECT_GT(s->writesDone(), writes);
+        EXPECT_TRUE(waitForDisk(mainFile(), "coins", coins, 0ms));
     }
 }
 
