@@ -82,6 +82,15 @@ bool startVideo(bool visible, std::string& error) {
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // Xlib reaches a local display only through its socket: when nothing listens there, SDL cannot
+    // succeed, and is not started at all.
+    if (x11 && !chosen && !wayland) {
+        const std::string cause = diagnoseXDisplay(x11);
+        if (!cause.empty()) {
+            error = cause;
+            return false;
+        }
+    }
     std::string sdlError;
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
@@ -97,8 +106,6 @@ bool startVideo(bool visible, std::string& error) {
             }
             return true;
         }
-        // A server that is not there does not come by waiting: only a refusal or a busy server is tried again.
-        if (x11 && !chosen && !wayland && !diagnoseXDisplay(x11).empty()) break;
     }
     if (x11 && !chosen) {
         const std::string cause = diagnoseXDisplay(x11);
