@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "platform/core/regular_file.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -54,7 +55,7 @@ int runCommandLine(int argc, char** argv) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
             if (i + 1 >= argc) {
-                std::cerr << "stopline: " << a << " needs " << what << "\n";
+                std::cerr << "stopline: " << printable(a) << " needs " << what << "\n";
                 return nullptr;
             }
             return argv[++i];
@@ -120,7 +121,7 @@ int runCommandLine(int argc, char** argv) {
                 soak.hours = h;
                 ++k;
             } else {
-                std::cerr << "stopline: soak takes --hours H (more than 0, at most 10000), not " << args[k] << "\n";
+                std::cerr << "stopline: soak takes --hours H (more than 0, at most 10000), not " << printable(args[k]) << "\n";
                 return 2;
             }
         }

@@ -167,13 +167,14 @@ int runScenarioFiles(const std::vector<std::string>& files, const RunOptions& op
     size_t failed = 0;
     for (const auto& f : files) {
         ScenarioResult r = runScenarioFile(f, options);
-        for (const auto& line : r.output) out << line << "\n";
+        // Scene data, file names and typed text reach the terminal escaped, never as its commands.
+        for (const auto& line : r.output) out << printable(line) << "\n";
         if (options.trace)
-            for (const auto& line : r.trace) out << line << "\n";
+            for (const auto& line : r.trace) out << printable(line) << "\n";
         if (r.passed)
-            out << "PASS " << f << "\n";
+            out << "PASS " << printable(f) << "\n";
         else
-            out << "FAIL " << f << ": " << r.message << "\n";
+            out << "FAIL " << printable(f) << ": " << printable(r.message) << "\n";
         if (!r.passed) ++failed;
     }
     out << (files.size() - failed) << " passed, " << failed << " failed\n";

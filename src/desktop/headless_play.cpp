@@ -1,4 +1,5 @@
 #include "desktop/headless_play.h"
+#include "platform/core/regular_file.h"
 
 #include <iostream>
 
@@ -20,7 +21,7 @@ bool driveHeadless(Engine& engine) {
     MainMenuState::LevelNo2 = 0;
     std::string error;
     if (!engine.loadSceneNow("School_car_driving", error)) {
-        std::cerr << "stopline: " << error << "\n";
+        std::cerr << "stopline: " << printable(error) << "\n";
         return false;
     }
     Autopilot pilot(engine, DrivingStyle::Careful);
@@ -42,7 +43,7 @@ int playWithoutWindow(const RunOptions& run, const DesktopOptions& o) {
     Engine engine(engineConfigFor(r, ""));
     std::string error;
     if (!startGameScene(engine, o, error)) {
-        std::cerr << "stopline: " << error << "\n";
+        std::cerr << "stopline: " << printable(error) << "\n";
         return 1;
     }
     return driveHeadless(engine) ? 0 : 1;

@@ -310,6 +310,19 @@ TEST(HostileText, ARefusedWebAddressReachesStandardErrorEscaped) {
     EXPECT_TRUE(mentions(printed, "javascript:\\x1b]2;owned\\x07\\x1b[2J\\x0d\\xc2\\x9b31m"));
 }
 
+TEST(HostileText, AScenarioRunPrintsSceneDataEscaped) {
+    TempDir t;
+    writeFile(t.path() / "a" / "build.json", R"({"scenes": [{"name": "S", "file": "s.json"}]})");
+    writeFile(t.path() / "a" / "s.json", R"({"objects": [{"name": "A\u001b]2;owned\u0007", "colour": 1}]})");
+    writeFile(t.path() / "load.scn", "load S\n");
+    RunOptions o;
+    o.assetsDir = (t.path() / "a").string();
+    std::ostringstream out;
+    EXPECT_EQ(runScenarioFiles({(t.path() / "load.scn").string()}, o, out), 1);
+    EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+    EXPECT_TRUE(mentions(out.str(), "/A\\x1b]2;owned\\x07: unknown key \"colour\""));
+}
+
 TEST(HostileText, PrintableKeepsTextAndEscapesControls) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain text", "plain text"},

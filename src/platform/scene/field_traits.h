@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ bool numberFromJson(const nlohmann::json& j, double& out);
 // A number for a float field; one beyond the float range is refused, never turned into infinity.
 inline bool floatFrom(double d, float& out, std::string& err) {
     if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
-        err = "the number " + std::to_string(d) + " is too large for a float (at most about 3.4e38)";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", d);
+        err = std::string("the number ") + text + " is too large for a float (at most about 3.4e38)";
         return false;
     }
     out = static_cast<float>(d);

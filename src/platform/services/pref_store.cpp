@@ -691,6 +691,16 @@ bool PrefStore::writeFiles(const PrefMap& values, std::string* problem) {
         *problem = prefix + "cannot create the directory " + quoted(dir_) + ": " + ec.message() + kept;
         return false;
     }
+    if (lockFd_ < 0) {
+        // The directory could not be made at start-up: it is locked now, before the first write.
+        bool busy = false;
+        std::string why;
+        lockFd_ = prefs_files::lockDirectory(dir_, busy, why);
+        if (lockFd_ < 0) {
+            *problem = prefix + (busy ? "the directory is in use by another copy of the game" : why) + kept;
+            return false;
+        }
+    }
     // The main file first: whatever happens next, it holds the newest values, and the backup is
     // whole too (old or new) for the day the main file is found damaged.
     std::string why;
