@@ -114,7 +114,8 @@ bool startVideo(bool visible, std::string& error) {
         else
             error = "the X server on DISPLAY=" + std::string(x11) +
                     " is there but did not let the game connect (an authorization that does not match, "
-                    "see XAUTHORITY, or a server out of connections): SDL says \"" + sdlError + "\"";
+                    "see XAUTHORITY: often another X server that took the same display number; or a server "
+                    "out of connections): SDL says \"" + sdlError + "\"";
     } else {
         error = "the window system did not start: SDL says \"" + sdlError + "\"";
     }

@@ -15,8 +15,8 @@ root=$(cd "$here/../.." && pwd)
 game_assets="$root/assets"
 desk_assets="$here/assets"
 
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run is not installed (scripts/install-deps.sh installs xvfb and xauth)"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs xvfb and xauth)"
   exit 0
 fi
 
@@ -60,8 +60,8 @@ script="$work/run.sh"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
 } >"$script"
-if ! xvfb-run -a -s "-screen 0 1280x720x24" bash "$script"; then
-  echo "FAIL xvfb-run could not run the screenshots"
+if ! bash "$here/with_xvfb.sh" 1280x720x24 bash "$script"; then
+  echo "FAIL Xvfb could not run the screenshots"
   exit 1
 fi
 
