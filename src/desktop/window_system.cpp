@@ -99,7 +99,7 @@ bool startVideo(bool visible, std::string& error) {
             // SDL_VIDEODRIVER may itself name a driver that draws nowhere; for play that is no display.
             const char* current = SDL_GetCurrentVideoDriver();
             const std::string name = current ? current : "";
-            if (name == "offscreen" || name == "dummy" || name == "evdev") {
+            if (visible && (name == "offscreen" || name == "dummy" || name == "evdev")) {
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 error = "no window system (SDL_VIDEODRIVER asks for \"" + name + "\", which draws no window)";
                 return false;
