@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"type\": \"TestDial\",\n \"face\": 4}]}]}", {"s1.json:3", "/A", "TestDial.face", "0, 1, 2, 3"}},
         BadFile{"negative enumeration value", "{\"objects\": [{\"name\": \"A\", \"components\": [\n"
                 "{\"type\": \"TestDial\", \"face\": -1}]}]}", {"s1.json:2", "TestDial.face"}},
+        BadFile{"whole number past the signed 64-bit range", "{\"objects\": [{\"name\": \"A\", \"components\": [\n"
+                "{\"type\": \"TestDial\", \"face\": 18446744073709551615}]}]}", {"s1.json:2", "TestDial.face", "out of range"}},
         BadFile{"float beyond its range", "{\"objects\": [\n{\"name\": \"A\", \"components\": [{\"type\": \"TestDial\",\n"
                 "\n \"speed\": 1e39}]}]}", {"s1.json:4", "/A", "TestDial.speed", "too large for a float"}},
         BadFile{"position beyond the float range", "{\"objects\": [{\"name\": \"A\",\n \"position\": [0, -1e300, 0]}]}",
