@@ -145,10 +145,17 @@ TEST_F(HostilePrefs, AKnownKeyOfTheWrongKindIsAnErrorAndTheReplacedValueIsKept) 
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(mentions(errors[0], "\"coins\" holds a text, not an integer"));
     s->setInt("coins", 20);
+    // A link planted at the name the copy was given is never followed: the copy takes the next name.
+    const fs::path victim = tmp.path() / "victim.txt";
+    std::ofstream(victim) << "the player's own file";
+    std::error_code ec;
+    fs::create_symlink(victim, dir() / "prefs.json.replaced-1", ec);
+    const bool planted = !ec;  // unless the writer was there first
     s->save();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(mentions(errors[1], "the values as they were are kept in"));
-    const auto kept = PrefStore::parse(readAll(dir() / "prefs.json.replaced-1"), nullptr);
+    EXPECT_EQ(readAll(victim), "the player's own file");
+    const auto kept = PrefStore::parse(readAll(dir() / (planted ? "prefs.json.replaced-2" : "prefs.json.replaced-1")), nullptr);
     ASSERT_TRUE(kept);
     EXPECT_EQ(std::get<std::string>(kept->at("coins")), "670");
     EXPECT_EQ(open()->getInt("coins"), 20);

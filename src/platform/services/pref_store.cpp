@@ -628,6 +628,10 @@ void PrefStore::writerLoop() {
             // The copies of replaced values first: the write that replaces them comes after.
             while (ok && !copies.empty()) {
                 std::string why;
+                std::error_code ec;
+                // Something put at the reserved name meanwhile is never replaced: the next free name serves.
+                if (fs::exists(fs::symlink_status(copies.front().first, ec)))
+                    if (auto other = prefs_files::firstFreeName(filePath(), kReplacedSuffix, &why)) copies.front().first = *other;
                 if (prefs_files::writeNewFile(copies.front().first, serialize(copies.front().second), &why)) {
                     copies.erase(copies.begin());
                 } else {
