@@ -15,8 +15,8 @@ root=$(cd "$here/../.." && pwd)
 game_assets="$root/assets"
 desk_assets="$here/assets"
 
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run is not installed (scripts/install-deps.sh installs xvfb and xauth)"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs xvfb and xauth)"
   exit 0
 fi
 
@@ -63,8 +63,8 @@ script="$work/run.sh"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
 } >"$script"
-if ! xvfb-run -a -s "-screen 0 1280x720x24" bash "$script"; then
-  echo "FAIL xvfb-run could not run the screenshots"
+if ! bash "$here/with_xvfb.sh" 1280x720x24 bash "$script"; then
+  echo "FAIL Xvfb could not run the screenshots"
   exit 1
 fi
 
@@ -147,12 +147,15 @@ if command -v espeak-ng >/dev/null 2>&1; then
   fi
 fi
 
-# Without any display the game says so in one line and plays headless, printing what happens.
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$desk_assets" --data "$work/data" 2>/dev/null)
-if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene Street"; then
+# Without any display the game says so in one line and plays headless, printing what happens; the
+# autopilot's run reaches none of the player's data.
+mkdir -p "$work/player"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$game_assets" --data "$work/player" 2>/dev/null)
+if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene School_car_driving" &&
+  [ -z "$(ls -A "$work/player")" ]; then
   pass "no display: $(echo "$out" | head -1)"
 else
-  fail "no display: $(echo "$out" | head -3 | tr '\n' ' ')"
+  fail "no display: $(echo "$out" | head -3 | tr '\n' ' '); data: $(ls -A "$work/player" | tr '\n' ' ')"
 fi
 
 echo "$passed passed, $failed failed"
