@@ -395,6 +395,16 @@ void Engine::reparent(GameObject& o, GameObject* newParent, bool keepWorldPose) 
     if (o.live_) refreshHierarchy(o, newParent ? newParent->activeInHierarchy_ : true);
 }
 
+void Engine::setSiblingIndex(GameObject& o, int index) {
+    GameObject* parent = o.parent();
+    std::vector<ObjectId>& list = parent ? parent->children_ : (o.scene_ < 0 ? persistentRoots_ : roots_);
+    auto it = std::find(list.begin(), list.end(), o.id_);
+    if (it == list.end()) return;
+    list.erase(it);
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+    list.insert(list.begin() + static_cast<long>(at), o.id_);
+}
+
 void Engine::destroyNow(GameObject& o) {
     ObjectId id = o.id_;
     // The subtree goes inactive first (onDisable), then every component ends, then it leaves the tree.
