@@ -1,5 +1,7 @@
 #include "rules/gameplaynew.h"
 
+#include <algorithm>
+
 #include "level/gamemanager.h"
 #include "platform/media/audio_source.h"
 #include "platform/scene/engine.h"
@@ -195,7 +197,11 @@ void Gameplaynew::onTriggerEnter(GameObject& zone) {
         startSequence("showAnimator");
     }
     if (tag == "AnimationRight") {
-        drag(8);
+        if (Rigidbody* rb = body(); rb && !rampHolding_) {
+            dragBeforeRamp_ = rb->drag;
+            rampHolding_ = true;
+        }
+        drag(kRampDrag);
         rules::setAnimatorEnabled(zone, true);
         g.playerbtn.hide();
         startSequence("showAnimator");
@@ -317,9 +323,17 @@ void Gameplaynew::warnUntilStopped(GameObject& zone, int warning, const char* st
     if (carSpeed() <= kStoppedSpeed) {
         hint(8).hide();
         hint(warning).hide();
-        startSequence(stopSequence);
+        // Standing still reports a stay every physics step; the stop it makes pays once.
+        if (!stopUnderway(zone)) startSequence(stopSequence);
     }
 }
+
+bool Gameplaynew::stopUnderway(const GameObject& zone) const {
+    const ObjectRef z(&zone);
+    return std::find(stopsUnderway_.begin(), stopsUnderway_.end(), z) != stopsUnderway_.end();
+}
+
+void Gameplaynew::stopEnded(const ObjectRef& zone) { std::erase(stopsUnderway_, zone); }
 
 void Gameplaynew::onTriggerExit(GameObject& zone) {
     Gamemanager& g = gm();
@@ -334,6 +348,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         startSequence("Stopplzcall2");
     }
     if (name == "Stopplz") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(11).hide();
         hint(9).show();
@@ -341,6 +356,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         startSequence("Stopplzcall2");
     }
     if (name == "peoplemove") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(18).hide();
         hint(9).show();
@@ -352,6 +368,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         g.coinreverse.hide();
     }
     if (name == "peoplemove2") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(18).hide();
         hint(9).show();
