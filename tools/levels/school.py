@@ -238,8 +238,8 @@ def level_8():
     careful = path((ox, oz), "N", [(a, k, "E"), (a + 1, k, "N"), (a + 1, k + 1, "W"), (a, k + 1, "S")],
                    (AV[a] - LANE, finish_z(8) - 8))
     reckless = straight_route(8)
-    # The one-way street: entered from the crossing, it costs 20 coins.
-    c.zone("notenter", ox, CS[k] + HALF + 1.0, (3.6, 3, 2))
+    # The one-way street: entered from the crossing, in either lane, it costs 20 coins.
+    c.zone("notenter", AV[a], CS[k] + HALF + 1.0, (2 * HALF, 3, 2))
     for x in (AV[a] + HALF + 0.7, AV[a] - HALF - 0.7):
         c.sign(x, CS[k] + HALF + 0.6, 180, "sign_no_entry", name="no_entry_sign")
     ax, az = c.local(AV[a] - LANE, CS[k] + 16)
