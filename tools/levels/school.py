@@ -122,6 +122,24 @@ def detour(points, at_z, side, shift, length=8.0, x=None):
     return out
 
 
+def wrong_lane(points, z0, z1, ramp=8.0):
+    """The reckless driver in the oncoming lane: `points` (a northbound straight) moved a lane's
+    width over to the left from z0 to z1, with a lane change of `ramp` metres at each end."""
+    out = []
+    for p in points:
+        z = p[1]
+        if z <= z0 - ramp or z >= z1 + ramp:
+            k = 0.0
+        elif z < z0:
+            k = (z - (z0 - ramp)) / ramp
+        elif z > z1:
+            k = ((z1 + ramp) - z) / ramp
+        else:
+            k = 1.0
+        out.append((r(p[0] - 2 * LANE * k), p[1]))
+    return out
+
+
 def refine(points, z0, z1, step=1.0, x=None):
     """More points on the straight between z0 and z1 (north-south stretches), so that a swerve there
     is smooth."""
@@ -162,8 +180,13 @@ def level_0():
 
 
 def level_1():
+    """The stop sign: the reckless driver runs it in the oncoming lane, which is judged as well."""
     c = Content(1)
-    c.route(straight_route(1))
+    ox, oz = level_origin(1)
+    careful = refine(straight_route(1), oz + 2, oz + 40)
+    # The stop zone is 8 m deep at 25 m: over before it, back into the lane before the crossing.
+    reckless = wrong_lane(careful, oz + 17, oz + 31, ramp=9)
+    c.route(careful, reckless)
     return c
 
 
