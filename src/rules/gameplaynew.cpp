@@ -9,6 +9,7 @@
 #include "platform/physics/physics_components.h"
 #include "rules/rule_effects.h"
 #include "state/progress.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -81,9 +82,7 @@ VehicleController* Gameplaynew::vehicle() const {
     return vc;
 }
 
-void Gameplaynew::drag(float d) const {
-    if (Rigidbody* rb = body()) rb->drag = d;
-}
+void Gameplaynew::drag(float d) const { setCarDrag(ObjectRef(&gameObject()), d, "Gameplaynew"); }
 
 float Gameplaynew::carSpeed() const {
     VehicleController* vc = vehicle();
@@ -95,14 +94,6 @@ ObjectRef Gameplaynew::carChild(int k) const { return gameObject().child(k); }
 ObjectRef Gameplaynew::levelChild(int k) const { return gm().levelContents[MainMenuState::LevelNo2].child(k); }
 
 void Gameplaynew::hidePlayerCar() const { gm().playercars[MainMenuState::CarNo].hide(); }
-
-void Gameplaynew::silenceEngine() const {
-    if (VehicleController* vc = vehicle()) {
-        vc->maxEngineVolume = 0;
-        vc->minEngineVolume = 0;
-        vc->idleEngineVolume = 0;
-    }
-}
 
 void Gameplaynew::glideTo(const ObjectRef& target) const {
     GameObject* t = target.get();

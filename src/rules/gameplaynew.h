@@ -78,7 +78,6 @@ private:
     ObjectRef carChild(int k) const;
     ObjectRef levelChild(int k) const;
     void hidePlayerCar() const;
-    void silenceEngine() const;
     void glideTo(const ObjectRef& target) const;
     void strike(bool withSound);
     void warnUntilStopped(GameObject& zone, int warning, const char* stopSequence);

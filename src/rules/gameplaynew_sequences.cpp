@@ -8,6 +8,7 @@
 #include "rules/gameplaynew.h"
 #include "rules/rule_effects.h"
 #include "state/progress.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -20,7 +21,6 @@ bool levelIn(std::initializer_list<int> set) {
         if (x == l) return true;
     return false;
 }
-constexpr float kDrivingDrag = 0.01f;
 }  // namespace
 
 Sequence Gameplaynew::ShowCoinimage() {
@@ -176,7 +176,7 @@ Sequence Gameplaynew::speedcall() {
         drag(5);
         g.musicSchool.hide();
         g.music_Driving->stop();
-        silenceEngine();
+        rules::silenceEngine(gameObject());
     }
     levelDecided_ = true;
     gm().FailedPnl.show();
@@ -195,7 +195,7 @@ Sequence Gameplaynew::failcall() {
         if (levelIn({2, 6, 9})) g.signalsactiv.hide();
         g.musicSchool.hide();
         g.music_Driving->stop();
-        silenceEngine();
+        rules::silenceEngine(gameObject());
         g.playerbtn.hide();
     }
     co_await wait(4);
@@ -211,7 +211,7 @@ Sequence Gameplaynew::showFailpanel() {
     co_await wait(2);
     gm().Music_parkngmode->stop();
     gm().losspnl.show();
-    silenceEngine();
+    rules::silenceEngine(gameObject());
     co_await wait(3);
     gm().losspnl.hide();
     gm().fail_parking.show();
@@ -226,7 +226,7 @@ Sequence Gameplaynew::Finishcall() {
     co_await wait(1.5);
     {
         Gamemanager& g = gm();
-        silenceEngine();
+        rules::silenceEngine(gameObject());
         g.schoolCongratsPanel.show();
         g.musicSchool.hide();
         g.drivecamera.hide();
@@ -269,7 +269,7 @@ Sequence Gameplaynew::Finishcall() {
 
 Sequence Gameplaynew::showCompletepanel() {
     levelDecided_ = true;
-    silenceEngine();
+    rules::silenceEngine(gameObject());
     co_await wait(4);
     changeCoins(200);
     gm().Music_parkngmode->stop();

@@ -386,17 +386,19 @@ TEST_P(LevelSetTest, StandingInAStopZonePaysOnceWhereTheLevelPaysAStop) {
     }
 }
 
-TEST_P(LevelSetTest, LeavingTheStopZoneLetsTheNextStopPayAgain) {
-    const int L = GetParam();
-    if (inSet(L, {1, 4, 5, 6, 8, 9})) GTEST_SKIP() << "the stop disables the zone in " << level();
-    // Where the zone stays on, each stop made after leaving it is a stop of its own.
+TEST_F(JudgeTest, LeavingTheStopZoneBeforeTheGameTakesOverLetsTheNextStopStartAgain) {
+    MainMenuState::LevelNo2 = 4;  // the scripted stop leaves the zone on for 2 s
     GameObject& stop = w.obj("/Stopplz");
     vc->frozen = true;
     vc->speed = 0;
     judge->onTriggerStay(stop);
-    judge->onTriggerExit(stop);
+    runFor(0.5);
     judge->onTriggerStay(stop);
-    EXPECT_EQ(coins(), -20) << "only the exit costs: " << level() << " pays no stop";
+    EXPECT_EQ(judge->runningSequences("Stopplzcall"), 1) << "standing on is the same stop";
+    judge->onTriggerExit(stop);
+    EXPECT_EQ(coins(), -20);
+    judge->onTriggerStay(stop);
+    EXPECT_EQ(judge->runningSequences("Stopplzcall"), 2) << "back in the zone after leaving it: a stop of its own";
 }
 
 TEST_P(LevelSetTest, DrivingFailureHidesTheSignalsOfTheSignalLevels) {
