@@ -1,9 +1,9 @@
 #include "level/gamemanager_2.h"
-#include "level/weather_look.h"
 
 #include <string>
 
 #include "ads/ad_calls.h"
+#include "level/weather_look.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
 #include "platform/physics/physics_components.h"

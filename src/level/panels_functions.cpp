@@ -62,7 +62,7 @@ void panels_Functions::update() {
 void panels_Functions::pause() {
     allsoundss.hide();
     ObjectRef car = playercars[Menu::CarNo];
-    setCarDrag(playercars[Menu::CarNo], 5, "panels_Functions");
+    setCarDrag(car, 5, "panels_Functions");
     if (auto* vc = car.getComponent<VehicleController>()) {
         vc->minEngineVolume = 0;
         vc->maxEngineVolume = 0;
