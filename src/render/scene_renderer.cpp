@@ -12,6 +12,7 @@
 #include "render/image_recipes.h"
 #include "platform/scene/engine.h"
 #include "platform/media/render_components.h"
+#include "platform/media/drawn_camera.h"
 
 namespace stopline::desktop {
 
@@ -405,8 +406,9 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     FrameStats stats;
 
     // ---- gather what the frame shows
-    const Camera* cam = nullptr;
-    const GameObject* camObj = nullptr;
+    const DrawnCamera drawn = drawnCamera(engine);
+    const Camera* cam = drawn.camera;
+    const GameObject* camObj = drawn.object;
     const Light* sun = nullptr;
     const GameObject* sunObj = nullptr;
     std::vector<PointLightData> lights;
@@ -421,9 +423,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
             if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) renderables.push_back({mr, &o});
-            else if (auto* cm = dynamic_cast<const Camera*>(c.get())) {
-                if (!cam || cm->depth > cam->depth) cam = cm, camObj = &o;
-            } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
+            else if (auto* l = dynamic_cast<const Light*>(c.get())) {
                 if (l->kind == "directional") {
                     if (!sun) sun = l, sunObj = &o;
                 } else {
