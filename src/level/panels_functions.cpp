@@ -228,6 +228,11 @@ void panels_Functions::switchControl(int control) {
     VehicleController::controlType =
         control == 0 ? VehicleController::ControlType::SteeringWheel : VehicleController::ControlType::ArrowButtons;
     Prefs::setInt(keys::Control, control);
+    // The switch's face names the other mode, so the player can switch back within the level.
+    if (Gamemanager* gm = Gamemanager::instance.get(); gm && gm->Streeingon_btn && gm->Arrowon_btn) {
+        gm->Streeingon_btn.setActive(control == 1);
+        gm->Arrowon_btn.setActive(control == 0);
+    }
     loadingrewrd.show();
     setCarDrag(5);
     startSequence("adcall");

@@ -566,6 +566,18 @@ PixelImage spriteCircle(const nlohmann::json& r) {
     return std::move(p.img);
 }
 
+// A dial's pointer from the picture's centre straight up, with its hub: turning the picture about its
+// centre turns the pointer.
+PixelImage spriteNeedle(const nlohmann::json& r) {
+    int n = recipeSize(r, 128);
+    glm::vec4 c = recipeColor(r, "color", glm::vec4(0.95f, 0.25f, 0.15f, 1));
+    glm::vec4 hub = recipeColor(r, "hub", glm::vec4(0.85f, 0.85f, 0.88f, 1));
+    Painter p(n);
+    p.fill(c, [](V q) { return sdSegment(q, V(0.5f, 0.5f), V(0.5f, 0.1f), 0.022f); });
+    p.fill(hub, [](V q) { return sdCircle(q, V(0.5f), 0.07f); });
+    return std::move(p.img);
+}
+
 PixelImage spriteGradient(const nlohmann::json& r) {
     int n = recipeSize(r, 128);
     glm::vec4 top = recipeColor(r, "top", glm::vec4(1)), bottom = recipeColor(r, "bottom", glm::vec4(0.6f, 0.6f, 0.6f, 1));
@@ -711,6 +723,7 @@ PixelImage makeSprite(const nlohmann::json& r) {
     std::string kind = recipeText(r, "kind", "");
     if (kind == "rounded") return spriteRounded(r);
     if (kind == "circle") return spriteCircle(r);
+    if (kind == "needle") return spriteNeedle(r);
     if (kind == "gradient") return spriteGradient(r);
     if (kind == "icon") return spriteIcon(r);
     if (kind == "avatar") return spriteAvatar(r);

@@ -190,10 +190,16 @@ void UiRenderer::Impl::drawObject(GameObject& o, const UiElement& e, const UiInt
         const GpuTexture& t = img->sprite() ? textures->sprite(img->sprite()) : textures->white();
         glm::vec4 c = img->color * stateTint;
         const DriveControl* dc = o.getComponent<DriveControl>();
+        // An image turned about the screen's normal (a dial's needle) is drawn turned.
+        const glm::quat& q = o.localRotation;
+        float turn = std::abs(q.z) > 1e-5f ? 2.0f * std::atan2(q.z, q.w) : 0.0f;
         if (dc && dc->role == "wheel" && dc->enabled()) {
             // The steering wheel turns with the drag.
             useTexture(t.id);
-            rotatedQuad(a, b, -dc->wheel * 2.1f, c);
+            rotatedQuad(a, b, turn - dc->wheel * 2.1f, c);
+        } else if (turn != 0.0f) {
+            useTexture(t.id);
+            rotatedQuad(a, b, turn, c);
         } else if (img->fillAmount < 1.0f) {
             filledSprite(t, a, b, c, img->fillAmount);
         } else {

@@ -159,6 +159,8 @@ UiLayout UiLayout::of(Engine& engine, const ScreenRect& window) {
         int order;
         void walk(GameObject& o, const Frame& parent, int parentIndex) {
             if (!o.activeInHierarchy()) return;
+            // Steering the current control type does not use is not on screen (the arrows in wheel mode).
+            if (const DriveControl* dc = o.getComponent<DriveControl>(); dc && dc->enabled() && !dc->inUse()) return;
             UiElement e;
             e.object = o.id();
             e.canvasOrder = order;
