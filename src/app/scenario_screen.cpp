@@ -41,7 +41,9 @@ St renderedExpr(ScenarioContext& ctx, const ScenarioExpr&, ExprOutcome& out, std
     DrawnCamera cam = drawnCamera(ctx.engine());
     out.holds = static_cast<bool>(cam);
     out.actual = Value(static_cast<bool>(cam));
-    out.actualText = cam ? "drawn through " + cam.object->path() : "no active, enabled camera: the 3D view is black";
+    out.actualText = cam.camera ? "drawn through " + cam.object->path()
+                     : cam.held   ? "no camera on: the last camera's view is held"
+                                  : "no active, enabled camera: the 3D view is black";
     return St::Ok;
 }
 
