@@ -142,6 +142,7 @@ private:
     void buildSchoolCar();
     void applySetupDayLook();
     void applyLook(Look look);
+    void showLookOnScreen(Look look);
     void unlockWeather(const char* key, int value, ObjectRef badge, Look look);
     void showNoInternet();
     void showDrivingHud(int level);

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "level/gamemanager.h"
+#include "level/panels_functions.h"
+#include "platform/ui/ui_components.h"
 #include "platform/scene/engine.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
@@ -25,6 +27,20 @@ void Gamemanager::applyLook(Look look) {
         floor->mainTexture = snowy ? floor_snow : floor_brown;
     else
         reportSceneFault("Gamemanager.floor is not bound");
+    showLookOnScreen(look);
+}
+
+// The weather label and the weather tip say the look the level now has (a refused unlock changes
+// neither: it never reaches here).
+void Gamemanager::showLookOnScreen(Look look) {
+    if (day_s.get() && snow_s.get() && (day_s->activeSelf() || snow_s->activeSelf())) {
+        day_s.setActive(look != Look::Snow);
+        snow_s.setActive(look == Look::Snow);
+        if (look != Look::Snow)
+            if (Text* label = day_s->getComponentInChildren<Text>()) label->setText(look == Look::Night ? "Night" : "Day");
+    }
+    if (auto* panels = engine().findComponent<panels_Functions>(); panels && panels->weatherViews.size() == 3)
+        panels->showWeather(look == Look::Day ? 0 : look == Look::Snow ? 1 : 2);
 }
 
 void Gamemanager::unlockWeather(const char* key, int value, ObjectRef badge, Look look) {
