@@ -131,6 +131,12 @@ Sequence panels_Functions::Restart_school_Driving_call() {
     engine().loadScene(kSchoolScene);
 }
 
+// The pause panel serves every mode of the scene: its RESTART shows the overlay of the level's mode.
+void panels_Functions::Restart() {
+    if (Menu::parking_mode) Restart_parking();
+    else Restart_school_Driving();
+}
+
 void panels_Functions::Restart_parking() {
     Lodingpanel_parking.show();
     startSequence("Restart_parking_call");
@@ -283,6 +289,7 @@ STOPLINE_COMPONENT(panels_Functions) {
         .op("Resume", &panels_Functions::Resume)
         .op("Restart_school_Driving", &panels_Functions::Restart_school_Driving)
         .op("Restart_parking", &panels_Functions::Restart_parking)
+        .op("Restart", &panels_Functions::Restart)
         .op("Restart_One_Touch", &panels_Functions::Restart_One_Touch)
         .op("Home", &panels_Functions::Home)
         .op("Next_School_driving", &panels_Functions::Next_School_driving)
