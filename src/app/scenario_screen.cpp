@@ -1,9 +1,12 @@
-// What is on screen, for scenarios: `onscreen OBJ`, `hit X Y == OBJ` and `rendered`. They are answered
-// from the interface layout and the camera choice that the renderer draws with, so a headless run
-// tells what a window would show.
+// What is on screen, for scenarios: `onscreen OBJ`, `hit X Y == OBJ`, `rendered`, and `contrast OBJ OP
+// V` (the contrast ratio of a text against the image it is drawn on). They are answered from the
+// interface layout and the camera choice that the renderer draws with, so a headless run tells what a
+// window would show.
 #include "app/scenario_context.h"
 #include "app/scenario_extensions.h"
 #include "platform/media/drawn_camera.h"
+#include "platform/ui/text_contrast.h"
+#include "platform/ui/ui_components.h"
 #include "platform/ui/ui_layout.h"
 
 namespace stopline {
@@ -47,10 +50,29 @@ St renderedExpr(ScenarioContext& ctx, const ScenarioExpr&, ExprOutcome& out, std
     return St::Ok;
 }
 
+St contrastExpr(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string& error) {
+    GameObject* o = nullptr;
+    St st = ctx.resolveObject(e.args[0].address, o, error);
+    if (st != St::Ok) return st;
+    if (!o->getComponent<Text>()) {
+        error = "no Text on " + o->path();
+        return St::NotFound;
+    }
+    std::optional<float> ratio = textContrast(*o);
+    if (!ratio) {
+        out.actualText = o->path() + " is drawn over the 3D view: no known background";
+        out.holds = false;
+        return St::Ok;
+    }
+    out.actual = Value(*ratio);
+    return St::Ok;
+}
+
 [[maybe_unused]] const bool wired = [] {
     bool ok = defineScenarioExpression("onscreen", {"OBJECT"}, onscreenExpr);
     ok &= defineScenarioExpression("hit", {"NUMBER NUMBER EQ OBJECT"}, hitExpr);
     ok &= defineScenarioExpression("rendered", {""}, renderedExpr);
+    ok &= defineScenarioExpression("contrast", {"OBJECT OP VALUE"}, contrastExpr);
     return ok;
 }();
 
