@@ -46,14 +46,14 @@ TEST(TextContrast, EveryTextOfEveryScene) {
         engine.forEachObject([&](GameObject& o) {
             const Text* t = o.getComponent<Text>();
             if (!t || t->text().empty() || t->color.w < 0.05f) return;
-            std::optional<float> ratio = textContrast(o);
+            TextBackground bg;
+            std::optional<float> ratio = textContrast(o, &bg);
             if (!ratio) return;  // over the 3D view
             ++checked;
             if (*ratio < 4.5f) {
-                auto bg = textBackground(o);
-                faults << "\n  " << s.name << " | " << o.path() << " | " << *ratio << ":1 | on " << bg->on->path() << " | ink "
-                       << t->color.x << " " << t->color.y << " " << t->color.z << " | ground " << bg->color.x << " "
-                       << bg->color.y << " " << bg->color.z;
+                faults << "\n  " << s.name << " | " << o.path() << " | " << *ratio << ":1 | on " << bg.on->path() << " | ink "
+                       << t->color.x << " " << t->color.y << " " << t->color.z << " | ground " << bg.color.x << " "
+                       << bg.color.y << " " << bg.color.z;
             }
         });
     }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/scene/assets.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/engine.h"
 #include "platform/ui/ui_components.h"
+#include "platform/ui/ui_layout.h"
 
 namespace stopline {
 
@@ -32,6 +35,8 @@ Color spriteFill(const Sprite* sprite) {
     if (!sprite) return Color(1);
     const nlohmann::json& r = sprite->recipe;
     std::string kind = r.is_object() && r.contains("kind") && r["kind"].is_string() ? r["kind"].get<std::string>() : "";
+    // Thin strokes on a clear picture: what lies beneath shows through.
+    if (kind == "needle" || kind == "ring") return Color(0, 0, 0, 0);
     if (kind == "gradient") {
         Color top = recipeColour(r, "top").value_or(Color(1)), bottom = recipeColour(r, "bottom").value_or(Color(0.6f, 0.6f, 0.6f, 1));
         return (top + bottom) * 0.5f;
@@ -68,13 +73,57 @@ std::optional<TextBackground> textBackground(const GameObject& o) {
     return TextBackground{under, layers.front().second};
 }
 
-std::optional<float> textContrast(const GameObject& o) {
+std::vector<TextBackground> textBackgrounds(const GameObject& o) {
+    std::vector<TextBackground> out;
+    auto base = textBackground(o);
+    if (!base) return out;
+    out.push_back(*base);
+    ScreenRect mine = UiLayout::designRect(o);
+    glm::vec2 middle = (mine.min + mine.max) / 2.0f;
+    // Images drawn before the text inside its panel: earlier siblings of each object from the text
+    // up to the panel, and what they hold.
+    std::vector<const GameObject*> under;
+    std::function<void(const GameObject&)> collect = [&](const GameObject& g) {
+        if (g.getComponent<Image>()) under.push_back(&g);
+        for (ObjectId c : g.children())
+            if (const GameObject* child = Engine::current() ? Engine::current()->get(c) : nullptr) collect(*child);
+    };
+    for (const GameObject* a = &o; a && a != base->on; a = a->parent()) {
+        const GameObject* parent = a->parent();
+        if (!parent) break;
+        for (ObjectId c : parent->children()) {
+            if (c == a->id()) break;
+            const GameObject* sib = Engine::current() ? Engine::current()->get(c) : nullptr;
+            // A page beside the text's own (a container over the whole panel) is shown instead of it.
+            const RectTransform* rt = sib ? sib->getComponent<RectTransform>() : nullptr;
+            bool page = rt && !sib->getComponent<Image>() && rt->anchorMin == glm::vec2(0, 0) && rt->anchorMax == glm::vec2(1, 1);
+            if (sib && !page) collect(*sib);
+        }
+    }
+    for (const GameObject* g : under) {
+        const Image* img = g->getComponent<Image>();
+        if (!img->enabled() || !UiLayout::designRect(*g).contains(middle)) continue;
+        Color c = img->color * spriteFill(img->sprite());
+        if (c.w <= 0.02f) continue;
+        Color mixed(glm::mix(glm::vec3(base->color), glm::vec3(c), std::clamp(c.w, 0.0f, 1.0f)), 1);
+        out.push_back({mixed, g});
+    }
+    return out;
+}
+
+std::optional<float> textContrast(const GameObject& o, TextBackground* worst) {
     const Text* t = o.getComponent<Text>();
     if (!t) return std::nullopt;
-    auto bg = textBackground(o);
-    if (!bg) return std::nullopt;
-    Color ink(glm::mix(glm::vec3(bg->color), glm::vec3(t->color), std::clamp(t->color.w, 0.0f, 1.0f)), 1);
-    return contrastRatio(ink, bg->color);
+    std::optional<float> lowest;
+    for (const TextBackground& bg : textBackgrounds(o)) {
+        Color ink(glm::mix(glm::vec3(bg.color), glm::vec3(t->color), std::clamp(t->color.w, 0.0f, 1.0f)), 1);
+        float r = contrastRatio(ink, bg.color);
+        if (!lowest || r < *lowest) {
+            lowest = r;
+            if (worst) *worst = bg;
+        }
+    }
+    return lowest;
 }
 
 }  // namespace stopline

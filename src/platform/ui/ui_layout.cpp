@@ -80,6 +80,17 @@ bool takesPointerEvents(const GameObject& o) {
     return o.getComponent<PointerTrigger>() || o.getComponent<Button>() || o.getComponent<DriveControl>();
 }
 
+ScreenRect UiLayout::designRect(const GameObject& o) {
+    std::vector<const GameObject*> chain;
+    for (const GameObject* a = &o; a; a = a->parent()) chain.push_back(a);
+    Frame f{kScreen, 1, true};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if ((*it)->getComponent<Canvas>()) f = {kScreen, 1, true};
+        else if (const RectTransform* rt = (*it)->getComponent<RectTransform>()) f = {place(**it, *rt, f), 1, false};
+    }
+    return f.rect;
+}
+
 ScreenRect UiLayout::bannerRect(int position, int width, int height) {
     glm::vec2 size = glm::min(glm::vec2(width, height) * kAdUnit, glm::vec2(kWidth, kHeight));
     glm::vec2 at{0};

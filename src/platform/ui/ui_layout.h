@@ -72,6 +72,9 @@ public:
     // Empty when the object is drawn, inside the screen and covered by nothing; else why not.
     std::string whyNotOnScreen(const Engine& engine, ObjectId id) const;
 
+    // Where an object sits by design: on the bare reference screen, without banners, whether it is
+    // active or not.
+    static ScreenRect designRect(const GameObject& o);
     // Where a banner of that size in ad units sits at an anchor (an AdPosition as int).
     static ScreenRect bannerRect(int position, int width, int height);
     // The largest banner-free rectangle, by the uniform scale the reference screen gets in it.
