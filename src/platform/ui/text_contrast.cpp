@@ -46,6 +46,15 @@ Color spriteFill(const Sprite* sprite) {
     return recipeColour(r, "color").value_or(Color(1));
 }
 
+bool spriteClear(const Sprite* sprite) {
+    if (!sprite || !sprite->recipe.is_object()) return false;
+    const nlohmann::json& r = sprite->recipe;
+    std::string kind = r.contains("kind") && r["kind"].is_string() ? r["kind"].get<std::string>() : "";
+    if (kind != "rounded" && kind != "circle") return false;
+    bool border = r.contains("border") && r["border"].is_number() && r["border"].get<float>() > 0;
+    return !border && recipeColour(r, "color").value_or(Color(1)).w <= 0.02f;
+}
+
 float relativeLuminance(Color c) { return 0.2126f * channel(c.x) + 0.7152f * channel(c.y) + 0.0722f * channel(c.z); }
 
 float contrastRatio(Color a, Color b) {
@@ -76,24 +85,24 @@ std::optional<TextBackground> textBackground(const GameObject& o) {
 std::vector<TextBackground> textBackgrounds(const GameObject& o) {
     std::vector<TextBackground> out;
     auto base = textBackground(o);
-    if (!base) return out;
-    out.push_back(*base);
+    if (base) out.push_back(*base);
     ScreenRect mine = UiLayout::designRect(o);
     glm::vec2 middle = (mine.min + mine.max) / 2.0f;
+    Engine* engine = Engine::current();
     // Images drawn before the text inside its panel: earlier siblings of each object from the text
     // up to the panel, and what they hold.
     std::vector<const GameObject*> under;
     std::function<void(const GameObject&)> collect = [&](const GameObject& g) {
         if (g.getComponent<Image>()) under.push_back(&g);
         for (ObjectId c : g.children())
-            if (const GameObject* child = Engine::current() ? Engine::current()->get(c) : nullptr) collect(*child);
+            if (const GameObject* child = engine ? engine->get(c) : nullptr) collect(*child);
     };
-    for (const GameObject* a = &o; a && a != base->on; a = a->parent()) {
+    for (const GameObject* a = &o; a && (!base || a != base->on); a = a->parent()) {
         const GameObject* parent = a->parent();
-        if (!parent) break;
+        if (!parent || parent->getComponent<Canvas>()) break;  // other panels of the screen are not its own
         for (ObjectId c : parent->children()) {
             if (c == a->id()) break;
-            const GameObject* sib = Engine::current() ? Engine::current()->get(c) : nullptr;
+            const GameObject* sib = engine ? engine->get(c) : nullptr;
             // A page beside the text's own (a container over the whole panel) is shown instead of it.
             const RectTransform* rt = sib ? sib->getComponent<RectTransform>() : nullptr;
             bool page = rt && !sib->getComponent<Image>() && rt->anchorMin == glm::vec2(0, 0) && rt->anchorMax == glm::vec2(1, 1);
@@ -104,8 +113,9 @@ std::vector<TextBackground> textBackgrounds(const GameObject& o) {
         const Image* img = g->getComponent<Image>();
         if (!img->enabled() || !UiLayout::designRect(*g).contains(middle)) continue;
         Color c = img->color * spriteFill(img->sprite());
-        if (c.w <= 0.02f) continue;
-        Color mixed(glm::mix(glm::vec3(base->color), glm::vec3(c), std::clamp(c.w, 0.0f, 1.0f)), 1);
+        if (c.w <= 0.02f || (!base && c.w < 0.5f)) continue;
+        Color ground = base ? base->color : c;
+        Color mixed(glm::mix(glm::vec3(ground), glm::vec3(c), std::clamp(c.w, 0.0f, 1.0f)), 1);
         out.push_back({mixed, g});
     }
     return out;

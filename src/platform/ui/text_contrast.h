@@ -19,6 +19,8 @@ struct Sprite;
 // The colour a sprite mostly shows, from its recipe: its fill colour, the mean of a gradient's ends,
 // an icon's disc; white when the recipe does not say.
 Color spriteFill(const Sprite* sprite);
+// Whether a sprite draws nothing at all (a clear fill without a border: an empty slot's picture).
+bool spriteClear(const Sprite* sprite);
 float relativeLuminance(Color c);
 float contrastRatio(Color a, Color b);
 

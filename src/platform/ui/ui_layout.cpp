@@ -6,6 +6,7 @@
 #include "platform/physics/physics_components.h"
 #include "platform/scene/engine.h"
 #include "platform/services/ad_network.h"
+#include "platform/ui/text_contrast.h"
 #include "platform/ui/ui_components.h"
 
 namespace stopline {
@@ -46,7 +47,8 @@ bool paintsItself(const GameObject& o) {
     const InputField* field = o.getComponent<InputField>();
     if (field && field->enabled()) return true;
     if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) return true;
-    if (const Image* img = o.getComponent<Image>(); img && img->enabled() && img->color.w > kSeen && img->fillAmount > 0)
+    if (const Image* img = o.getComponent<Image>();
+        img && img->enabled() && img->color.w > kSeen && img->fillAmount > 0 && !spriteClear(img->sprite()))
         return true;
     if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !field && !t->text().empty() && t->color.w > kSeen)
         return true;
@@ -246,6 +248,11 @@ std::string UiLayout::whyNotOnScreen(const Engine& engine, ObjectId id) const {
             if (k == root) return true;
         return false;
     };
+    auto controlOf = [&](int j) {
+        for (int k = j; k >= 0; k = elements[static_cast<size_t>(k)].parent)
+            if (GameObject* g = engine.get(elements[static_cast<size_t>(k)].object); g && takesPointerEvents(*g)) return k;
+        return -1;
+    };
     auto rectOf = [&](int j) {
         const UiElement& e = elements[static_cast<size_t>(j)];
         GameObject* o = engine.get(e.object);
@@ -267,6 +274,8 @@ std::string UiLayout::whyNotOnScreen(const Engine& engine, ObjectId id) const {
         for (int j = d + 1; j < static_cast<int>(elements.size()); ++j) {
             const UiElement& other = elements[static_cast<size_t>(j)];
             if (!other.paints || isWithin(j, index)) continue;
+            // The parts of one control (a button's tile, number and caption) do not hide each other.
+            if (int c = controlOf(index); c >= 0 && c == controlOf(j)) continue;
             if (rectOf(j).overlaps(r, 1.0f)) {
                 GameObject* o = engine.get(other.object);
                 return "covered by " + (o ? o->path() : std::string("an element"));
