@@ -42,8 +42,27 @@ DrawnCamera drawnCamera(const Engine& engine) {
 }
 
 void HeldView::afterFrame() {
-    DrawnCamera live = liveCamera(engine_);
+    // Following the camera seen last is cheap; the whole scene is searched when it goes, and now and
+    // then in case a camera of higher depth came on.
+    DrawnCamera live;
+    if (GameObject* o = engine_.get(last_); o && o->activeInHierarchy() && ++sinceScan_ < kRescanFrames) {
+        if (const Camera* cam = o->getComponent<Camera>(); cam && cam->enabled()) {
+            live.camera = cam;
+            live.object = o;
+            live.position = o->position();
+            live.rotation = o->rotation();
+            live.fieldOfView = cam->fieldOfView;
+            live.nearClip = cam->nearClip;
+            live.farClip = cam->farClip;
+            live.background = cam->background;
+        }
+    }
+    if (!live) {
+        live = liveCamera(engine_);
+        sinceScan_ = 0;
+    }
     if (!live) return;
+    last_ = live.object->id();
     view_ = live;
     view_.camera = nullptr;
     view_.object = nullptr;

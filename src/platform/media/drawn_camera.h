@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/color.h"
+#include "platform/core/object_id.h"
 #include "platform/scene/engine.h"
 
 namespace stopline {
@@ -33,12 +34,19 @@ class HeldView : public EngineSystem {
 public:
     explicit HeldView(Engine& e) : engine_(e) {}
     void afterFrame() override;
-    void sceneLoaded() override { view_ = {}; }
+    void sceneLoaded() override {
+        view_ = {};
+        last_ = {};
+        sinceScan_ = 0;
+    }
     const DrawnCamera& view() const { return view_; }
+    static constexpr int kRescanFrames = 30;
 
 private:
     Engine& engine_;
     DrawnCamera view_;
+    ObjectId last_;      // the object of the camera seen last
+    int sinceScan_ = 0;  // frames since the scene was last searched for cameras
 };
 
 }  // namespace stopline
