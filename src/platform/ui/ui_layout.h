@@ -10,6 +10,9 @@
 // inside the display's safe area), so no banner ever lies over a control. A backdrop (an element
 // stretched over its whole canvas that takes no presses itself, such as a panel's dimming or the
 // menu's background) still fills the whole window behind; its children are laid out in the safe area.
+//
+// Steering that the current control type does not use (the arrows in wheel mode, the wheel in arrow
+// mode) is not laid out: neither drawn nor pressed.
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +42,7 @@ struct ScreenRect {
 struct UiElement {
     ObjectId object;
     ScreenRect rect;        // where it is drawn
-    float scale = 1;        // reference pixels of the design per screen reference pixel (fonts, borders)
+    float scale = 1;        // how much the design is scaled on screen (fonts and borders follow it)
     int canvasOrder = 0;
     bool paints = false;    // draws something that can be seen (an image, a text, a slider, a field)
     bool takesPointer = false;  // a press here stops here (a handler, or an image that takes rays)
