@@ -42,6 +42,7 @@ public:
     virtual ~EngineSystem() = default;
     virtual void fixedStep(double) {}
     virtual void beforeUpdate() {}
+    virtual void afterSequences() {}  // after the timed sequences and delayed calls, before lateUpdate
     virtual void afterFrame() {}
     virtual void objectDestroyed(GameObject&) {}
     virtual void sceneLoaded() {}
