@@ -192,7 +192,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
-    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_);
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()});
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));

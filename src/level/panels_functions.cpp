@@ -125,6 +125,12 @@ Sequence panels_Functions::Restart_school_Driving_call() {
     engine().loadScene(kSchoolScene);
 }
 
+// The pause panel serves every mode of the scene: its RESTART shows the overlay of the level's mode.
+void panels_Functions::Restart() {
+    if (Menu::parking_mode) Restart_parking();
+    else Restart_school_Driving();
+}
+
 void panels_Functions::Restart_parking() {
     Lodingpanel_parking.show();
     startSequence("Restart_parking_call");
@@ -222,6 +228,11 @@ void panels_Functions::switchControl(int control) {
     VehicleController::controlType =
         control == 0 ? VehicleController::ControlType::SteeringWheel : VehicleController::ControlType::ArrowButtons;
     Prefs::setInt(keys::Control, control);
+    // The switch's face names the other mode, so the player can switch back within the level.
+    if (Gamemanager* gm = Gamemanager::instance.get(); gm && gm->Streeingon_btn && gm->Arrowon_btn) {
+        gm->Streeingon_btn.setActive(control == 1);
+        gm->Arrowon_btn.setActive(control == 0);
+    }
     loadingrewrd.show();
     setCarDrag(playercars[Menu::CarNo], 5, "panels_Functions");
     startSequence("adcall");
@@ -272,6 +283,7 @@ STOPLINE_COMPONENT(panels_Functions) {
         .op("Resume", &panels_Functions::Resume)
         .op("Restart_school_Driving", &panels_Functions::Restart_school_Driving)
         .op("Restart_parking", &panels_Functions::Restart_parking)
+        .op("Restart", &panels_Functions::Restart)
         .op("Restart_One_Touch", &panels_Functions::Restart_One_Touch)
         .op("Home", &panels_Functions::Home)
         .op("Next_School_driving", &panels_Functions::Next_School_driving)
