@@ -82,29 +82,30 @@ double runBuckets(const std::vector<double>& waits) {
 static void BM_MillionSequences(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto waits = randomWaits(n);
+    double total = 0;
     for (auto _ : state) {
         double s = runSequences(waits);
         if (s < 0) state.SkipWithError("not every sequence finished");
+        total += s;
         state.SetIterationTime(s);
     }
     state.SetItemsProcessed(state.iterations() * n);
-    // Seconds per iteration over n sequences, shown in nanoseconds.
-    state.counters["ns_per_sequence"] =
-        benchmark::Counter(n * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sequence"] = total / static_cast<double>(state.iterations()) / n * 1e9;
 }
 BENCHMARK(BM_MillionSequences)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 static void BM_BucketBaseline(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto waits = randomWaits(n);
+    double total = 0;
     for (auto _ : state) {
         double s = runBuckets(waits);
         if (s < 0) state.SkipWithError("not every id came due");
+        total += s;
         state.SetIterationTime(s);
     }
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_id"] =
-        benchmark::Counter(n * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_id"] = total / static_cast<double>(state.iterations()) / n * 1e9;
 }
 BENCHMARK(BM_BucketBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

@@ -32,6 +32,7 @@ EngineConfig quietConfig() {
 static void BM_DestroyOwnersAfterPeak(benchmark::State& state) {
     const int owners = static_cast<int>(state.range(0));
     const int sequences = static_cast<int>(state.range(1));
+    double total = 0;
     for (auto _ : state) {
         Engine e(quietConfig());
         std::vector<GameObject*> objects;
@@ -52,10 +53,10 @@ static void BM_DestroyOwnersAfterPeak(benchmark::State& state) {
         e.runFrame();
         auto t1 = Clock::now();
         if (e.scheduler().runningTotal() != 0) state.SkipWithError("sequences outlived their owners");
+        total += seconds(t1 - t0);
         state.SetIterationTime(seconds(t1 - t0));
     }
-    state.counters["ns_per_owner"] = benchmark::Counter(
-        owners * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_owner"] = total / static_cast<double>(state.iterations()) / owners * 1e9;
 }
 BENCHMARK(BM_DestroyOwnersAfterPeak)
     ->Args({1250, 25000})
@@ -67,6 +68,7 @@ BENCHMARK(BM_DestroyOwnersAfterPeak)
 // A scene of `roots` root objects, each with a component and a child, all destroyed in one frame.
 static void BM_DestroyEveryRootInOneFrame(benchmark::State& state) {
     const int roots = static_cast<int>(state.range(0));
+    double total = 0;
     for (auto _ : state) {
         Engine e(quietConfig());
         std::vector<GameObject*> objects;
@@ -82,16 +84,17 @@ static void BM_DestroyEveryRootInOneFrame(benchmark::State& state) {
         e.runFrame();
         auto t1 = Clock::now();
         if (!e.sceneRoots().empty()) state.SkipWithError("roots left after the frame");
+        total += seconds(t1 - t0);
         state.SetIterationTime(seconds(t1 - t0));
     }
-    state.counters["ns_per_root"] = benchmark::Counter(
-        roots * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_root"] = total / static_cast<double>(state.iterations()) / roots * 1e9;
 }
 BENCHMARK(BM_DestroyEveryRootInOneFrame)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The same scene ended by destroying the engine.
 static void BM_EngineTeardownOfRoots(benchmark::State& state) {
     const int roots = static_cast<int>(state.range(0));
+    double total = 0;
     for (auto _ : state) {
         auto e = std::make_unique<Engine>(quietConfig());
         for (int i = 0; i < roots; ++i) {
@@ -103,10 +106,10 @@ static void BM_EngineTeardownOfRoots(benchmark::State& state) {
         auto t0 = Clock::now();
         e.reset();
         auto t1 = Clock::now();
+        total += seconds(t1 - t0);
         state.SetIterationTime(seconds(t1 - t0));
     }
-    state.counters["ns_per_root"] = benchmark::Counter(
-        roots * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_root"] = total / static_cast<double>(state.iterations()) / roots * 1e9;
 }
 BENCHMARK(BM_EngineTeardownOfRoots)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
