@@ -17,8 +17,11 @@ GameObject& standInObject() {
     static GameObject dummy;
     // Whatever was done to it last time is forgotten: it stands for "nothing".
     dummy.name = "(missing)";
+    dummy.tag = "Untagged";
     dummy.localPosition = glm::vec3(0);
     dummy.localRotation = glm::quat(1, 0, 0, 0);
+    dummy.localScale = glm::vec3(1);
+    dummy.setActive(true);  // not live: no engine hears of it
     return dummy;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,8 +168,14 @@ template <class T>
 T* CompRef<T>::operator->() const {
     if (T* p = get()) return p;
     reportSceneFault(std::string("empty reference to a ") + T::kTypeName + " used");
-    static T standIn;
-    return &standIn;
+    // A fresh stand-in for every fault: what was written through the last empty reference is not
+    // read back through the next. The few before it stay untouched, since a call on a stand-in may
+    // itself meet an empty reference of its own type.
+    static std::optional<T> standIns[8];
+    static unsigned next = 0;
+    auto& standIn = standIns[next++ % 8];
+    standIn.emplace();
+    return &*standIn;
 }
 
 template <class T>
