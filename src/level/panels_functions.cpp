@@ -99,8 +99,8 @@ void panels_Functions::Resume() {
     pausepanel.hide();
     playerbtn.show();
     if (ads::managerExists()) {
-        ads::call("showAdMobBannerTopRight");
-        ads::call("hideAdmobTopBanner");
+        ads::call(&AdsManager::showAdMobBannerTopRight);
+        ads::call(&AdsManager::hideAdmobTopBanner);
     }
     setCarDrag(0.01f);
     if (auto* vc = playercars[Menu::CarNo].getComponent<VehicleController>()) {
