@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/player_car.h"
+#include "platform/core/temp_dir.h"
 #include "app/scenario_context.h"
 #include "app/scenario_runner.h"
 #include "app/scenario_table.h"
@@ -190,20 +191,12 @@ TEST(ScenarioRun, EveryFileStartsFromAFreshState) {
 
 class ScenarioFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-scn-test-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::string write(const std::string& name, const std::string& text) {
-        std::string p = (dir_ / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
+        temp_.write(name, text);
+        return (dir_ / name).string();
     }
-    std::filesystem::path dir_;
+    TempDir temp_{"stopline-scn-test"};
+    const std::filesystem::path& dir_ = temp_.path();
 };
 
 TEST_F(ScenarioFiles, RunPrintsAResultPerFileAndTheTotals) {

@@ -522,19 +522,21 @@ void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
 }
 
 GameObject* Engine::findByPath(const std::string& path) const {
-    std::string p = path;
-    if (!p.empty() && p[0] == '/') p.erase(0, 1);
-    if (p.empty()) return nullptr;
-    size_t slash = p.find('/');
-    std::string first = p.substr(0, slash);
-    std::string rest = slash == std::string::npos ? "" : p.substr(slash + 1);
-    for (const auto* list : {&roots_, &persistentRoots_}) {
-        for (ObjectId id : *list) {
-            GameObject* o = get(id);
-            if (!o || ended(id) || o->name != first) continue;
-            if (rest.empty()) return o;
-            if (GameObject* found = o->find(rest).get()) return found;
-        }
+    if (GameObject* o = walkFrom(roots_, path)) return o;
+    return walkFrom(persistentRoots_, path);
+}
+
+GameObject* Engine::walkFrom(const std::vector<ObjectId>& roots, std::string_view path,
+                             std::string_view rootAlias) const {
+    if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (ObjectId id : roots) {
+        GameObject* o = get(id);
+        if (!o || ended(id) || (o->name != first && (rootAlias.empty() || first != rootAlias))) continue;
+        if (slash == std::string_view::npos) return o;
+        if (GameObject* found = o->walk(*this, path.substr(slash + 1))) return found;
     }
     return nullptr;
 }

@@ -105,6 +105,10 @@ public:
     // Every object in hierarchy order (active scene first, then the persistent set).
     void forEachObject(const std::function<void(GameObject&)>& fn) const;
     GameObject* findByPath(const std::string& path) const;  // "/Root/Child"
+    // The object at `path` ("Root/Child", a leading '/' ignored) below `roots`: the first root named
+    // like the first step (or `rootAlias`, when given) from which the rest leads somewhere.
+    GameObject* walkFrom(const std::vector<ObjectId>& roots, std::string_view path,
+                         std::string_view rootAlias = {}) const;
     GameObject* findActiveByName(const std::string& name) const;
     template <class T>
     T* findComponent() const {
