@@ -12,6 +12,7 @@
 #include "app/player_car.h"
 #include "level/panels_functions.h"
 #include "platform/scene/engine.h"
+#include "platform/services/ad_network.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
 #include "platform/ui/ui_components.h"
@@ -160,6 +161,8 @@ void DesktopBackend::attach(Engine& engine) {
     overlays_ = AdOverlays{};
     overlays_.unattended = captureArmed_;
     overlays_.closeAds = captureArmed_ && !scripted_;
+    // With a player at the screen the consent form waits for their answer.
+    engine.adNetwork().setConsentFormInteractive(!captureArmed_);
     interaction_ = UiInteraction{};
     draggingSlider_ = {};
 }

@@ -269,6 +269,7 @@ DriveInput Input::driveInput() const {
     in.throttle = axis("Vertical");
     in.brake = axis("Brake");
     in.steer = axis("Horizontal");
+    in.steerKeys = in.steer;
     bool arrows = VehicleController::controlType == VehicleController::ControlType::ArrowButtons;
     for (DriveControl* c : controls_) {
         if (!c->pressed || !c->isActiveAndEnabled()) continue;
@@ -276,13 +277,19 @@ DriveInput Input::driveInput() const {
         if (r == "throttle") in.pressed = true;
         else if (r == "brake") in.brake = 1;
         else if (r == "reverse") in.throttle = -1;
-        else if (r == "left" && arrows) in.steer -= 1;
-        else if (r == "right" && arrows) in.steer += 1;
+        else if (r == "left" && arrows) in.steer -= 1, in.steerKeys -= 1;
+        else if (r == "right" && arrows) in.steer += 1, in.steerKeys += 1;
         else if (r == "wheel" && !arrows) in.steer += c->wheel;
     }
     in.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);
+    in.steerKeys = std::clamp(in.steerKeys, -1.0f, 1.0f);
     return in;
+}
+
+void Input::showKeySteer(float position) {
+    for (DriveControl* c : controls_)
+        if (c->role == "wheel" && !c->pressed) c->wheel = position;
 }
 
 // ---------------------------------------------------------------- the UI event system
