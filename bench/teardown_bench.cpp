@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
@@ -19,6 +20,12 @@ STOPLINE_COMPONENT(BenchOwner) {}
 namespace {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// This thread's processor time: on a loaded machine it leaves out the time the thread waited for a core.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 EngineConfig quietConfig() {
     EngineConfig c;
@@ -32,7 +39,7 @@ EngineConfig quietConfig() {
 static void BM_DestroyOwnersAfterPeak(benchmark::State& state) {
     const int owners = static_cast<int>(state.range(0));
     const int sequences = static_cast<int>(state.range(1));
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         Engine e(quietConfig());
         std::vector<GameObject*> objects;
@@ -49,26 +56,30 @@ static void BM_DestroyOwnersAfterPeak(benchmark::State& state) {
         e.runFrame();
         if (e.scheduler().runningTotal() != sequences) state.SkipWithError("the sequences did not all wait");
         auto t0 = Clock::now();
+        const double c0 = threadSeconds();
         for (GameObject* o : objects) e.destroy(*o);
         e.runFrame();
+        const double c1 = threadSeconds();
         auto t1 = Clock::now();
+        cpu += c1 - c0;
         if (e.scheduler().runningTotal() != 0) state.SkipWithError("sequences outlived their owners");
         total += seconds(t1 - t0);
         state.SetIterationTime(seconds(t1 - t0));
     }
     state.counters["ns_per_owner"] = total / static_cast<double>(state.iterations()) / owners * 1e9;
+    state.counters["cpu_ns_per_owner"] = cpu / static_cast<double>(state.iterations()) / owners * 1e9;
 }
 BENCHMARK(BM_DestroyOwnersAfterPeak)
     ->Args({1250, 25000})
     ->Args({5000, 100000})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(10)
     ->UseManualTime();
 
 // A scene of `roots` root objects, each with a component and a child, all destroyed in one frame.
 static void BM_DestroyEveryRootInOneFrame(benchmark::State& state) {
     const int roots = static_cast<int>(state.range(0));
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         Engine e(quietConfig());
         std::vector<GameObject*> objects;
@@ -80,21 +91,25 @@ static void BM_DestroyEveryRootInOneFrame(benchmark::State& state) {
         }
         e.runFrame();
         auto t0 = Clock::now();
+        const double c0 = threadSeconds();
         for (GameObject* o : objects) e.destroy(*o);
         e.runFrame();
+        const double c1 = threadSeconds();
         auto t1 = Clock::now();
+        cpu += c1 - c0;
         if (!e.sceneRoots().empty()) state.SkipWithError("roots left after the frame");
         total += seconds(t1 - t0);
         state.SetIterationTime(seconds(t1 - t0));
     }
     state.counters["ns_per_root"] = total / static_cast<double>(state.iterations()) / roots * 1e9;
+    state.counters["cpu_ns_per_root"] = cpu / static_cast<double>(state.iterations()) / roots * 1e9;
 }
-BENCHMARK(BM_DestroyEveryRootInOneFrame)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_DestroyEveryRootInOneFrame)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // The same scene ended by destroying the engine.
 static void BM_EngineTeardownOfRoots(benchmark::State& state) {
     const int roots = static_cast<int>(state.range(0));
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         auto e = std::make_unique<Engine>(quietConfig());
         for (int i = 0; i < roots; ++i) {
@@ -104,14 +119,18 @@ static void BM_EngineTeardownOfRoots(benchmark::State& state) {
         }
         e->runFrame();
         auto t0 = Clock::now();
+        const double c0 = threadSeconds();
         e.reset();
+        const double c1 = threadSeconds();
         auto t1 = Clock::now();
+        cpu += c1 - c0;
         total += seconds(t1 - t0);
         state.SetIterationTime(seconds(t1 - t0));
     }
     state.counters["ns_per_root"] = total / static_cast<double>(state.iterations()) / roots * 1e9;
+    state.counters["cpu_ns_per_root"] = cpu / static_cast<double>(state.iterations()) / roots * 1e9;
 }
-BENCHMARK(BM_EngineTeardownOfRoots)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_EngineTeardownOfRoots)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace stopline
 
