@@ -72,6 +72,7 @@ static void BM_DestroyOwnersAfterPeak(benchmark::State& state) {
 BENCHMARK(BM_DestroyOwnersAfterPeak)
     ->Args({1250, 25000})
     ->Args({5000, 100000})
+    ->Args({20000, 400000})  // past the caches, as the larger of the two already is for the most part
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->UseManualTime();
