@@ -43,7 +43,7 @@ std::vector<double> frameTimes(std::mt19937& rng, int n) {
     std::uniform_int_distribution<int> kind(0, 19);
     for (int i = 0; i < n; ++i) {
         int k = kind(rng);
-        now += k == 0 ? 17.5 : k == 1 ? 41.0 : k < 5 ? 0.001 : 1.0 / 60.0;
+        now += k == 0 ? 17.5 : k == 1 ? (i % 3 ? 41.0 : 1e5) : k < 5 ? 0.001 : 1.0 / 60.0;
         t.push_back(now);
     }
     return t;

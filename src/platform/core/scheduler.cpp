@@ -54,6 +54,7 @@ void Scheduler::clear() {
         if (r.kind != Kind::Free && !r.running) release(i);
     }
     for (auto& bucket : wheel_) bucket.clear();
+    inWheel_ = 0;
     later_ = {};
 }
 
@@ -157,8 +158,12 @@ void Scheduler::push(uint32_t slot, double due) {
 void Scheduler::place(const Entry& e) {
     if (wheel_.empty()) wheel_.resize(kWheelSize);
     uint64_t b = std::max(bucketOf(e.due), cursor_);  // already due: the current bucket
-    if (b - cursor_ < kWheelSize) wheel_[b & (kWheelSize - 1)].push_back(e);
-    else later_.push(e);
+    if (b - cursor_ < kWheelSize) {
+        wheel_[b & (kWheelSize - 1)].push_back(e);
+        ++inWheel_;
+    } else {
+        later_.push(e);
+    }
 }
 
 void Scheduler::collectDue(double limit, std::vector<Entry>& ready) {
@@ -169,17 +174,23 @@ void Scheduler::collectDue(double limit, std::vector<Entry>& ready) {
         if (!std::is_sorted(first, ready.end())) std::sort(first, ready.end());
     };
     for (;;) {
+        if (inWheel_ == 0) {  // an empty wheel turns at once to the next step beyond it (a long frame)
+            const uint64_t next = later_.empty() ? reached : std::min(reached, bucketOf(later_.top().due));
+            cursor_ = std::max(cursor_, next);
+        }
         // Steps waiting beyond the wheel enter it once it covers their bucket.
         while (!later_.empty() && bucketOf(later_.top().due) - cursor_ < kWheelSize) {
             wheel_[bucketOf(later_.top().due) & (kWheelSize - 1)].push_back(later_.top());
+            ++inWheel_;
             later_.pop();
         }
         const uint64_t end = std::min(reached, cursor_ + kWheelSize - 1);
-        for (uint64_t b = cursor_; b < end; ++b) {  // whole buckets: all of it is due
+        for (uint64_t b = cursor_; b < end && inWheel_ > 0; ++b) {  // whole buckets: all of it is due
             auto& bucket = wheel_[b & (kWheelSize - 1)];
             if (bucket.empty()) continue;
             size_t from = ready.size();
             ready.insert(ready.end(), bucket.begin(), bucket.end());
+            inWheel_ -= bucket.size();
             bucket.clear();
             takeSorted(from);
         }
@@ -194,6 +205,7 @@ void Scheduler::collectDue(double limit, std::vector<Entry>& ready) {
         if (e.due <= limit) ready.push_back(e);
         else bucket[kept++] = e;
     }
+    inWheel_ -= bucket.size() - kept;
     bucket.resize(kept);
     takeSorted(from);
 }

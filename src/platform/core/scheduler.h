@@ -127,6 +127,7 @@ private:
     std::vector<uint32_t> free_;
     std::vector<std::vector<Entry>> wheel_;  // bucket b (absolute) lives at b % kWheelSize
     uint64_t cursor_ = 0;                    // buckets below this one are empty
+    size_t inWheel_ = 0;                     // entries in the wheel's buckets
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> later_;  // beyond the wheel
     std::vector<Entry> ready_;  // the steps of the frame being run (kept for its capacity)
     const Component* lastOwner_ = nullptr;  // the owner linked last and its list: starts come in bursts
