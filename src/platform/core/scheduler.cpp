@@ -137,7 +137,10 @@ void Scheduler::endMatching(const Component* owner, Match match) {
     std::vector<std::pair<uint32_t, uint32_t>> slots;
     for (const auto& item : list->items)
         if (listed(item, list) && match(records_[item.first])) slots.push_back(item);
-    for (auto [s, generation] : slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i + 4 < slots.size())  // the frames to end lie all over memory: fetch a few ahead
+            if (void* frame = records_[slots[i + 4].first].handle.address()) __builtin_prefetch(frame);
+        auto [s, generation] = slots[i];
         const Record& r = records_[s];
         if (r.kind != Kind::Free && r.generation == generation) endRecord(s);
     }
