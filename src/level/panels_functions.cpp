@@ -93,8 +93,8 @@ void panels_Functions::Resume() {
     pausepanel.hide();
     playerbtn.show();
     if (ads::managerExists()) {
-        ads::call("showAdMobBannerTopRight");
-        ads::call("hideAdmobTopBanner");
+        ads::call(&AdsManager::showAdMobBannerTopRight);
+        ads::call(&AdsManager::hideAdmobTopBanner);
     }
     setCarDrag(playercars[Menu::CarNo], kDrivingDrag, "panels_Functions");
     if (auto* vc = playercars[Menu::CarNo].getComponent<VehicleController>()) {

@@ -109,6 +109,7 @@ public:
     using PointerListener = std::function<void(const PointerEvent&)>;
     int addListener(PointerListener fn);
     void removeListener(int handle);
+    size_t listenerCount() const { return listeners_.size(); }
 
     // ---- the user-interface event system ----
     // The topmost UI object under a reference point that takes pointer events (a PointerTrigger,
