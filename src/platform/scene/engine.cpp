@@ -54,6 +54,8 @@ Engine::Engine(EngineConfig config)
     gCurrent = this;
     currentScheduler() = &scheduler_;
     slots_.emplace_back();  // index 0 unused
+    frameTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedFrameTime));
+    stepTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedStep));
     trace_.setRecording(config_.recordTrace);
     trace_.setEcho(config_.echoTrace);
     if (config_.dataDir.empty()) config_.dataDir = makeTempDataDir();
@@ -633,6 +635,17 @@ void Engine::runPendingStarts() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::runFrame(double frameTime) {
+    if (frameTime == config_.fixedFrameTime) {
+        runFrameTicks(frameTicks_);
+        return;
+    }
+    double exact = std::max(0.0, frameTime) * kTicksPerSecond + frameRemainder_;
+    double whole = std::floor(exact + 1e-6);  // 0.01 s is 720 ticks even when the product reads 719.99...
+    frameRemainder_ = std::max(0.0, exact - whole);
+    runFrameTicks(static_cast<int64_t>(whole));
+}
+
+void Engine::runFrameTicks(int64_t frameTicks) {
     Engine* previous = gCurrent;
     gCurrent = this;
     currentScheduler() = &scheduler_;
@@ -642,22 +655,25 @@ void Engine::runFrame(double frameTime) {
     completePendingLoad();
 
     // time
-    deltaTime_ = frameTime * timeScale_;
-    ++frameCount_;
-    if (frameTime == config_.fixedFrameTime) {
-        scaledFrames_ += timeScale_;
-        time_ = scaledFrames_ * config_.fixedFrameTime;
+    if (timeScale_ == 1.0f) {
+        deltaTicks_ = frameTicks;
     } else {
-        time_ += deltaTime_;
-        scaledFrames_ = time_ / config_.fixedFrameTime;
+        double exact = static_cast<double>(frameTicks) * timeScale_ + scaleRemainder_;
+        double whole = std::floor(exact + 1e-6);
+        scaleRemainder_ = std::max(0.0, exact - whole);
+        deltaTicks_ = static_cast<int64_t>(whole);
     }
+    ++frameCount_;
+    ticks_ += deltaTicks_;
+    time_ = ticksToSeconds(ticks_);
+    deltaTime_ = ticksToSeconds(deltaTicks_);
     scheduler_.setNow(time_);
 
     // 2. fixed steps
-    fixedAccumulator_ += deltaTime_;
+    fixedAccumulator_ += deltaTicks_;
     int guard = 0;
-    while (fixedAccumulator_ + 1e-9 >= config_.fixedStep && guard < 50) {
-        fixedAccumulator_ -= config_.fixedStep;
+    while (fixedAccumulator_ >= stepTicks_ && guard < 50) {
+        fixedAccumulator_ -= stepTicks_;
         for (auto* s : systems_) s->fixedStep(config_.fixedStep);
         ++guard;
     }

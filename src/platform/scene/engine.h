@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -119,10 +120,21 @@ public:
     Component& addComponentTo(GameObject& o, const TypeInfo& type);
 
     // ---- frame and time ----
+    // Game time is a whole number of ticks; seconds are derived from it, so a long run cannot drift.
+    // A tick is 1/72000 s: the frame times of the usual rates (24 to 240 Hz) and the physics step are
+    // whole numbers of ticks.
+    static constexpr int64_t kTicksPerSecond = 72000;
+    static int64_t secondsToTicks(double seconds) { return static_cast<int64_t>(std::llround(seconds * kTicksPerSecond)); }
+    static double ticksToSeconds(int64_t ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }
     void runFrame(double frameTime);
-    void runFrame() { runFrame(config_.fixedFrameTime); }
+    void runFrame() { runFrameTicks(frameTicks_); }
+    // One frame of `frameTicks` unscaled ticks.
+    void runFrameTicks(int64_t frameTicks);
     double time() const { return time_; }
+    int64_t ticks() const { return ticks_; }
     double deltaTime() const { return deltaTime_; }
+    int64_t deltaTicks() const { return deltaTicks_; }
+    int64_t frameTicks() const { return frameTicks_; }  // the fixed (headless) frame, in ticks
     double fixedDeltaTime() const { return config_.fixedStep; }
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
@@ -224,10 +236,15 @@ private:
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
     std::unique_ptr<AdNetwork> adNetwork_;
-    double time_ = 0;
-    double deltaTime_ = 0;
-    double scaledFrames_ = 0;
-    double fixedAccumulator_ = 0;
+    int64_t ticks_ = 0;            // game time
+    int64_t deltaTicks_ = 0;       // this frame's scaled advance
+    int64_t frameTicks_ = 1200;    // config_.fixedFrameTime in ticks
+    int64_t stepTicks_ = 1440;     // config_.fixedStep in ticks
+    int64_t fixedAccumulator_ = 0; // ticks not yet taken by a fixed step
+    double frameRemainder_ = 0;    // a frame time that is no whole number of ticks leaves its rest here
+    double scaleRemainder_ = 0;    // likewise a time scale that splits a tick
+    double time_ = 0;              // ticks_ in seconds
+    double deltaTime_ = 0;         // deltaTicks_ in seconds
     float timeScale_ = 1;
     uint64_t frameCount_ = 0;
     std::mt19937 rng_;
