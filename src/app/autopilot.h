@@ -104,6 +104,8 @@ private:
     void readZone(GameObject& o, BoxCollider& box, const Near& nearRoute);
     void pressButtons();
     void slideRobot();
+    void setSlider(Slider& s, float value);
+    void setControls(VehicleController& vc, float throttle, float brake, float steer);
     void driveCar();
     void driveOneTouch();
     void holdPedal(bool down);

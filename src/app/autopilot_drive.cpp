@@ -22,9 +22,7 @@ float braking(DrivingStyle style) { return style == DrivingStyle::Careful ? 2.5f
 
 void Autopilot::idle() {
     if (auto* vc = car_.getComponent<VehicleController>()) {
-        vc->throttle = 0;
-        vc->brake = 1;
-        vc->steer = 0;
+        setControls(*vc, 0, 1, 0);
     }
 }
 
@@ -225,9 +223,7 @@ bool Autopilot::recoverFromCrash() {
     // Just hit something: back off a little first.
     auto* vc = car_.getComponent<VehicleController>();
     if (!vc) return false;
-    vc->throttle = -1;
-    vc->brake = 0;
-    vc->steer = 0;
+    setControls(*vc, -1, 0, 0);
     activity_ = "backing off after a crash";
     return true;
 }
@@ -285,9 +281,7 @@ void Autopilot::driveCar() {
     } else if (err < -0.3f) {
         brake = std::clamp(-0.5f * err, 0.05f, 1.0f);
     }
-    vc->throttle = throttle;
-    vc->brake = brake;
-    vc->steer = steering(pos, heading, s_, v);
+    setControls(*vc, throttle, brake, steering(pos, heading, s_, v));
 }
 
 }  // namespace stopline

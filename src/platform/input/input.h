@@ -25,6 +25,10 @@
 namespace stopline {
 
 class DriveControl;
+class Button;
+class Slider;
+class InputField;
+class VehicleController;
 
 struct Touch {
     enum class Phase { Began, Moved, Stationary, Ended };
@@ -86,6 +90,26 @@ public:
     void referencePointerDown(glm::vec2 p);
     void referencePointerMove(glm::vec2 p);
     void referencePointerUp(glm::vec2 p);
+
+    // ---- the player's other hands: through here so that a recorded run can repeat them ----
+    // A gamepad's stick and triggers (steer -1..1, throttle 0..1, brake 0..1); added to driveInput().
+    void analogDrive(float steer, float throttle, float brake);
+    void setSlider(Slider& slider, float value);        // a slider dragged to a value, its events fire
+    void typeText(InputField& field, const std::string& text);  // text typed and committed to a field
+    void click(Button& button);                         // a button pressed by a hand that needs no pointer
+    // Throttle, brake and steering written to a car's controller (the autopilot's hands).
+    void driveController(VehicleController& vc, float throttle, float brake, float steer);
+    // A public operation with no argument on the first active instance of a component type (the
+    // pause key and button).
+    void callOperation(const std::string& typeName, const std::string& operation);
+    void applicationPause(bool paused);  // the window lost or got back the focus
+
+    // ---- recording and replay ----
+    // Every event above and every pointer, key and release event, as one line of text (reference
+    // pixels, object paths), told to the tap as it is fed. apply() performs such a line.
+    using Tap = std::function<void(const std::string& line)>;
+    void setTap(Tap tap) { tap_ = std::move(tap); }
+    bool apply(const std::string& line, std::string& error);
 
     // ---- read by the game ----
     int touchCount() const { return static_cast<int>(touches_.size()); }
@@ -154,6 +178,11 @@ private:
     std::vector<DriveControl*> controls_;
     std::vector<std::pair<int, PointerListener>> listeners_;
     int nextListener_ = 1;
+    DriveInput analog_;
+    Tap tap_;
+    void tell(const std::string& line) {
+        if (tap_) tap_(line);
+    }
 };
 
 }  // namespace stopline

@@ -180,6 +180,7 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     SceneLoader loader(*this);
     std::shared_ptr<const SceneData> data = readScene(buildOrder_[static_cast<size_t>(index)], error);
     if (!data) return false;
+    for (auto* s : systems_) s->beforeSceneLoad(name, inFrame_);
     // Build the new scene aside first: a bad file leaves the old scene as it was.
     std::vector<ObjectId> built;
     if (!loader.build(*data, nullptr, built, error)) {
@@ -645,7 +646,30 @@ void Engine::runFrame(double frameTime) {
     runFrameTicks(static_cast<int64_t>(whole));
 }
 
+Engine::ClockState Engine::clockState() const {
+    return ClockState{ticks_, fixedAccumulator_, frameCount_, frameRemainder_, scaleRemainder_, timeScale_};
+}
+
+void Engine::restoreClock(const ClockState& c) {
+    ticks_ = c.ticks;
+    fixedAccumulator_ = c.fixedAccumulator;
+    frameCount_ = c.frames;
+    frameRemainder_ = c.frameRemainder;
+    scaleRemainder_ = c.scaleRemainder;
+    timeScale_ = c.timeScale;
+    time_ = ticksToSeconds(ticks_);
+    scheduler_.setNow(time_);
+}
+
+void Engine::restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>& queued) {
+    rng_ = CountingRng(seed);
+    rng_.gen.discard(draws);
+    rng_.draws = draws;
+    randomQueue_ = queued;
+}
+
 void Engine::runFrameTicks(int64_t frameTicks) {
+    inFrame_ = true;
     Engine* previous = gCurrent;
     gCurrent = this;
     currentScheduler() = &scheduler_;
@@ -712,6 +736,7 @@ void Engine::runFrameTicks(int64_t frameTicks) {
 
     gCurrent = previous ? previous : this;
     if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+    inFrame_ = false;
 }
 
 void Engine::removeSystem(EngineSystem* s) { std::erase(systems_, s); }

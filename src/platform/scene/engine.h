@@ -46,6 +46,9 @@ public:
     virtual void afterFrame() {}
     virtual void objectDestroyed(GameObject&) {}
     virtual void sceneLoaded() {}
+    // A scene is about to be built (its file read well); `inFrame` when a requested load completes at
+    // the start of a frame rather than at once.
+    virtual void beforeSceneLoad(const std::string& /*name*/, bool /*inFrame*/) {}
 };
 
 class Engine;
@@ -139,6 +142,18 @@ public:
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
     uint64_t frameCount() const { return frameCount_; }
+    bool inFrame() const { return inFrame_; }  // inside runFrame (not between frames)
+    // Everything the clock is, for a replay that starts where a recorded run started.
+    struct ClockState {
+        int64_t ticks = 0;
+        int64_t fixedAccumulator = 0;
+        uint64_t frames = 0;
+        double frameRemainder = 0;
+        double scaleRemainder = 0;
+        float timeScale = 1;
+    };
+    ClockState clockState() const;
+    void restoreClock(const ClockState& c);
     Scheduler& scheduler() { return scheduler_; }
     void addSystem(EngineSystem* s) { systems_.push_back(s); }
     // The engine-owned system of type T, or nullptr.
@@ -159,6 +174,10 @@ public:
     int randomRangeExclusive(int minInclusive, int maxExclusive);
     float randomValue();  // 0..1
     void queueRandom(int value) { randomQueue_.push_back(value); }
+    // How many numbers the seeded source has given; restoreRandom() puts a new source where another stood.
+    uint64_t randomDraws() const { return rng_.draws; }
+    const std::deque<int>& randomQueue() const { return randomQueue_; }
+    void restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>& queued);
 
     // ---- device services ----
     bool internetReachable() const { return internet_; }
@@ -247,7 +266,21 @@ private:
     double deltaTime_ = 0;         // deltaTicks_ in seconds
     float timeScale_ = 1;
     uint64_t frameCount_ = 0;
-    std::mt19937 rng_;
+    // The seeded source, counting what it gives so that a replay can stand where a run started.
+    struct CountingRng {
+        using result_type = std::mt19937::result_type;
+        std::mt19937 gen;
+        uint64_t draws = 0;
+        explicit CountingRng(uint32_t seed) : gen(seed) {}
+        static constexpr result_type min() { return std::mt19937::min(); }
+        static constexpr result_type max() { return std::mt19937::max(); }
+        result_type operator()() {
+            ++draws;
+            return gen();
+        }
+    };
+    CountingRng rng_;
+    bool inFrame_ = false;
     std::deque<int> randomQueue_;
     bool internet_ = true;
     bool quitRequested_ = false;

@@ -1,0 +1,58 @@
+// What the run recorder needs to know of the game: which scenes are levels, what a level is called,
+// where the player car is, and which panels and hints are the judge's decisions.
+#include "level/gamemanager.h"
+#include "level/gamemanager_2.h"
+#include "platform/replay/run_recorder.h"
+#include "platform/ui/ui_components.h"
+#include "state/selection_record.h"
+
+namespace stopline {
+
+namespace {
+
+std::string levelLabel() {
+    if (MainMenuState::parking_mode) return "Parking " + std::to_string(MainMenuState::LevelNo + 1);
+    if (MainMenuState::School_Car) {
+        const int n = MainMenuState::LevelNo2;
+        return n < 10 ? "School " + std::to_string(n + 1) : "Driving " + std::to_string(n - 9);
+    }
+    return "One touch " + std::to_string(MainMenuState::LevelNo3 + 1);
+}
+
+// A hint reads as its text where it has one.
+std::string hintText(GameObject& o) {
+    if (auto* t = o.getComponentInChildren<Text>(); t && !t->getText().empty()) return t->getText();
+    return o.name;
+}
+
+RunRecorder::LevelView viewLevel(Engine&) {
+    RunRecorder::LevelView v;
+    auto add = [&](const ObjectRef& r, const char* kind, const std::string& what) {
+        if (GameObject* o = r.get()) v.watches.push_back({o->id(), kind, what});
+    };
+    if (Gamemanager* g = Gamemanager::instance.get()) {
+        if (GameObject* car = g->playercars[MainMenuState::CarNo].get()) v.subject = car->id();
+        for (int i = 0; i < static_cast<int>(g->startscenecpnls.size()); ++i)
+            if (GameObject* o = g->startscenecpnls[i].get()) v.watches.push_back({o->id(), "hint", hintText(*o)});
+        add(g->losspnl, "failure", "level failed");
+        add(g->fail_parking, "failure", "level failed");
+        add(g->schoolCongratsPanel, "complete", "level complete");
+        add(g->victorypnl, "complete", "level complete");
+    } else if (Gamemanager_2* g2 = Gamemanager_2::inst.get()) {
+        if (GameObject* car = g2->playercars[MainMenuState::CarNo].get()) v.subject = car->id();
+        add(g2->losspnl, "failure", "level failed");
+        add(g2->victorypnl, "complete", "level complete");
+    }
+    return v;
+}
+
+[[maybe_unused]] const bool installed = [] {
+    RunRecorder::setLevelScenes({"School_car_driving", "GamePlay_One_Touch"});
+    RunRecorder::setLabeller(levelLabel);
+    RunRecorder::setLevelViewer(viewLevel);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace stopline
