@@ -1,5 +1,7 @@
 #include "app/cli.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "app/autopilot_levels.h"
 #include "app/soak.h"
+#include "app/replay_command.h"
 #include "app/scenario_runner.h"
 #include "app/game_paths.h"
 
@@ -26,6 +29,7 @@ void usage(std::ostream& out) {
            "  stopline autoplay [LEVEL|all]    let the autopilot drive levels headless\n"
            "      LEVEL: GROUP:INDEX (school 0-9, driving 10-14, parking 0-19, onetouch 0-4) or a GROUP;\n"
            "      --reckless  break the rules instead of keeping them;  --car N;  --limit SECONDS;  --verbose\n"
+           "  stopline replay FILE [--trace]   play a recorded run back headless (--window: on screen)\n"
            "  stopline soak [--hours H]        a random player for H hours of game time (default 10)\n"
            "options: --data DIR  --seed N  --fps N  --assets DIR\n";
 }
@@ -87,7 +91,7 @@ int runCommandLine(int argc, char** argv) {
             options.trace = true;
         } else if (command.empty() && a == "soak") {
             command = a;
-        } else if (command.empty() && (a == "run" || a == "autoplay")) {
+        } else if (command.empty() && (a == "run" || a == "autoplay" || a == "replay")) {
             command = a;
         } else if (!a.empty() && a[0] == '-' && command.empty()) {
             // Options of the desktop game (--screenshot ...) are read there.
@@ -102,6 +106,16 @@ int runCommandLine(int argc, char** argv) {
             return 2;
         }
         return runScenarioFiles(args, options, std::cout);
+    }
+    if (command == "replay") {
+        // In the window (--window) the drive plays back on screen; otherwise headless.
+        bool window = std::find(args.begin(), args.end(), "--window") != args.end();
+        if (window) {
+            if (DesktopEntry entry = desktopEntry()) return entry(options, args);
+            std::cerr << "stopline: this build has no desktop window\n";
+            return 2;
+        }
+        return runReplayCommand(args, options, std::cout, std::cerr);
     }
     if (command == "soak") {
         SoakOptions soak;

@@ -86,8 +86,12 @@ TEST(FramePacer, InputReachesTheFrameThatEndsAfterIt) {
     // 144 Hz: a refresh that runs no frame keeps its input for a later one.
     FramePacer fast(1200);
     FramePacer::Plan a = fast.advance(1.0 / 144);
-    EXPECT_EQ(a.frames, 1);
+    EXPECT_EQ(a.frames, 0);
+    EXPECT_EQ(fast.frameFor(a, 0.5), 0);
     FramePacer::Plan b = fast.advance(1.0 / 144);
     EXPECT_EQ(b.frames, 0);
-    EXPECT_EQ(fast.frameFor(b, 0.5), 0);
+    FramePacer::Plan c = fast.advance(1.0 / 144);
+    EXPECT_EQ(c.frames, 1) << "the frame ending at 1/60 s runs once the display has passed it";
+    EXPECT_EQ(fast.frameFor(c, 0.0), 1) << "input made before the frame's end reaches it";
+    EXPECT_EQ(fast.frameFor(c, 1.0), 0) << "input after it waits for the next";
 }

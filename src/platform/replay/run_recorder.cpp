@@ -156,7 +156,7 @@ void RunRecorder::input(const std::string& line) {
 }
 
 void RunRecorder::traceLine(const std::string& line) {
-    if (!hashing_) return;
+    if (!hashing_ || finishedRun_) return;
     hash_ = fnv1a(line + "\n", hash_);
     ++lineCount_;
     if (keepLines_) lines_.push_back(line);
@@ -190,6 +190,7 @@ void RunRecorder::note(const std::string& kind, const std::string& what, int coi
 }
 
 RunFile RunRecorder::snapshot() const {
+    if (finishedRun_ && !finished_.empty()) return finished_.back();
     RunFile f = run_;
     f.endFrame = engine_.frameCount();
     f.endHash = hash_;

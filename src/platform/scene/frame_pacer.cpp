@@ -13,12 +13,13 @@ FramePacer::Plan FramePacer::advance(double seconds) {
     // A refresh within an eighth of a whole number of frames is that number: vsync jitter must not
     // make a 60 Hz display alternate between zero and two frames.
     const int64_t whole = (elapsed + frameTicks_ / 2) / frameTicks_;
-    if (whole >= 1 && std::llabs(elapsed - whole * frameTicks_) * 8 <= frameTicks_) elapsed = whole * frameTicks_;
+    const bool locked = whole >= 1 && std::llabs(elapsed - whole * frameTicks_) * 8 <= frameTicks_;
+    if (locked) elapsed = whole * frameTicks_;
     p.clockFrom = clock_;
     p.simulatedFrom = simulated_;
     clock_ += elapsed;
-    int64_t behind = clock_ - simulated_;
-    int64_t frames = behind > 0 ? (behind + frameTicks_ - 1) / frameTicks_ : 0;
+    // The frames that end by the display clock: input made up to that moment has been seen.
+    int64_t frames = (clock_ - simulated_) / frameTicks_;
     if (frames > maxFrames_) {
         // A stall: catch up a bounded number of frames and let the display clock jump back to them.
         frames = maxFrames_;
@@ -28,7 +29,10 @@ FramePacer::Plan FramePacer::advance(double seconds) {
     simulated_ += frames * frameTicks_;
     p.frames = static_cast<int>(frames);
     p.clockTo = clock_;
-    p.blend = 1.0 - static_cast<double>(simulated_ - clock_) / static_cast<double>(frameTicks_);
+    // The picture shows the game one frame behind the display clock, between the last two frames;
+    // a display locked to the frame rate shows the newest frame as it is.
+    const int64_t ahead = clock_ - simulated_;
+    p.blend = (locked && ahead == 0) || p.dropped ? 1.0 : static_cast<double>(ahead) / static_cast<double>(frameTicks_);
     return p;
 }
 

@@ -2,11 +2,12 @@
 // fixed frame time (1/60 s), whatever the display's refresh rate, and the picture is drawn between
 // the last two frames.
 //
-// Each display frame reports its real duration. The pacer keeps a display clock in ticks: it runs as
-// many engine frames as bring the game to or past that clock, and says how far the clock lies
-// between the last two (the blend weight: 1 draws the newest frame as it is). A duration within an
-// eighth of a whole number of engine frames counts as that number, so a 60 Hz or 30 Hz display runs
-// one or two frames per refresh and draws the newest one unblended. After a stall, at most
+// Each display frame reports its real duration. The pacer keeps a display clock in ticks: it runs
+// every engine frame that ends by that clock, and the picture shows the game one frame behind the
+// clock, blended between the last two frames (the blend weight: 0 draws the frame before the newest,
+// 1 the newest). A duration within an eighth of a whole number of engine frames counts as that
+// number, so a 60 Hz or 30 Hz display runs one or two frames per refresh and draws the newest one
+// as it is. After a stall, at most
 // `maxFrames` frames catch up and the rest of the backlog is dropped, so a stall cannot spiral.
 //
 // Input made during a display frame takes effect before the first engine frame whose end is at or
@@ -15,6 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <utility>
 
 namespace stopline {
 
@@ -49,7 +53,25 @@ private:
     int64_t frameTicks_;
     int maxFrames_;
     int64_t clock_ = 0;      // where the display is
-    int64_t simulated_ = 0;  // where the engine is: clock_ <= simulated_ < clock_ + frameTicks_
+    int64_t simulated_ = 0;  // where the engine is: simulated_ <= clock_ < simulated_ + frameTicks_
+};
+
+// Input waiting for its engine frame: each with the display-clock moment it was made.
+class PacedInput {
+public:
+    void push(int64_t clock, std::function<void()> fn) { queue_.emplace_back(clock, std::move(fn)); }
+    // Runs, in the order made, everything made at or before `frameEnd` (the frame about to run ends then).
+    void runDue(int64_t frameEnd) {
+        while (!queue_.empty() && queue_.front().first <= frameEnd) {
+            auto fn = std::move(queue_.front().second);
+            queue_.pop_front();
+            fn();
+        }
+    }
+    bool empty() const { return queue_.empty(); }
+
+private:
+    std::deque<std::pair<int64_t, std::function<void()>>> queue_;
 };
 
 }  // namespace stopline
