@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "desktop/audio_mixer.h"
+#include "platform/scene/frame_pacer.h"
+#include "platform/scene/pose_blend.h"
 #include "desktop/desktop_options.h"
 #include "render/gpu.h"
 #include "render/scene_renderer.h"
@@ -45,8 +47,14 @@ public:
     void afterFrame(Engine& engine);
 
     // ---- play in the window
-    // Handles the pending events; false when the player closed the window.
+    // Handles the pending events at once; false when the player closed the window.
     bool pumpEvents(Engine& engine);
+    // The window's fixed step: the pending events, each queued for the engine frame the pacer gives
+    // the moment SDL stamped it with (`fromMs`..`toMs` is this display frame on SDL's clock).
+    bool pumpEvents(Engine& engine, const FramePacer::Plan& plan, uint32_t fromMs, uint32_t toMs, PacedInput& queue);
+    // Frames are drawn by drawBlended() once per display frame, not by each engine frame.
+    void setPaced(bool on) { paced_ = on; }
+    void drawBlended(Engine& engine, double blend, PoseBlend* poses);
     void present();
 
     // ---- screenshots
@@ -69,6 +77,7 @@ public:
 
 private:
     void drawFrame(Engine& engine);
+    void takeShotIfAsked();
     void handleEvent(Engine& engine, const SDL_Event& e);
     void updateLetterbox();
     void pollGamepad(Engine& engine);
@@ -100,6 +109,7 @@ private:
     ObjectId draggingSlider_;
     SDL_GameController* pad_ = nullptr;
     bool padDriving_ = false;
+    bool paced_ = false;
     bool keptAwake_ = false;
     bool phaseTiming_ = false;
     int shotsTaken_ = 0;
