@@ -2,6 +2,7 @@
 // byte; a level played through the window's fixed step at 30, 60 and 144 Hz with the same input
 // gets the same decisions; a damaged run file gives one clear error.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "app/autopilot_levels.h"
 #include "app/replay_command.h"
+#include "app/scenario_runner.h"
 #include "platform/input/input.h"
 #include "platform/replay/run_player.h"
 #include "platform/replay/run_recorder.h"
@@ -88,6 +90,30 @@ TEST(RunFileErrors, ADamagedOrCutFileGivesOneClearError) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(why.find('\n'), std::string::npos) << "one line: " << why;
     }
+}
+
+TEST(SaveRun, AScenarioSavesTheRunSoFarAndItReplays) {
+    const std::string file = std::string(::testing::TempDir()) + "stopline-save-run-test.run";
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n"
+                            "record MainMenu.School_Car true\nrecord MainMenu.LevelNo2 2\n"
+                            "load \"School_car_driving\"\ndrive reckless\nwait 20\nsave run \"" + file + "\"\n";
+    RunOptions options;
+    ScenarioResult r = runScenarioText(scn, "save.scn", options);
+    ASSERT_TRUE(r.passed) << r.message;
+    RunFile run;
+    std::string error;
+    ASSERT_TRUE(readRunFile(file, run, error)) << error;
+    EXPECT_EQ(run.label, "School 3");
+    EXPECT_EQ(run.endFrame - run.clock.frames, 1200u) << "twenty seconds of the level";
+    ReplayOutcome out = replayRun(run, STOPLINE_ASSET_DIR, false);
+    EXPECT_TRUE(out.ok) << out.error;
+    std::remove(file.c_str());
+
+    // Before a level loads there is no run to save.
+    ScenarioResult none = runScenarioText(std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\nsave run \"" + file + "\"\n",
+                                          "none.scn", options);
+    EXPECT_FALSE(none.passed);
+    EXPECT_NE(none.message.find("no level run"), std::string::npos) << none.message;
 }
 
 // The window's loop without a window: display frames of 1/hz s, input made at given real moments
