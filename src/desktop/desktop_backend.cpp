@@ -41,7 +41,7 @@ private:
 };
 
 [[maybe_unused]] const bool registered = (registerEngineSystem(1000, [](Engine& e) -> std::unique_ptr<EngineSystem> {
-                                              if (!gActive) return std::make_unique<EngineSystem>();
+                                              if (!gActive || e.config().background) return std::make_unique<EngineSystem>();
                                               return std::make_unique<DesktopSystem>(e);
                                           }),
                                           true);

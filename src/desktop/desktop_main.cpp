@@ -27,6 +27,7 @@
 #include "platform/replay/run_recorder.h"
 #include "platform/replay/run_player.h"
 #include "app/replay_command.h"
+#include "level/run_review.h"
 
 extern char** environ;
 
@@ -66,6 +67,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
         return 1;
     }
     backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
+    RunReview::installed = o.review;
     bool passed = true;
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);
@@ -102,7 +104,8 @@ int playInWindow(DesktopBackend& backend, const RunOptions& runOptions, const De
     std::string dataDir = replay ? std::string() : run.dataDir.empty() ? defaultDataDir() : run.dataDir;
     Engine engine(engineConfigFor(run, dataDir));
     engine.urlOpener = openWithSystem;
-    if (!replay) RunRecorder::keepRunsIn(dataDir);  // the last runs of each level, for the review from the level list
+    if (!replay) RunRecorder::keepRunsIn(dataDir);
+    RunReview::installed = !replay;  // the last runs of each level, for the review from the level list
     std::string error;
     std::unique_ptr<RunPlayer> player;
     if (replay) {

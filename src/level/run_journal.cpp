@@ -2,6 +2,7 @@
 // where the player car is, and which panels and hints are the judge's decisions.
 #include "level/gamemanager.h"
 #include "level/gamemanager_2.h"
+#include "level/run_review.h"
 #include "platform/replay/run_recorder.h"
 #include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
@@ -46,7 +47,30 @@ RunRecorder::LevelView viewLevel(Engine&) {
     return v;
 }
 
+// Puts the review on the canvas of every level scene while the game plays in its window.
+class ReviewInstaller : public EngineSystem {
+public:
+    explicit ReviewInstaller(Engine& e) : engine_(e) {}
+    void sceneLoaded() override {
+        if (!RunReview::installed || engine_.config().background) return;
+        const std::string& scene = engine_.activeSceneName();
+        if (scene != "School_car_driving" && scene != "GamePlay_One_Touch") return;
+        GameObject* canvas = engine_.findByPath("/Canvas");
+        if (!canvas) return;
+        GameObject& o = engine_.createObject("RunReview", canvas);
+        auto& rt = o.addComponent<RectTransform>();
+        rt.anchorMin = {0, 0};
+        rt.anchorMax = {1, 1};
+        rt.sizeDelta = {0, 0};
+        o.addComponent<RunReview>();
+    }
+
+private:
+    Engine& engine_;
+};
+
 [[maybe_unused]] const bool installed = [] {
+    registerEngineSystem(950, [](Engine& e) -> std::unique_ptr<EngineSystem> { return std::make_unique<ReviewInstaller>(e); });
     RunRecorder::setLevelScenes({"School_car_driving", "GamePlay_One_Touch"});
     RunRecorder::setLabeller(levelLabel);
     RunRecorder::setLevelViewer(viewLevel);

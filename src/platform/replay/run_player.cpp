@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/input/input.h"
+#include "platform/scene/game_object.h"
 #include "platform/replay/run_recorder.h"
 #include "platform/scene/type_registry.h"
 #include "platform/services/pref_store.h"
@@ -190,6 +191,45 @@ bool RunPlayer::playToEnd(std::string& error) {
         }
     }
     return true;
+}
+
+bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
+                            std::vector<PoseSample>& out, std::string& error) {
+    out.clear();
+    // The replay sets the selection record to the run's; the game around it keeps its own.
+    std::vector<std::pair<const StaticInfo*, Value>> kept;
+    for (const auto& [name, info] : StaticRegistry::instance().all()) kept.emplace_back(&info, info.get());
+    bool ok = true;
+    {
+        EngineConfig c;
+        c.assetsDir = assetsDir;
+        c.seed = run.seed;
+        c.fixedFrameTime = 1.0 / run.fps;
+        c.fixedStep = run.step;
+        c.recordTrace = false;
+        c.background = true;
+        Engine engine(c);
+        RunPlayer player(engine, run);
+        if (!engine.loadAssets(error) || !player.start(error)) {
+            ok = false;
+        } else {
+            RunRecorder* rec = RunRecorder::of(engine);
+            const uint64_t start = run.clock.frames;
+            while (player.step(error)) {
+                const uint64_t f = engine.frameCount() - start;
+                if (f < fromFrame) continue;
+                GameObject* car = rec ? engine.get(rec->subject()) : nullptr;
+                if (car) out.push_back({car->position(), car->rotation()});
+                if (f >= toFrame) break;
+            }
+            if (!error.empty()) ok = false;
+        }
+    }
+    for (auto& [info, v] : kept) {
+        std::string why;
+        info->set(v, why);
+    }
+    return ok && !out.empty();
 }
 
 }  // namespace stopline

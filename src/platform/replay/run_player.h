@@ -6,11 +6,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/replay/run_file.h"
 #include "platform/scene/engine.h"
 
 namespace stopline {
+
+struct PoseSample {
+    glm::vec3 position{0};
+    glm::quat rotation{1, 0, 0, 0};
+};
 
 class RunPlayer : public EngineSystem {
 public:
@@ -33,6 +41,12 @@ public:
     // Frames from the run's start, and how many it has.
     uint64_t framesPlayed() const;
     uint64_t frameTotal() const { return run_.endFrame - run_.clock.frames; }
+
+    // The pose of the run's subject (the player car) at the end of each frame from `fromFrame` to
+    // `toFrame` (run frames, counted from its start), replayed aside in an engine that is never
+    // drawn. The process-wide statics are as they were afterwards.
+    static bool subjectPath(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
+                            std::vector<PoseSample>& out, std::string& error);
 
     void beforeUpdate() override;
     void afterFrame() override;

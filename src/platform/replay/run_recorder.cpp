@@ -220,7 +220,7 @@ void RunRecorder::finishNow(char phase) {
 
 void RunRecorder::keepOnDisk(const RunFile& f) {
     const std::string& dir = keptDirectory();
-    if (dir.empty()) return;
+    if (dir.empty() || engine_.config().background) return;
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path runs = fs::path(dir) / "runs";

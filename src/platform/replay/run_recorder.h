@@ -64,6 +64,8 @@ public:
 
     // ---- the run ----
     bool recording() const { return recording_; }
+    bool runFinished() const { return recording_ && finishedRun_; }
+    ObjectId subject() const { return subject_; }
     // The run so far, ending now.
     RunFile snapshot() const;
     // Starts a run here (between frames) as a level load would; tests and scenarios.

@@ -35,6 +35,7 @@ struct EngineConfig {
     bool internet = true;
     bool recordTrace = true;
     bool echoTrace = false;     // print each trace line as it is recorded
+    bool background = false;    // computes aside (a review's replay): never drawn, heard or kept
 };
 
 // A subsystem that takes part in the frame (physics, input, the ad network, the desktop backend).
