@@ -23,7 +23,7 @@ std::string levelLabel() {
 // A hint reads as its text where it has one.
 std::string hintText(GameObject& o) {
     if (auto* t = o.getComponentInChildren<Text>(); t && !t->getText().empty()) return t->getText();
-    return o.name;
+    return "";
 }
 
 RunRecorder::LevelView viewLevel(Engine&) {

@@ -173,6 +173,9 @@ bool RunReview::takeRun() {
 }
 
 void RunReview::update() {
+    // While the review is up, what the level shows later (its result panels coming one after
+    // another) waits behind it, and comes back with the rest.
+    if (!hidden_.empty()) hideResultPanels(true);
     if (replaying()) {
         cursor_ += speed_;
         if (cursor_ >= static_cast<double>(path_.size() - 1)) {
@@ -215,8 +218,8 @@ void RunReview::lateUpdate() {
     cam->setEulerAngles({pitch, yaw, 0});
 }
 
-void RunReview::hideResultPanels() {
-    if (!hidden_.empty()) return;
+void RunReview::hideResultPanels(bool more) {
+    if (!hidden_.empty() && !more) return;
     GameObject* canvas = gameObject().parent();
     if (!canvas) return;
     for (ObjectId id : canvas->children()) {
@@ -224,7 +227,8 @@ void RunReview::hideResultPanels() {
         if (!c || c == &gameObject() || !c->activeSelf()) continue;
         hidden_.push_back(ObjectRef(c));
     }
-    for (auto& r : hidden_) r.hide();
+    for (auto& r : hidden_)
+        if (r.get() && r.get()->activeSelf()) r.hide();
 }
 
 void RunReview::restoreResultPanels() {

@@ -55,7 +55,7 @@ private:
     bool takeRun();
     void fillRows();
     void endReplay();
-    void hideResultPanels();
+    void hideResultPanels(bool more = false);
     void restoreResultPanels();
 
     RunFile run_;
