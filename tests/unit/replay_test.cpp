@@ -11,6 +11,7 @@
 #include "app/autopilot_levels.h"
 #include "app/replay_command.h"
 #include "app/scenario_runner.h"
+#include "level/run_review.h"
 #include "platform/input/input.h"
 #include "platform/replay/run_player.h"
 #include "platform/replay/run_recorder.h"
@@ -114,6 +115,40 @@ TEST(SaveRun, AScenarioSavesTheRunSoFarAndItReplays) {
                                           "none.scn", options);
     EXPECT_FALSE(none.passed);
     EXPECT_NE(none.message.find("no level run"), std::string::npos) << none.message;
+}
+
+TEST(Review, TheListTheReplayBeforeAnEventAndBackToThePanel) {
+    RunReview::installed = true;
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n" + R"(
+record MainMenu.School_Car true
+record MainMenu.LevelNo2 0
+load "School_car_driving"
+expect inactive "/Canvas/RunReview/ReviewButton"
+drive reckless
+waitfor visible "/Canvas/RunReview/ReviewButton" within 120
+expect visible "/Canvas/congtrats_pnl"
+click "/Canvas/RunReview/ReviewButton"
+expect visible "/Canvas/RunReview/List"
+expect inactive "/Canvas/congtrats_pnl"
+expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1"
+click "/Canvas/RunReview/List/Row7"
+expect visible "/Canvas/RunReview/Replay"
+expect active ReviewMarker
+expect active ReviewCamera
+click "/Canvas/RunReview/Replay/Half"
+frames 400
+expect visible "/Canvas/RunReview/Replay"
+frames 300
+expect visible "/Canvas/RunReview/List"
+expect inactive "/Canvas/RunReview/Replay"
+click "/Canvas/RunReview/List/Back"
+expect visible "/Canvas/congtrats_pnl"
+expect visible "/Canvas/RunReview/ReviewButton"
+)";
+    RunOptions options;
+    ScenarioResult r = runScenarioText(scn, "review.scn", options);
+    RunReview::installed = false;
+    EXPECT_TRUE(r.passed) << r.message;
 }
 
 // The window's loop without a window: display frames of 1/hz s, input made at given real moments
