@@ -44,16 +44,6 @@ void Autopilot::setSlider(Slider& s, float value) {
     else s.setValue(value);
 }
 
-void Autopilot::setControls(VehicleController& vc, float throttle, float brake, float steer) {
-    if (Input* in = engine_.system<Input>()) {
-        in->driveController(vc, throttle, brake, steer);
-        return;
-    }
-    vc.throttle = throttle;
-    vc.brake = brake;
-    vc.steer = steer;
-}
-
 void Autopilot::slideRobot() {
     GameObject* o = slider_.get();
     auto* s = o ? o->getComponent<Slider>() : nullptr;

@@ -196,6 +196,7 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
             return run;
         }
         pilot = std::make_unique<Autopilot>(*engine, options.style);
+        pilot->useKeyboard(options.keyboard);
         RunRecorder* recorder = RunRecorder::of(*engine);
         const int coinsBefore = engine->prefs().getInt("coins", 0);
         const double limit = options.timeLimit > 0 ? options.timeLimit : defaultTimeLimit(level.group);
@@ -311,6 +312,8 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
                 return 2;
             }
             options.runsDir = args[++i];
+        } else if (a == "--keyboard") {
+            options.keyboard = true;
         } else if (a == "--careful") {
             options.style = DrivingStyle::Careful;
         } else if (a == "--car") {

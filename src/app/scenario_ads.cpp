@@ -119,9 +119,14 @@ bool consentAnswer(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string
                            : what == "refuse" ? ConsentChoice::Refused
                                               : ConsentChoice::Custom;
     std::array<bool, kConsentPurposeCount> purposes{};
+    std::vector<std::string> named;
     for (size_t i = 1; i < cmd.args.size(); ++i) {
-        const std::string& p = cmd.args[i].text;
-        if (p.empty()) continue;
+        if (cmd.args[i].kind == ScenarioArg::Kind::List)
+            for (const ScenarioArg& item : cmd.args[i].items) named.push_back(item.text);
+        else if (cmd.args[i].kind != ScenarioArg::Kind::Absent)
+            named.push_back(cmd.args[i].text);
+    }
+    for (const std::string& p : named) {
         if (choice != ConsentChoice::Custom) {
             error = "consent answer " + what + " takes no purposes";
             return false;
@@ -137,9 +142,11 @@ bool consentAnswer(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string
     return true;
 }
 
-St consentForm(ScenarioContext& ctx, const ScenarioExpr&, ExprOutcome& out, std::string&) {
-    out.holds = ctx.engine().adNetwork().consentFormShowing();
-    out.actualText = *out.holds ? "the consent form is on screen" : "no consent form on screen";
+// `consent form on|off`: the consent form is (not) on screen.
+St consentForm(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string&) {
+    const bool showing = ctx.engine().adNetwork().consentFormShowing();
+    out.holds = showing == (e.args[0].text == "on");
+    out.actualText = showing ? "the consent form is on screen" : "no consent form on screen";
     return St::Ok;
 }
 
@@ -167,7 +174,7 @@ St adsShowing(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std
     registerScenarioCommand("consent", consentCmd);
     scenarioCommands()["consent answer"] =
         scenarioCommandEntry({"consent|refuse", "options [store|personalised|measure...]"}, consentAnswer);
-    scenarioExpressions()["consent form"] = scenarioExpressionEntry({""}, consentForm);
+    scenarioExpressions()["consent form"] = scenarioExpressionEntry({"on|off"}, consentForm);
     registerScenarioExpression("ads count", adsCount);
     registerScenarioExpression("ads last", adsLast);
     registerScenarioExpression("ads showing", adsShowing);

@@ -25,6 +25,10 @@ void OneTouchCamera::lateUpdate() {
         pos = gameObject().position() + (desired - gameObject().position()) * t;
     }
     placed_ = true;
+    // Nothing between the car and the camera: in front of the first blocker.
+    clearance_.refresh(engine());
+    const glm::vec3 focus = car->position() + glm::vec3(0, lookHeight, 0);
+    pos = focus + (pos - focus) * std::max(0.15f, clearance_.clearFraction(focus, pos));
     gameObject().setPosition(pos);
     glm::vec3 dir = car->position() + glm::vec3(0, lookHeight, 0) - pos;
     if (glm::length(dir) < 1e-4f) return;

@@ -469,7 +469,8 @@ DriveInput Input::driveInput() const {
     DriveInput in;
     in.throttle = axis("Vertical") + analog_.throttle;
     in.brake = std::clamp(axis("Brake") + analog_.brake, 0.0f, 1.0f);
-    in.steer = axis("Horizontal") + analog_.steer;
+    in.steerKeys = axis("Horizontal");
+    in.steer = in.steerKeys + analog_.steer;  // a stick is a wheel of its own: no gradual turning
     bool arrows = VehicleController::controlType == VehicleController::ControlType::ArrowButtons;
     for (DriveControl* c : controls_) {
         if (!c->pressed || !c->isActiveAndEnabled()) continue;
@@ -477,13 +478,19 @@ DriveInput Input::driveInput() const {
         if (r == "throttle") in.pressed = true;
         else if (r == "brake") in.brake = 1;
         else if (r == "reverse") in.throttle = -1;
-        else if (r == "left" && arrows) in.steer -= 1;
-        else if (r == "right" && arrows) in.steer += 1;
+        else if (r == "left" && arrows) in.steer -= 1, in.steerKeys -= 1;
+        else if (r == "right" && arrows) in.steer += 1, in.steerKeys += 1;
         else if (r == "wheel" && !arrows) in.steer += c->wheel;
     }
     in.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);
+    in.steerKeys = std::clamp(in.steerKeys, -1.0f, 1.0f);
     return in;
+}
+
+void Input::showKeySteer(float position) {
+    for (DriveControl* c : controls_)
+        if (c->role == "wheel" && !c->pressed) c->wheel = position;
 }
 
 // ---------------------------------------------------------------- the UI event system

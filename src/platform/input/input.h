@@ -48,7 +48,8 @@ struct ScreenRect {
 struct DriveInput {
     float throttle = 0;  // -1 .. 1
     float brake = 0;     // 0 .. 1
-    float steer = 0;     // -1 .. 1
+    float steer = 0;     // -1 .. 1, everything together
+    float steerKeys = 0;  // the part of `steer` from keys and arrow buttons (-1, 0, 1): turned gradually
     bool pressed = false;  // a "throttle" drive control is held
 };
 
@@ -146,6 +147,8 @@ public:
     // One pointer-down event sent to an object as a press there would send it; no release follows.
     static void simulatePointerDown(GameObject& o);
 
+    // The wheel on screen turns with the keys: released wheel controls show this position.
+    void showKeySteer(float position);
     // Called by DriveControl when it wakes.
     void controlWoke(DriveControl& c);
 

@@ -395,9 +395,9 @@ bool ConsentRecord::personalised() const {
 ConsentPurposeText consentPurposeText(ConsentPurpose purpose) {
     switch (purpose) {
         case ConsentPurpose::StoreOnDevice:
-            return {"Store and read information on this device", "Lets the ad network keep an identifier for you."};
+            return {"Store information on this device", "Lets the ad network keep an identifier for you."};
         case ConsentPurpose::PersonalisedAds:
-            return {"Personalised advertising", "Ads chosen from what the network knows about you."};
+            return {"Personalised advertising", "Ads picked from what the network knows of you."};
         case ConsentPurpose::MeasureAds:
             return {"Measure advertising", "Counts which ads were seen and tapped."};
     }
