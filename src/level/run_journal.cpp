@@ -54,7 +54,11 @@ public:
     void sceneLoaded() override {
         if (!RunReview::installed || engine_.config().background) return;
         const std::string& scene = engine_.activeSceneName();
-        if (scene != "School_car_driving" && scene != "GamePlay_One_Touch") return;
+        const bool menu = scene == "Main Menu";
+        if (scene != "School_car_driving" && scene != "GamePlay_One_Touch" && !menu) {
+            RunReview::pending.reset();
+            return;
+        }
         GameObject* canvas = engine_.findByPath("/Canvas");
         if (!canvas) return;
         GameObject& o = engine_.createObject("RunReview", canvas);
@@ -62,7 +66,7 @@ public:
         rt.anchorMin = {0, 0};
         rt.anchorMax = {1, 1};
         rt.sizeDelta = {0, 0};
-        o.addComponent<RunReview>();
+        o.addComponent<RunReview>().menu = menu;
     }
 
 private:

@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "level/gamemanager.h"
 #include "level/gamemanager_2.h"
@@ -9,6 +13,7 @@
 #include "platform/replay/run_recorder.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
+#include "platform/scene/type_registry.h"
 #include "platform/ui/event_binding.h"
 #include "platform/ui/ui_components.h"
 
@@ -145,6 +150,26 @@ void RunReview::awake() {
     player_.hide();
 }
 
+void RunReview::start() {
+    if (menu) {
+        if (GameObject* b = reviewButton_.get()) {
+            if (auto* rt = b->getComponent<RectTransform>()) {
+                rt->anchorMin = rt->anchorMax = {0.12f, 0.08f};
+            }
+            if (auto* t = b->getComponentInChildren<Text>()) t->setText("Past runs");
+        }
+        return;
+    }
+    if (pending) {
+        // Opened from the menu: the level stands still behind its review.
+        RunFile run = std::move(*pending);
+        pending.reset();
+        levelReview_ = true;
+        engine().setTimeScale(0);
+        reviewRun(std::move(run));
+    }
+}
+
 void RunReview::onDestroy() {
     if (GameObject* g = ghost_.get()) engine().destroy(*g);
     if (GameObject* m = marker_.get()) engine().destroy(*m);
@@ -164,6 +189,26 @@ void RunReview::reviewRun(RunFile run) {
 }
 
 bool RunReview::takeRun() {
+    if (menu) {
+        keptFiles_ = RunRecorder::keptRuns("");
+        events_.clear();
+        for (const auto& f : keptFiles_) {
+            std::ifstream in(f, std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            std::string why;
+            auto r = RunFile::read(ss.str(), why);
+            JudgeEvent e;  // a row of the list: one kept run
+            e.kind = "run";
+            e.what = r ? r->label : std::filesystem::path(f).filename().string() + ": " + why;
+            if (r)
+                for (const auto& j : r->judged) e.coins += j.coins;
+            events_.push_back(e);
+        }
+        run_ = RunFile{};
+        run_.label = "Past runs";
+        return !events_.empty();
+    }
     if (haveRun_) return true;
     RunRecorder* rec = RunRecorder::of(engine());
     if (!rec || rec->finished().empty()) return false;
@@ -180,8 +225,7 @@ void RunReview::update() {
         cursor_ += speed_;
         if (cursor_ >= static_cast<double>(path_.size() - 1)) {
             cursor_ = static_cast<double>(path_.size() - 1);
-            heldAtEnd_ += engine().deltaTime();
-            if (heldAtEnd_ > 1.5) endReplay();
+            if (++heldAtEnd_ > 90) endReplay();  // counted in frames: a level opened for review stands still
         }
         if (!replaying()) return;
         const size_t i = static_cast<size_t>(cursor_);
@@ -195,7 +239,18 @@ void RunReview::update() {
     }
     if (listOpen()) return;
     RunRecorder* rec = RunRecorder::of(engine());
-    const bool ready = haveRun_ || (rec && rec->runFinished());
+    bool ready = haveRun_ || (rec && rec->runFinished());
+    if (menu) {
+        // Beside the level lists, when runs are kept.
+        ready = false;
+        if (GameObject* canvas = gameObject().parent())
+            for (ObjectId id : canvas->children())
+                if (GameObject* c = engine().get(id); c && c->activeSelf() && c->name.size() > 11 &&
+                                                      c->name.compare(c->name.size() - 11, 11, "LevelsPanel") == 0)
+                    ready = true;
+        if (ready && (frameCount_++ % 60) == 0) keptFiles_ = RunRecorder::keptRuns("");
+        ready = ready && !keptFiles_.empty();
+    }
     GameObject* b = reviewButton_.get();
     if (b && ready != b->activeSelf()) ready ? reviewButton_.show() : reviewButton_.hide();
 }
@@ -250,6 +305,7 @@ void RunReview::fillRows() {
         std::string text = clock(e.time - start) + "   " + kindName(e.kind);
         if (e.coins) text += "  " + coinsText(e.coins);
         if (!e.what.empty() && e.kind != "reward" && e.kind != "fine") text += "   " + e.what.substr(0, 60);
+        if (menu) text = e.what + "   " + (e.coins >= 0 ? "+" : "") + std::to_string(e.coins) + " coins";
         if (auto* t = row->getComponentInChildren<Text>()) t->setText(text);
         if (auto* b = row->getComponent<Button>(); b && !b->onClick.empty()) b->onClick[0].arg = Value(static_cast<int>(k));
         rows_[static_cast<size_t>(i)].show();
@@ -258,8 +314,9 @@ void RunReview::fillRows() {
         if (auto* tx = t->getComponentInChildren<Text>()) {
             int coins = 0;
             for (const auto& e : events_) coins += e.coins;
-            tx->setText(run_.label + ": " + std::to_string(events_.size()) + " events, " + (coins >= 0 ? "+" : "") +
-                        std::to_string(coins) + " coins");
+            tx->setText(menu ? "Past runs: choose one to review"
+                             : run_.label + ": " + std::to_string(events_.size()) + " events, " + (coins >= 0 ? "+" : "") +
+                                   std::to_string(coins) + " coins");
         }
     const bool more = events_.size() > static_cast<size_t>(kRows);
     if (GameObject* m = more_.get(); m && m->activeSelf() != more) more ? more_.show() : more_.hide();
@@ -288,6 +345,29 @@ void RunReview::closeList() {
 
 void RunReview::play(int index) {
     if (index < 0 || static_cast<size_t>(index) >= events_.size()) return;
+    if (menu) {
+        // A kept run: its level opens, paused, with the run's selection record, and shows its review.
+        if (static_cast<size_t>(index) >= keptFiles_.size()) return;
+        std::ifstream in(keptFiles_[static_cast<size_t>(index)], std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        std::string why;
+        auto r = RunFile::read(ss.str(), why);
+        if (!r || engine().sceneIndex(r->scene) < 0) return;
+        for (const auto& [name, text] : r->statics) {
+            if (name.rfind("MainMenu.", 0) != 0) continue;  // the level chosen, the car
+            const StaticInfo* info = StaticRegistry::instance().find(name);
+            Value v;
+            if (text.size() > 2 && text[0] == 'i') v = Value(std::atoi(text.c_str() + 2));
+            else if (text.size() > 2 && text[0] == 'b') v = Value(text[2] == '1');
+            else continue;
+            std::string err;
+            if (info) info->set(v, err);
+        }
+        pending = std::move(*r);
+        engine().loadScene(pending->scene);
+        return;
+    }
     const JudgeEvent e = events_[static_cast<size_t>(index)];
     const uint64_t to = e.frame - run_.clock.frames;
     const uint64_t before = static_cast<uint64_t>(kSecondsBefore * run_.fps);
@@ -319,7 +399,7 @@ void RunReview::play(int index) {
     // The car's copy, the place of the event and the camera that follows.
     Engine& en = engine();
     GameObject& ghost = en.createObject("ReviewCar");
-    if (RunRecorder* rec = RunRecorder::of(en); rec && !haveRun_)
+    if (RunRecorder* rec = RunRecorder::of(en))
         if (GameObject* car = en.get(rec->subject())) copyLook(en, *car, ghost);
     if (ghost.children().empty() && !ghost.getComponent<MeshRenderer>()) ghost.addComponent<MeshRenderer>().mesh = "car";
     ghost.setPosition(path_.front().position);
@@ -373,6 +453,12 @@ void RunReview::back() {
     }
     if (listOpen()) {
         closeList();
+        if (levelReview_) {
+            // Back to the menu the run was chosen in.
+            engine().setTimeScale(1);
+            engine().loadScene("Main Menu");
+            return;
+        }
         reviewButton_.show();
     }
 }

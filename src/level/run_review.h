@@ -5,6 +5,7 @@
 // then the list again; Back returns to the result panel. The replay is computed aside from the
 // recorded run (a headless engine never drawn) and shown as a copy of the player car driving its
 // recorded path, so that nothing in the level reacts to it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,16 @@ public:
     STOPLINE_TYPE_NAME(RunReview);
     static constexpr double kSecondsBefore = 5.0;
     static constexpr int kRows = 10;
-    // Installed in level scenes while this is on (the game in its window).
+    // Installed in level scenes and the menu while this is on (the game in its window).
     static inline bool installed = false;
+    // A kept run chosen in the menu's level list, reviewed once its level scene stands.
+    static inline std::optional<RunFile> pending;
+    // In the menu: the list shows the kept runs of every level, and choosing one opens its level
+    // paused, with that run's review.
+    bool menu = false;
 
     void awake() override;
+    void start() override;
     void update() override;
     void lateUpdate() override;
     void onDestroy() override;
@@ -68,7 +75,10 @@ private:
     std::vector<PoseSample> path_;
     double cursor_ = 0;
     double speed_ = 1;
-    double heldAtEnd_ = 0;
+    int heldAtEnd_ = 0;
+    uint64_t frameCount_ = 0;
+    bool levelReview_ = false;  // a level opened from the menu for this review only
+    std::vector<std::string> keptFiles_;
     glm::vec3 markerAt_{0};
     std::vector<ObjectRef> hidden_;
 };

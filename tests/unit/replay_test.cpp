@@ -3,6 +3,8 @@
 // gets the same decisions; a damaged run file gives one clear error.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,18 @@
 
 namespace stopline::testing {
 namespace {
+
+struct TempDirForRuns {
+    std::string path;
+    TempDirForRuns() {
+        std::string t = (std::filesystem::temp_directory_path() / "stopline-runs-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDirForRuns() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 std::string decisions(const std::vector<JudgeEvent>& js) {
     std::string s;
@@ -149,6 +163,47 @@ expect visible "/Canvas/RunReview/ReviewButton"
     ScenarioResult r = runScenarioText(scn, "review.scn", options);
     RunReview::installed = false;
     EXPECT_TRUE(r.passed) << r.message;
+}
+
+TEST(Review, AKeptRunIsReviewedFromTheLevelList) {
+    TempDirForRuns dir;
+    RunReview::installed = true;
+    RunRecorder::keepRunsIn(dir.path);
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n" + R"(
+record MainMenu.School_Car true
+record MainMenu.LevelNo2 0
+load "School_car_driving"
+drive reckless
+waitfor visible "/Canvas/RunReview/ReviewButton" within 120
+load "Main Menu"
+record MainMenu.LevelNo2 4
+expect inactive "/Canvas/RunReview/ReviewButton"
+show "/Canvas/SchoolLevelsPanel"
+frames 2
+expect visible "/Canvas/RunReview/ReviewButton"
+click "/Canvas/RunReview/ReviewButton"
+expect text "/Canvas/RunReview/List/Row0/text" == "School 1   +600 coins"
+click "/Canvas/RunReview/List/Row0"
+frames 3
+expect scene == "School_car_driving"
+expect record MainMenu.LevelNo2 == 0
+expect visible "/Canvas/RunReview/List"
+expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1"
+click "/Canvas/RunReview/List/Row7"
+expect active ReviewMarker
+frames 30
+click "/Canvas/RunReview/Replay/Back"
+expect visible "/Canvas/RunReview/List"
+click "/Canvas/RunReview/List/Back"
+frames 3
+expect scene == "Main Menu"
+)";
+    RunOptions options;
+    ScenarioResult r = runScenarioText(scn, "kept.scn", options);
+    RunReview::installed = false;
+    RunRecorder::keepRunsIn("");
+    EXPECT_TRUE(r.passed) << r.message;
+    EXPECT_EQ(RunRecorder::keptRuns("School 1").size(), 0u) << "nothing kept once the directory is unset";
 }
 
 // The window's loop without a window: display frames of 1/hz s, input made at given real moments

@@ -252,15 +252,22 @@ void RunRecorder::keepOnDisk(const RunFile& f) {
 
 std::vector<std::string> RunRecorder::keptRuns(const std::string& label) {
     namespace fs = std::filesystem;
-    std::vector<std::pair<long, std::string>> found;
     const std::string& dir = keptDirectory();
     if (dir.empty()) return {};
-    const std::string key = fileKey(label);
+    // One level's runs by their number; every level's (an empty label) by when they were kept.
+    std::vector<std::pair<long long, std::string>> found;
+    const std::string key = label.empty() ? "" : fileKey(label);
     std::error_code ec;
     for (auto& entry : fs::directory_iterator(fs::path(dir) / "runs", ec)) {
         std::string n = entry.path().filename().string();
-        if (n.rfind(key + ".", 0) != 0 || entry.path().extension() != ".run") continue;
-        found.emplace_back(std::strtol(n.c_str() + key.size() + 1, nullptr, 10), entry.path().string());
+        if (entry.path().extension() != ".run") continue;
+        if (!key.empty()) {
+            if (n.rfind(key + ".", 0) != 0) continue;
+            found.emplace_back(std::strtol(n.c_str() + key.size() + 1, nullptr, 10), entry.path().string());
+        } else {
+            auto t = fs::last_write_time(entry.path(), ec);
+            found.emplace_back(static_cast<long long>(t.time_since_epoch().count()), entry.path().string());
+        }
     }
     std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first > b.first; });
     std::vector<std::string> out;
