@@ -68,6 +68,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     }
     backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
     RunReview::installed = o.review;
+    if (o.review && !run.dataDir.empty()) RunRecorder::keepRunsIn(run.dataDir);
     bool passed = true;
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);
