@@ -152,6 +152,12 @@ void RunRecorder::sceneLoaded() {
 
 void RunRecorder::input(const std::string& line) {
     if (!recording_ || finishedRun_) return;
+    if (run_.events.size() >= kMaxEvents) {
+        // A level left running for days: stop recording it rather than grow without bound.
+        recording_ = false;
+        engine_.log("the run is too long to record; it will not be kept");
+        return;
+    }
     run_.events.push_back(RunEvent{engine_.frameCount(), engine_.inFrame() ? 'u' : 'b', line});
 }
 

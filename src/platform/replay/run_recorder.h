@@ -19,6 +19,7 @@ class RunRecorder : public EngineSystem {
 public:
     static constexpr int kKeptPerLevel = 5;
     static constexpr int kTraceEvery = 60;
+    static constexpr size_t kMaxEvents = 2'000'000;  // about 60 MB of events: hours of a busy mouse
 
     explicit RunRecorder(Engine& engine);
     ~RunRecorder() override;
