@@ -178,14 +178,22 @@ std::string RunFile::write() const {
     for (const auto& [k, v] : prefs) o << "pref " << quoteText(k) << " " << v << "\n";
     o << "label " << quoteText(label) << "\n";
     o << "every " << every << "\n";
-    // Events, decisions and checks in frame order, as they happened.
+    // Events, decisions and checks in frame order, as they happened. A car driven every frame
+    // names its controller once: later "drive" events of the same one say "=".
     size_t e = 0, j = 0, h = 0;
+    std::string lastDriven;
     while (e < events.size() || j < judged.size() || h < checks.size()) {
         uint64_t fe = e < events.size() ? events[e].frame : UINT64_MAX;
         uint64_t fj = j < judged.size() ? judged[j].frame : UINT64_MAX;
         uint64_t fh = h < checks.size() ? checks[h].frame : UINT64_MAX;
         if (fe <= fj && fe <= fh) {
-            o << "e " << events[e].frame << " " << events[e].phase << " " << events[e].line << "\n";
+            std::string line = events[e].line;
+            std::vector<std::string> w;
+            if (line.rfind("drive \"", 0) == 0 && words(line, w) && w.size() == 5) {
+                if (w[1] == lastDriven) line = "drive = " + w[2] + " " + w[3] + " " + w[4];
+                lastDriven = w[1];
+            }
+            o << "e " << events[e].frame << " " << events[e].phase << " " << line << "\n";
             ++e;
         } else if (fj <= fh) {
             const JudgeEvent& d = judged[j++];
@@ -218,6 +226,7 @@ std::optional<RunFile> RunFile::read(const std::string& text, std::string& error
             return std::string();
         return w[at] + " " + (w[at] == "s" ? quoteText(w[at + 1]) : w[at + 1]);
     };
+    std::string lastDriven;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
         ++lineNo;
@@ -249,6 +258,12 @@ std::optional<RunFile> RunFile::read(const std::string& text, std::string& error
             if (!toU64(w[0], ev.frame)) return fail("bad frame number \"" + w[0] + "\"");
             ev.phase = w[1][0];
             ev.line = w[2];
+            if (ev.line.rfind("drive = ", 0) == 0) {
+                if (lastDriven.empty()) return fail("\"drive =\" before any car was driven");
+                ev.line = "drive " + quoteText(lastDriven) + ev.line.substr(7);
+            } else if (std::vector<std::string> d; ev.line.rfind("drive \"", 0) == 0 && words(ev.line, d) && d.size() == 5) {
+                lastDriven = d[1];
+            }
             r.events.push_back(std::move(ev));
             continue;
         }
