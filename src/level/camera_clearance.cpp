@@ -32,6 +32,15 @@ float enterUnitBox(glm::vec3 a, glm::vec3 b) {
 
 }  // namespace
 
+void aimCamera(GameObject& camera, glm::vec3 target) {
+    glm::vec3 dir = target - camera.position();
+    if (glm::length(dir) < 1e-4f) return;
+    dir = glm::normalize(dir);
+    const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
+    const float pitch = glm::degrees(std::asin(std::clamp(-dir.y, -1.0f, 1.0f)));
+    camera.setEulerAngles(glm::vec3(pitch, yaw, 0));
+}
+
 void CameraClearance::refresh(Engine& engine, double seconds) {
     if (engine.time() - readAt_ < seconds) return;
     readAt_ = engine.time();

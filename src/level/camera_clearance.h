@@ -10,6 +10,11 @@
 namespace stopline {
 
 class Engine;
+class GameObject;
+
+// Turns a camera object to look at `target`: yaw about y, then pitch down (the engine's Euler order,
+// +x pitching the view down), no roll.
+void aimCamera(GameObject& camera, glm::vec3 target);
 
 class CameraClearance {
 public:

@@ -130,10 +130,21 @@ void Input::referencePointerUp(glm::vec2 p) {
 void Input::key(const std::string& name, bool down) {
     std::string k = lower(name);
     tell("key " + quoteText(k) + (down ? " 1" : " 0"));
-    if (down)
-        keys_.insert(k);
-    else
+    if (down) {
+        const bool pressedNow = keys_.insert(k).second;
+        if (pressedNow && (k == "return" || k == "space")) pressSubmitButton();
+    } else {
         keys_.erase(k);
+    }
+}
+
+void Input::pressSubmitButton() {
+    Button* top = nullptr;
+    for (Component* c : engine_.componentsOfType(Button::kTypeName)) {
+        auto* b = static_cast<Button*>(c);
+        if (b->submitKey && b->interactable && b->isActiveAndEnabled() && b->gameObject().activeInHierarchy()) top = b;
+    }
+    if (top) top->click();
 }
 
 void Input::releaseAll() {

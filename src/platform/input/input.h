@@ -81,7 +81,8 @@ public:
     void pointerMove(float x, float y);  // with or without a press
     void pointerUp(float x, float y);
     // A key by name, any case: SDL's names work ("Left", "Right", "Up", "Down", "A", "D", "W", "S",
-    // "Space", ...). Repeats of the same state are ignored.
+    // "Space", ...). Repeats of the same state are ignored. Return and Space going down also press the
+    // topmost on-screen button marked `submitKey` (a hint's OK).
     void key(const std::string& name, bool down);
     void releaseAll();  // the window lost focus: keys and the pointer come up
     glm::vec2 windowToReference(float x, float y) const;
@@ -159,6 +160,7 @@ public:
 
 private:
     void press(glm::vec2 p);
+    void pressSubmitButton();
     void move(glm::vec2 p);
     void release(glm::vec2 p);
     void notify(PointerEventKind kind, glm::vec2 p, ObjectId target);
