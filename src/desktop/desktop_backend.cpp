@@ -9,7 +9,6 @@
 #include <SDL.h>
 #include <stb/stb_image_write.h>
 
-#include "app/player_car.h"
 #include "platform/scene/engine.h"
 #include "platform/services/ad_network.h"
 #include "platform/input/input.h"
@@ -57,17 +56,6 @@ void callPause(Engine& engine) {
 void setSliderValue(Engine& engine, Slider& s, float value) {
     if (Input* in = engine.system<Input>()) in->setSlider(s, value);
     else s.setValue(value);
-}
-
-VehicleController* playerController(Engine& engine) {
-    if (GameObject* car = findPlayerCar(engine).get())
-        if (auto* vc = car->getComponentInChildren<VehicleController>()) return vc;
-    VehicleController* found = nullptr;
-    engine.forEachObject([&](GameObject& o) {
-        if (found || !o.activeInHierarchy()) return;
-        if (auto* vc = o.getComponent<VehicleController>(); vc && vc->enabled()) found = vc;
-    });
-    return found;
 }
 
 template <class T>

@@ -62,7 +62,9 @@ TEST(FramePacer, EveryRefreshRateReachesTheSameFramesAtTheSameMoments) {
             if (p.blend != 1.0) newestAt60 = false;
         }
         EXPECT_NEAR(frames, r.expectedPerSecond * 10, 1) << r.hz << " Hz";
-        if (r.hz == 60 || r.hz == 30 || r.hz == 59.94) EXPECT_TRUE(newestAt60) << r.hz << " Hz draws the newest frame as it is";
+        if (r.hz == 60 || r.hz == 30 || r.hz == 59.94) {
+            EXPECT_TRUE(newestAt60) << r.hz << " Hz draws the newest frame as it is";
+        }
     }
 }
 
