@@ -1,11 +1,14 @@
 #pragma once
 // The desktop backend: an SDL window with an OpenGL 3.3 context, the renderers, the sound mixer and the
-// player's input. While one exists, every engine made in the process gets a system that draws and
-// plays at step 6 of its frame (so the scenario runner's engines are drawn too, for screenshots).
+// player's input. While one exists, every engine made in the process (but one computing aside) gets a
+// system that draws and plays at step 6 of its frame (so the scenario runner's engines are drawn too,
+// for screenshots). In play the window runs a fixed step instead (setPaced): the engine's frames come
+// in whole 1/60 s steps, the player's input is queued for the step it was made before, and the picture
+// is drawn once per display frame between the last two steps (drawBlended).
 //
 // The player's controls: the mouse (or a finger, as SDL reports it) on the interface and the on-screen
 // drive controls; arrows or WASD steer and drive, space brakes (through the input system); Esc calls the
-// level's pause (panels_Functions.pause) or leaves a text field; F11 toggles full screen; F12 saves the
+// level's pause (panels_Functions.pause, through Input::callOperation) or leaves a text field; F11 toggles full screen; F12 saves the
 // next frame as stopline-N.png in the working directory. A game controller: the left stick steers, the
 // triggers drive and brake, the pad's arrows and A act as the keys, Start pauses. Losing the window's
 // focus pauses the application (Engine::applicationPause), regaining it resumes.

@@ -11,6 +11,10 @@
 // Timing. Press, drag and release events reach the UI at once, inside the feeding call (the
 // backend feeds between frames). Per-frame values (touch movement, "Mouse X" / "Mouse Y", touch
 // phases) are taken at the start of each frame's update, from everything fed since the last frame.
+//
+// Recording. Everything the player does reaches the game through here (the pointer, keys, a gamepad's
+// stick, slider drags, typed text, the autopilot's hands): each event is told to the tap as one line of
+// text, which the run recorder keeps with its frame, and apply() performs such a line in a replay.
 #pragma once
 
 #include <functional>
