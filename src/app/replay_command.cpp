@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/scenario_runner.h"
+#include "platform/core/regular_file.h"
 #include "platform/replay/run_player.h"
 #include "platform/replay/run_recorder.h"
 #include "platform/scene/type_registry.h"
@@ -12,17 +13,15 @@
 namespace stopline {
 
 bool readRunFile(const std::string& path, RunFile& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string bytes, why;
+    constexpr std::size_t kMaxRunBytes = 256u << 20;  // far above the longest run kept
+    if (readRegularFile(path, kMaxRunBytes, bytes, why) != ReadFileResult::Ok) {
+        error = printable(path) + " " + why;
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string why;
-    auto run = RunFile::read(ss.str(), why);
+    auto run = RunFile::read(bytes, why);
     if (!run) {
-        error = path + ": " + why;
+        error = printable(path) + ": " + why;
         return false;
     }
     out = std::move(*run);
@@ -83,19 +82,19 @@ int runReplayCommand(const std::vector<std::string>& args, const RunOptions& opt
     RunFile run;
     std::string error;
     if (!readRunFile(files[0], run, error)) {
-        err << "stopline: " << error << "\n";
+        err << "stopline: " << printable(error) << "\n";
         return 1;
     }
     ReplayOutcome r = replayRun(run, options.assetsDir, options.trace);
     if (options.trace)
-        for (const auto& line : r.trace) out << line << "\n";
+        for (const auto& line : r.trace) out << printable(line) << "\n";
     if (!r.ok) {
-        err << "stopline: " << files[0] << ": " << r.error << "\n";
+        err << "stopline: " << printable(files[0]) << ": " << printable(r.error) << "\n";
         return 1;
     }
     int coins = 0;
     for (const auto& j : r.judged) coins += j.coins;
-    out << "replayed " << files[0] << " (" << run.label << "): " << r.frames << " frames, " << r.judged.size()
+    out << "replayed " << printable(files[0]) << " (" << printable(run.label) << "): " << r.frames << " frames, " << r.judged.size()
         << " decisions, coins " << (coins >= 0 ? "+" : "") << coins << ", the same as recorded\n";
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "rules/gameplaynew.h"
 #include "platform/replay/run_recorder.h"
 
+#include <algorithm>
+
 #include "level/gamemanager.h"
 #include "platform/media/audio_source.h"
 #include "platform/scene/engine.h"
@@ -8,6 +10,7 @@
 #include "platform/physics/physics_components.h"
 #include "rules/rule_effects.h"
 #include "state/progress.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -80,9 +83,7 @@ VehicleController* Gameplaynew::vehicle() const {
     return vc;
 }
 
-void Gameplaynew::drag(float d) const {
-    if (Rigidbody* rb = body()) rb->drag = d;
-}
+void Gameplaynew::drag(float d) const { setCarDrag(ObjectRef(&gameObject()), d, "Gameplaynew"); }
 
 float Gameplaynew::carSpeed() const {
     VehicleController* vc = vehicle();
@@ -94,14 +95,6 @@ ObjectRef Gameplaynew::carChild(int k) const { return gameObject().child(k); }
 ObjectRef Gameplaynew::levelChild(int k) const { return gm().levelContents[MainMenuState::LevelNo2].child(k); }
 
 void Gameplaynew::hidePlayerCar() const { gm().playercars[MainMenuState::CarNo].hide(); }
-
-void Gameplaynew::silenceEngine() const {
-    if (VehicleController* vc = vehicle()) {
-        vc->maxEngineVolume = 0;
-        vc->minEngineVolume = 0;
-        vc->idleEngineVolume = 0;
-    }
-}
 
 void Gameplaynew::glideTo(const ObjectRef& target) const {
     GameObject* t = target.get();
@@ -197,7 +190,11 @@ void Gameplaynew::onTriggerEnter(GameObject& zone) {
         startSequence("showAnimator");
     }
     if (tag == "AnimationRight") {
-        drag(8);
+        if (Rigidbody* rb = body(); rb && !rampHolding_) {
+            dragBeforeRamp_ = rb->drag;
+            rampHolding_ = true;
+        }
+        drag(kRampDrag);
         rules::setAnimatorEnabled(zone, true);
         g.playerbtn.hide();
         startSequence("showAnimator");
@@ -319,9 +316,17 @@ void Gameplaynew::warnUntilStopped(GameObject& zone, int warning, const char* st
     if (carSpeed() <= kStoppedSpeed) {
         hint(8).hide();
         hint(warning).hide();
-        startSequence(stopSequence);
+        // Standing still reports a stay every physics step; the stop it makes pays once.
+        if (!stopUnderway(zone)) startSequence(stopSequence);
     }
 }
+
+bool Gameplaynew::stopUnderway(const GameObject& zone) const {
+    const ObjectRef z(&zone);
+    return std::find(stopsUnderway_.begin(), stopsUnderway_.end(), z) != stopsUnderway_.end();
+}
+
+void Gameplaynew::stopEnded(const ObjectRef& zone) { std::erase(stopsUnderway_, zone); }
 
 void Gameplaynew::onTriggerExit(GameObject& zone) {
     Gamemanager& g = gm();
@@ -336,6 +341,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         startSequence("Stopplzcall2");
     }
     if (name == "Stopplz") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(11).hide();
         hint(9).show();
@@ -343,6 +349,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         startSequence("Stopplzcall2");
     }
     if (name == "peoplemove") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(18).hide();
         hint(9).show();
@@ -354,6 +361,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         g.coinreverse.hide();
     }
     if (name == "peoplemove2") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(18).hide();
         hint(9).show();
