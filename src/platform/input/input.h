@@ -11,6 +11,10 @@
 // Timing. Press, drag and release events reach the UI at once, inside the feeding call (the
 // backend feeds between frames). Per-frame values (touch movement, "Mouse X" / "Mouse Y", touch
 // phases) are taken at the start of each frame's update, from everything fed since the last frame.
+//
+// Recording. Everything the player does reaches the game through here (the pointer, keys, a gamepad's
+// stick, slider drags, typed text, the autopilot's hands): each event is told to the tap as one line of
+// text, which the run recorder keeps with its frame, and apply() performs such a line in a replay.
 #pragma once
 
 #include <functional>
@@ -26,6 +30,10 @@
 namespace stopline {
 
 class DriveControl;
+class Button;
+class Slider;
+class InputField;
+class VehicleController;
 
 struct Touch {
     enum class Phase { Began, Moved, Stationary, Ended };
@@ -84,6 +92,38 @@ public:
     void referencePointerDown(glm::vec2 p);
     void referencePointerMove(glm::vec2 p);
     void referencePointerUp(glm::vec2 p);
+
+    // ---- the player's other hands: through here so that a recorded run can repeat them ----
+    // A gamepad's stick and triggers (steer -1..1, throttle 0..1, brake 0..1); added to driveInput().
+    void analogDrive(float steer, float throttle, float brake);
+    void setSlider(Slider& slider, float value);        // a slider dragged to a value, its events fire
+    void typeText(InputField& field, const std::string& text);  // text typed and committed to a field
+    void click(Button& button);                         // a button pressed by a hand that needs no pointer
+    // Throttle, brake and steering written to a car's controller (the autopilot's hands).
+    void driveController(VehicleController& vc, float throttle, float brake, float steer);
+    // A public operation with no argument on the first active instance of a component type (the
+    // pause key and button).
+    void callOperation(const std::string& typeName, const std::string& operation);
+    // The same from our own code, typed: `fn` on the first active, enabled T, recorded under the
+    // operation's registered name `operation` so that a replay (which calls by name) repeats it.
+    template <class T>
+    void callRecorded(void (T::*fn)(), const char* operation) {
+        for (Component* c : engine_.componentsOfType(T::kTypeName))
+            if (c->isActiveAndEnabled()) {
+                recordOperation(T::kTypeName, operation);
+                (static_cast<T*>(c)->*fn)();
+                return;
+            }
+    }
+    void recordOperation(const std::string& typeName, const std::string& operation);
+    void applicationPause(bool paused);  // the window lost or got back the focus
+
+    // ---- recording and replay ----
+    // Every event above and every pointer, key and release event, as one line of text (reference
+    // pixels, object paths), told to the tap as it is fed. apply() performs such a line.
+    using Tap = std::function<void(const std::string& line)>;
+    void setTap(Tap tap) { tap_ = std::move(tap); }
+    bool apply(const std::string& line, std::string& error);
 
     // ---- read by the game ----
     int touchCount() const { return static_cast<int>(touches_.size()); }
@@ -157,6 +197,11 @@ private:
     std::vector<DriveControl*> controls_;
     std::vector<std::pair<int, PointerListener>> listeners_;
     int nextListener_ = 1;
+    DriveInput analog_;
+    Tap tap_;
+    void tell(const std::string& line) {
+        if (tap_) tap_(line);
+    }
 };
 
 }  // namespace stopline

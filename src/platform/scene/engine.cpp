@@ -48,6 +48,8 @@ Engine::Engine(EngineConfig config)
     gCurrent = this;
     currentScheduler() = &scheduler_;
     slots_.emplace_back();  // index 0 unused
+    frameTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedFrameTime));
+    stepTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedStep));
     trace_.setRecording(config_.recordTrace);
     trace_.setEcho(config_.echoTrace);
     // No data directory: the store keeps its values in memory (no file, no thread, no fsync).
@@ -145,6 +147,7 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     SceneLoader loader(*this);
     std::shared_ptr<const SceneData> data = readScene(buildOrder_[static_cast<size_t>(index)], error);
     if (!data) return false;
+    for (auto* s : systems_) s->beforeSceneLoad(name, inFrame_);
     // Build the new scene aside first: a bad file leaves the old scene as it was.
     std::vector<ObjectId> built;
     if (!loader.build(*data, nullptr, built, error)) {
@@ -622,6 +625,40 @@ void Engine::runPendingStarts() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::runFrame(double frameTime) {
+    if (frameTime == config_.fixedFrameTime) {
+        runFrameTicks(frameTicks_);
+        return;
+    }
+    double exact = std::max(0.0, frameTime) * kTicksPerSecond + frameRemainder_;
+    double whole = std::floor(exact + 1e-6);  // 0.01 s is 720 ticks even when the product reads 719.99...
+    frameRemainder_ = std::max(0.0, exact - whole);
+    runFrameTicks(static_cast<int64_t>(whole));
+}
+
+Engine::ClockState Engine::clockState() const {
+    return ClockState{ticks_, fixedAccumulator_, frameCount_, frameRemainder_, scaleRemainder_, timeScale_};
+}
+
+void Engine::restoreClock(const ClockState& c) {
+    ticks_ = c.ticks;
+    fixedAccumulator_ = c.fixedAccumulator;
+    frameCount_ = c.frames;
+    frameRemainder_ = c.frameRemainder;
+    scaleRemainder_ = c.scaleRemainder;
+    timeScale_ = c.timeScale;
+    time_ = ticksToSeconds(ticks_);
+    scheduler_.setNow(time_);
+}
+
+void Engine::restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>& queued) {
+    rng_ = CountingRng(seed);
+    rng_.gen.discard(draws);
+    rng_.draws = draws;
+    randomQueue_ = queued;
+}
+
+void Engine::runFrameTicks(int64_t frameTicks) {
+    inFrame_ = true;
     Engine* previous = gCurrent;
     gCurrent = this;
     currentScheduler() = &scheduler_;
@@ -631,22 +668,25 @@ void Engine::runFrame(double frameTime) {
     completePendingLoad();
 
     // time
-    deltaTime_ = frameTime * timeScale_;
-    ++frameCount_;
-    if (frameTime == config_.fixedFrameTime) {
-        scaledFrames_ += timeScale_;
-        time_ = scaledFrames_ * config_.fixedFrameTime;
+    if (timeScale_ == 1.0f) {
+        deltaTicks_ = frameTicks;
     } else {
-        time_ += deltaTime_;
-        scaledFrames_ = time_ / config_.fixedFrameTime;
+        double exact = static_cast<double>(frameTicks) * timeScale_ + scaleRemainder_;
+        double whole = std::floor(exact + 1e-6);
+        scaleRemainder_ = std::max(0.0, exact - whole);
+        deltaTicks_ = static_cast<int64_t>(whole);
     }
+    ++frameCount_;
+    ticks_ += deltaTicks_;
+    time_ = ticksToSeconds(ticks_);
+    deltaTime_ = ticksToSeconds(deltaTicks_);
     scheduler_.setNow(time_);
 
     // 2. fixed steps
-    fixedAccumulator_ += deltaTime_;
+    fixedAccumulator_ += deltaTicks_;
     int guard = 0;
-    while (fixedAccumulator_ + 1e-9 >= config_.fixedStep && guard < 50) {
-        fixedAccumulator_ -= config_.fixedStep;
+    while (fixedAccumulator_ >= stepTicks_ && guard < 50) {
+        fixedAccumulator_ -= stepTicks_;
         for (auto* s : systems_) s->fixedStep(config_.fixedStep);
         ++guard;
     }
@@ -688,6 +728,7 @@ void Engine::runFrame(double frameTime) {
 
     gCurrent = previous ? previous : this;
     if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+    inFrame_ = false;
 }
 
 void Engine::removeSystem(EngineSystem* s) { std::erase(systems_, s); }
