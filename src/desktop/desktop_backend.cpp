@@ -212,6 +212,13 @@ void DesktopBackend::drawFrame(Engine& engine) {
         sceneMs_.push_back(ms(t0, t1));
         uiMs_.push_back(ms(t1, Clock::now()));
     }
+    if (frameTiming_) {
+        glFinish();
+        double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        if (firstFrameAt_ == 0) firstFrameAt_ = now;
+        else frames_.push_back({(now - lastFrameAt_) * 1000, lastStats_.drawCalls, lastStats_.triangles});
+        lastFrameAt_ = now;
+    }
     if (visible_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target().framebuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

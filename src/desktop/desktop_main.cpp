@@ -53,6 +53,23 @@ long peakMemoryKb() {
     return u.ru_maxrss;
 }
 
+// --stats with --screenshot: every drawn frame of the run, for the frame benchmark (bench/).
+void printFrameRecords(const DesktopBackend& backend) {
+    std::vector<DesktopBackend::FrameRecord> f = backend.frameRecords();
+    if (f.empty()) {
+        std::printf("stopline: fewer than two frames drawn\n");
+        return;
+    }
+    double draws = 0, tris = 0;
+    for (const auto& r : f) draws += r.drawCalls, tris += static_cast<double>(r.triangles);
+    std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
+    double processStart = std::chrono::duration<double>(kProcessStart.time_since_epoch()).count();
+    std::printf("stopline: %zu frames, median frame %.2f ms, p99 frame %.2f ms, first frame after %.0f ms, peak memory %.1f MB, "
+                "%.0f draw calls and %.0f triangles per frame\n",
+                f.size() + 1, f[f.size() / 2].ms, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
+                (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size());
+}
+
 int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     DesktopBackend backend;
     std::string error;
@@ -61,6 +78,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
         return 1;
     }
     backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
+    backend.setFrameTiming(o.stats);
     bool passed = true;
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);
@@ -81,6 +99,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
         std::cerr << "stopline: screenshot not written: " << error << "\n";
         return 1;
     }
+    if (o.stats) printFrameRecords(backend);
     FrameStats s = backend.lastStats();
     std::cout << "stopline: wrote " << o.screenshot << " (" << o.width << "x" << o.height << ", " << s.meshRenderers
               << " meshes, " << s.drawCalls << " draw calls)\n";

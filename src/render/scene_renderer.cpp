@@ -515,8 +515,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         for (const auto& it : R.items) {
             if (!it.castShadows || !lightBox.sees(it.centre, it.radius)) continue;
             glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(it.model));
-            R.meshOf(it.modelDef).draw();
+            const GpuMesh& m = R.meshOf(it.modelDef);
+            m.draw();
             ++stats.drawCalls;
+            stats.triangles += m.triangles();
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
@@ -588,6 +590,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glBindTexture(GL_TEXTURE_2D, tex->id);
         mesh.draw();
         ++stats.drawCalls;
+        stats.triangles += mesh.triangles();
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
     // Opaque meshes near to far, so that hidden surfaces are rejected before they are shaded.

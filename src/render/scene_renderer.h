@@ -42,6 +42,7 @@ SkyLook skyLookOf(const Material* skybox);
 
 struct FrameStats {
     int drawCalls = 0;
+    long triangles = 0;  // submitted by those draws, shadow map included
     int meshRenderers = 0;
     bool hasCamera = false;
     bool shadows = false;
