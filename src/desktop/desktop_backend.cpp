@@ -204,7 +204,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     target().bind();
     auto t0 = Clock::now();
     lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
-    if (phaseTiming_) glFinish();
+    if (phaseTiming_ || frameTiming_) glFinish();
     auto t1 = Clock::now();
     uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_);
     if (phaseTiming_) {
@@ -216,7 +216,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
         if (firstFrameAt_ == 0) firstFrameAt_ = now;
-        else frames_.push_back({(now - lastFrameAt_) * 1000, lastStats_.drawCalls, lastStats_.triangles});
+        else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
         lastFrameAt_ = now;
     }
     if (visible_) {

@@ -71,6 +71,7 @@ public:
     void setFrameTiming(bool on) { frameTiming_ = on; }
     struct FrameRecord {
         double ms;
+        double sceneMs;  // of it, the 3D view
         int drawCalls;
         long triangles;
     };

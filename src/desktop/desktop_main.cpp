@@ -61,12 +61,14 @@ void printFrameRecords(const DesktopBackend& backend) {
         return;
     }
     double draws = 0, tris = 0;
-    for (const auto& r : f) draws += r.drawCalls, tris += static_cast<double>(r.triangles);
+    std::vector<double> scene;
+    for (const auto& r : f) draws += r.drawCalls, tris += static_cast<double>(r.triangles), scene.push_back(r.sceneMs);
+    std::sort(scene.begin(), scene.end());
     std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
     double processStart = std::chrono::duration<double>(kProcessStart.time_since_epoch()).count();
-    std::printf("stopline: %zu frames, median frame %.2f ms, p99 frame %.2f ms, first frame after %.0f ms, peak memory %.1f MB, "
-                "%.0f draw calls and %.0f triangles per frame\n",
-                f.size() + 1, f[f.size() / 2].ms, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
+    std::printf("stopline: %zu frames, median frame %.2f ms (3D view %.2f ms), p99 frame %.2f ms, first frame after %.0f ms, "
+                "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame\n",
+                f.size() + 1, f[f.size() / 2].ms, scene[scene.size() / 2], f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
                 (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size());
 }
 

@@ -46,6 +46,7 @@ struct FrameStats {
     int meshRenderers = 0;
     bool hasCamera = false;
     bool shadows = false;
+    int shadowRedraws = 0;  // 1 when the shadow map was drawn again this frame
     int pointLights = 0;
     int particles = 0;
 };
