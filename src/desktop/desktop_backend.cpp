@@ -203,7 +203,16 @@ void DesktopBackend::drawFrame(Engine& engine) {
     target().resize(std::max(1, drawW_), std::max(1, drawH_));
     target().bind();
     auto t0 = Clock::now();
-    lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
+    // Where an opaque interface image covers the whole window the 3D view cannot show: not drawn.
+    const bool covered = uiViewport_ == glm::ivec4(0, 0, target().width(), target().height()) &&
+                         texturesPtr_->interfaceHidesWorld(engine);
+    if (covered) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        lastStats_ = FrameStats{};
+    } else {
+        lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
+    }
     if (phaseTiming_ || frameTiming_) glFinish();
     auto t1 = Clock::now();
     uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_);
