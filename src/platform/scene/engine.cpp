@@ -1,5 +1,7 @@
 #include "platform/scene/engine.h"
 
+#include "platform/core/json_files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -107,9 +109,11 @@ bool Engine::loadAssets(std::string& error) {
     if (!assets_.loadDirectory(config_.assetsDir, error)) return false;
     fs::path build = fs::path(config_.assetsDir) / "build.json";
     if (!fs::exists(build)) return true;
-    std::ifstream in(build);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+    std::string unread;
+    auto tree = sharedJsonFile(build.string(), unread);
+    static const nlohmann::json kNone;
+    const nlohmann::json& j = tree ? *tree : kNone;
+    if (!tree || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         error = build.string() + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
         return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +16,12 @@ class GameObject;
 
 struct SceneData {
     std::string file;
-    nlohmann::json root;
+    std::shared_ptr<const nlohmann::json> tree;  // the parsed file, shared by every engine that reads it
+    const nlohmann::json& root() const { return *tree; }
     std::optional<Color> ambient;
     Material* skybox = nullptr;
     // Layer files of the same scene: {"objects": [...], "extend": [{"path": ..., "components": [...], "children": [...]}]}
-    std::vector<std::pair<std::string, nlohmann::json>> layers;
+    std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>> layers;
 };
 
 // Reads scene and template files (JSON) and builds their objects. Everything is checked: an unknown
@@ -38,6 +40,7 @@ public:
     bool buildPrefab(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, std::string& error);
 
 private:
+    std::optional<SceneData> check(std::shared_ptr<const nlohmann::json> tree, const std::string& file, std::string& error);
     Engine& engine_;
 };
 
