@@ -53,11 +53,16 @@ struct LevelRun {
 };
 
 LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options);
-std::vector<LevelRun> playLevels(const std::vector<LevelChoice>& levels, const AutoplayOptions& options);
+// Plays the levels on `jobs` threads at once, each level in its own engine on one thread (what the
+// game keeps outside its scenes is per thread); the runs come back in the order of `levels`, the same
+// whatever the number of threads.
+std::vector<LevelRun> playLevels(const std::vector<LevelChoice>& levels, const AutoplayOptions& options, int jobs = 1);
 
-void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, std::ostream& out);
+// `elapsed`: wall-clock seconds of the whole run for the summary (< 0: the sum of the levels' own).
+void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, std::ostream& out, double elapsed = -1);
 
-// The command: `autoplay [LEVEL|GROUP|all]... [--reckless] [--car N] [--limit SECONDS] [--verbose]`.
+// The command: `autoplay [LEVEL|GROUP|all]... [--reckless] [--car N] [--limit SECONDS] [--verbose] [--jobs N]`;
+// --jobs: threads that play levels at once (default: the machine's cores), the table the same.
 // Careful runs exit 0 only when every level was completed; reckless runs only when every level
 // came to a result the game gave (completed, or failed by its rules), none to the time limit.
 int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptions& base, std::ostream& out,

@@ -10,7 +10,7 @@ constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
 Scheduler*& currentScheduler() {
-    static Scheduler* s = nullptr;
+    static thread_local Scheduler* s = nullptr;
     return s;
 }
 

@@ -21,7 +21,7 @@ extern char** environ;
 namespace stopline {
 
 namespace {
-Engine* gCurrent = nullptr;
+thread_local Engine* gCurrent = nullptr;  // each thread runs its own engines
 
 std::string makeTempDataDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-data-XXXXXX").string();

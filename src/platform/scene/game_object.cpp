@@ -14,7 +14,7 @@ void reportSceneFault(const std::string& what) {
 }
 
 GameObject& standInObject() {
-    static GameObject dummy;
+    static thread_local GameObject dummy;
     // Whatever was done to it last time is forgotten: it stands for "nothing".
     dummy.name = "(missing)";
     dummy.localPosition = glm::vec3(0);

@@ -167,7 +167,7 @@ template <class T>
 T* CompRef<T>::operator->() const {
     if (T* p = get()) return p;
     reportSceneFault(std::string("empty reference to a ") + T::kTypeName + " used");
-    static T standIn;
+    static thread_local T standIn;
     return &standIn;
 }
 
@@ -183,7 +183,7 @@ template <class T>
 T& RefList<T>::operator[](int i) {
     if (i >= 0 && i < size()) return items[static_cast<size_t>(i)];
     reportSceneFault("index " + std::to_string(i) + " outside a list of " + std::to_string(size()));
-    static T scratch{};
+    static thread_local T scratch{};
     scratch = T{};
     return scratch;
 }

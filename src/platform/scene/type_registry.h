@@ -112,8 +112,10 @@ struct StaticInfo {
 class StaticRegistry {
 public:
     static StaticRegistry& instance();
-    template <class T>
-    void add(const std::string& name, T* ptr);
+    // `access` returns the static: a thread_local one is the running thread's (each thread plays its
+    // own engine), so the registry keeps the way to it rather than its address.
+    template <class F>
+    void add(const std::string& name, F access);
     const StaticInfo* find(const std::string& name) const;
     void resetAll();
     const std::map<std::string, StaticInfo>& all() const { return statics_; }
@@ -264,20 +266,22 @@ RecordInfo& recordInfo() {
     return info;
 }
 
-template <class T>
-void StaticRegistry::add(const std::string& name, T* ptr) {
+template <class F>
+void StaticRegistry::add(const std::string& name, F access) {
+    using T = std::remove_reference_t<decltype(access())>;
     StaticInfo s;
     s.name = name;
     s.kind = FieldTraits<T>::kind();
-    s.get = [ptr] { return FieldTraits<T>::toValue(*ptr); };
-    s.set = [ptr](const Value& v, std::string& err) {
+    s.get = [access] { return FieldTraits<T>::toValue(access()); };
+    s.set = [access](const Value& v, std::string& err) {
         T tmp{};
         if (!FieldTraits<T>::fromValue(v, tmp, err)) return false;
-        *ptr = std::move(tmp);
+        access() = std::move(tmp);
         return true;
     };
-    s.reset = [ptr] { *ptr = T{}; };
+    s.reset = [access] { access() = T{}; };
     statics_[name] = std::move(s);
 }
+
 
 }  // namespace stopline
