@@ -246,6 +246,33 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
     return run;
 }
 
+LevelSession::LevelSession(const LevelChoice& level, const AutoplayOptions& options) : level_(level) {
+    resetProcessState();
+    selectLevel(level, options.carNo);
+    EngineConfig config;
+    config.assetsDir = options.assetsDir;
+    config.fixedFrameTime = 1.0 / std::max(1, options.fps);
+    config.seed = options.seed;
+    config.recordTrace = false;
+    auto engine = std::make_unique<Engine>(config);
+    const std::string scene = level.group == LevelGroup::OneTouch ? "GamePlay_One_Touch" : "School_car_driving";
+    if (!engine->loadAssets(error_) || !engine->loadSceneNow(scene, error_)) return;
+    engine_ = std::move(engine);
+    pilot_ = std::make_unique<Autopilot>(*engine_, options.style);
+}
+
+LevelSession::~LevelSession() {
+    engine_.reset();
+    pilot_.reset();
+    resetProcessState();
+}
+
+bool LevelSession::finished() const { return !engine_ || resultOf(level_.group) != Result::Running; }
+
+void LevelSession::runFrame() {
+    if (engine_) engine_->runFrame();
+}
+
 std::vector<LevelRun> playLevels(const std::vector<LevelChoice>& levels, const AutoplayOptions& options, int jobs) {
     std::vector<LevelRun> runs(levels.size());
     const size_t threads = std::min(levels.size(), static_cast<size_t>(std::max(1, jobs)));

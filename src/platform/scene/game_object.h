@@ -82,6 +82,22 @@ public:
 private:
     friend class Engine;
     void touchTransform();
+    // The world pose as last worked out, with what it was worked out from: it holds while the local
+    // values (which callers may also write directly), the parent and the parent's own pose are the
+    // same, so a read walks up the parents comparing instead of multiplying.
+    struct WorldCache {
+        glm::vec3 localPosition{0};
+        glm::quat localRotation{1, 0, 0, 0};
+        glm::vec3 localScale{1};
+        ObjectId parent;
+        uint64_t parentStamp = 0;
+        uint64_t stamp = 0;  // 0: nothing worked out yet; otherwise unique to this working out
+        glm::mat4 matrix{1};
+        glm::quat rotation{1, 0, 0, 0};
+        glm::vec3 scale{1};
+    };
+    const WorldCache& world() const;
+    mutable WorldCache world_;
     ObjectId id_;
     ObjectId parent_;
     std::vector<ObjectId> children_;
