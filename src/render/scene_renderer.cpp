@@ -434,20 +434,29 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         const GameObject* o;
     };
     std::vector<Renderable> renderables;
+    // By the engine's type ids (none of these types has subtypes), not by dynamic casts.
+    const TypeInfo* meshType = typeInfoOf<MeshRenderer>();
+    const TypeInfo* cameraType = typeInfoOf<Camera>();
+    const TypeInfo* lightType = typeInfoOf<Light>();
+    const TypeInfo* particlesType = typeInfoOf<ParticleSystem>();
     engine.forEachObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
-            if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) renderables.push_back({mr, &o});
-            else if (auto* cm = dynamic_cast<const Camera*>(c.get())) {
+            const TypeInfo* type = &c->type();
+            if (type == meshType) renderables.push_back({static_cast<const MeshRenderer*>(c.get()), &o});
+            else if (type == cameraType) {
+                auto* cm = static_cast<const Camera*>(c.get());
                 if (!cam || cm->depth > cam->depth) cam = cm, camObj = &o;
-            } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
+            } else if (type == lightType) {
+                auto* l = static_cast<const Light*>(c.get());
                 if (l->kind == "directional") {
                     if (!sun) sun = l, sunObj = &o;
                 } else {
                     lights.push_back({o.position(), glm::vec3(l->color) * l->intensity, std::max(l->range, 0.1f), 0});
                 }
-            } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+            } else if (type == particlesType) {
+                auto* ps = static_cast<const ParticleSystem*>(c.get());
                 if (ps->isPlaying()) systems.push_back({ps, &o});
             }
         }
