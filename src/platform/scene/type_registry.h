@@ -43,18 +43,19 @@ struct FieldInfo {
 struct RecordInfo {
     std::string name;
     std::vector<FieldInfo> fields;
+    // Controllers have a hundred bindings: looked up by hash. The index is kept as fields are added
+    // (at registration), so that a lookup never writes: engines on several threads look up at once.
     const FieldInfo* field(const std::string& n) const {
-        // Controllers have a hundred bindings: look them up by hash, built on first use.
-        if (index_.size() != fields.size()) {
-            index_.clear();
-            for (size_t i = 0; i < fields.size(); ++i) index_.emplace(fields[i].name, i);
-        }
         auto it = index_.find(n);
         return it == index_.end() ? nullptr : &fields[it->second];
     }
+    void addField(FieldInfo f) {
+        index_.emplace(f.name, fields.size());
+        fields.push_back(std::move(f));
+    }
 
 private:
-    mutable std::unordered_map<std::string, size_t> index_;
+    std::unordered_map<std::string, size_t> index_;
 };
 
 enum class ArgKind { None, Int, Float, String, Bool };
@@ -150,7 +151,7 @@ public:
             static_cast<R*>(self)->*member = std::move(tmp);
             return true;
         };
-        info_.fields.push_back(std::move(f));
+        info_.addField(std::move(f));
         return *this;
     }
     // A field read and written through the type's own accessors (so that changes reach the trace).
@@ -172,7 +173,7 @@ public:
             (static_cast<R*>(self)->*setter)(std::move(tmp));
             return true;
         };
-        info_.fields.push_back(std::move(f));
+        info_.addField(std::move(f));
         return *this;
     }
     // A binding the component cannot do without: loading fails when the file leaves it out or empty.
