@@ -213,7 +213,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     } else {
         lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
     }
-    if (phaseTiming_ || frameTiming_) glFinish();
+    if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
     uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_);
     if (phaseTiming_) {

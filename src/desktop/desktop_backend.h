@@ -71,7 +71,7 @@ public:
     void setFrameTiming(bool on) { frameTiming_ = on; }
     struct FrameRecord {
         double ms;
-        double sceneMs;  // of it, the 3D view
+        double sceneMs;  // of it, the 3D view (with phase timing, which waits for the GPU after it)
         int drawCalls;
         long triangles;
     };

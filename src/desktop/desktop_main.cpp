@@ -54,7 +54,7 @@ long peakMemoryKb() {
 }
 
 // --stats with --screenshot: every drawn frame of the run, for the frame benchmark (bench/).
-void printFrameRecords(const DesktopBackend& backend) {
+void printFrameRecords(const DesktopBackend& backend, bool phases) {
     std::vector<DesktopBackend::FrameRecord> f = backend.frameRecords();
     if (f.empty()) {
         std::printf("stopline: fewer than two frames drawn\n");
@@ -66,9 +66,11 @@ void printFrameRecords(const DesktopBackend& backend) {
     std::sort(scene.begin(), scene.end());
     std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
     double processStart = std::chrono::duration<double>(kProcessStart.time_since_epoch()).count();
-    std::printf("stopline: %zu frames, median frame %.2f ms (3D view %.2f ms), p99 frame %.2f ms, first frame after %.0f ms, "
+    char phase[64] = "";
+    if (phases) std::snprintf(phase, sizeof phase, " (3D view %.2f ms)", scene[scene.size() / 2]);
+    std::printf("stopline: %zu frames, median frame %.2f ms%s, p99 frame %.2f ms, first frame after %.0f ms, "
                 "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame\n",
-                f.size() + 1, f[f.size() / 2].ms, scene[scene.size() / 2], f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
+                f.size() + 1, f[f.size() / 2].ms, phase, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
                 (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size());
 }
 
@@ -81,6 +83,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     }
     backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
     backend.setFrameTiming(o.stats);
+    backend.setPhaseTiming(o.phases);
     bool passed = true;
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);
@@ -101,7 +104,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
         std::cerr << "stopline: screenshot not written: " << error << "\n";
         return 1;
     }
-    if (o.stats) printFrameRecords(backend);
+    if (o.stats) printFrameRecords(backend, o.phases);
     FrameStats s = backend.lastStats();
     std::cout << "stopline: wrote " << o.screenshot << " (" << o.width << "x" << o.height << ", " << s.meshRenderers
               << " meshes, " << s.drawCalls << " draw calls)\n";
