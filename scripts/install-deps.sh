@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libglm-dev
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3
+  xvfb xauth python3 espeak-ng
 )
 
 sudo_cmd=()

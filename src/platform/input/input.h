@@ -44,7 +44,8 @@ struct ScreenRect {
 struct DriveInput {
     float throttle = 0;  // -1 .. 1
     float brake = 0;     // 0 .. 1
-    float steer = 0;     // -1 .. 1
+    float steer = 0;     // -1 .. 1, everything together
+    float steerKeys = 0;  // the part of `steer` from keys and arrow buttons (-1, 0, 1): turned gradually
     bool pressed = false;  // a "throttle" drive control is held
 };
 
@@ -76,7 +77,8 @@ public:
     void pointerMove(float x, float y);  // with or without a press
     void pointerUp(float x, float y);
     // A key by name, any case: SDL's names work ("Left", "Right", "Up", "Down", "A", "D", "W", "S",
-    // "Space", ...). Repeats of the same state are ignored.
+    // "Space", ...). Repeats of the same state are ignored. Return and Space going down also press the
+    // topmost on-screen button marked `submitKey` (a hint's OK).
     void key(const std::string& name, bool down);
     void releaseAll();  // the window lost focus: keys and the pointer come up
     glm::vec2 windowToReference(float x, float y) const;
@@ -122,6 +124,8 @@ public:
     // One pointer-down event sent to an object as a press there would send it; no release follows.
     static void simulatePointerDown(GameObject& o);
 
+    // The wheel on screen turns with the keys: released wheel controls show this position.
+    void showKeySteer(float position);
     // Called by DriveControl when it wakes.
     void controlWoke(DriveControl& c);
 
@@ -132,6 +136,7 @@ public:
 
 private:
     void press(glm::vec2 p);
+    void pressSubmitButton();
     void move(glm::vec2 p);
     void release(glm::vec2 p);
     void notify(PointerEventKind kind, glm::vec2 p, ObjectId target);
