@@ -1,4 +1,5 @@
 #include "app/autopilot_levels.h"
+#include "platform/core/regular_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -184,6 +185,7 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
         std::unique_ptr<Autopilot> pilot;
         EngineConfig config;
         config.assetsDir = options.assetsDir;
+        config.dataDir = options.dataDir;
         config.fixedFrameTime = 1.0 / std::max(1, options.fps);
         config.seed = options.seed;
         config.recordTrace = false;
@@ -306,7 +308,7 @@ void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, s
         std::string events = reckless ? summarizeEvents(r.events, true) + "  (" + summarizeEvents(r.events) + ")"
                                       : summarizeEvents(r.events);
         std::snprintf(line, sizeof line, "%-12s %-34s %7.1fs %+7d %7d  ", levelName(r.level).c_str(),
-                      r.outcome.substr(0, 34).c_str(), r.gameTime, r.coins, r.strikes);
+                      printable(r.outcome).substr(0, 34).c_str(), r.gameTime, r.coins, r.strikes);
         out << line << events << "\n";
     }
     if (elapsed >= 0) wall = elapsed;
@@ -359,7 +361,7 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
         } else {
             std::string error;
             if (!parseLevelChoices(a, levels, error)) {
-                err << "stopline: " << error << "\n";
+                err << "stopline: " << printable(error) << "\n";
                 return 2;
             }
         }

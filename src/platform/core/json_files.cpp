@@ -1,12 +1,11 @@
 #include "platform/core/json_files.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/core/json_reader.h"
+#include "platform/core/regular_file.h"
 
 namespace stopline {
 
@@ -36,16 +35,15 @@ std::shared_ptr<const nlohmann::json> sharedJsonFile(const std::string& file, st
         auto it = cache().find(file);
         if (it != cache().end() && it->second.size == size && it->second.modified == modified) return it->second.tree;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be read";
+    // As large as any scene file may be; a named pipe or a device is refused without blocking.
+    constexpr std::size_t kMaxBytes = 64u << 20;
+    std::string text, why;
+    if (readRegularFile(file, kMaxBytes, text, why) != ReadFileResult::Ok) {
+        error = file + ": " + why;
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     auto tree = std::make_shared<nlohmann::json>();
-    std::string why;
-    if (!readJson(ss.str(), *tree, why)) {
+    if (!readJson(text, *tree, why)) {
         error = file + ": not valid JSON: " + why;
         return nullptr;
     }

@@ -9,7 +9,7 @@
 
 namespace stopline {
 
-// The parsed file, or nullptr with "FILE: cannot be read" or "FILE: not valid JSON: ..." in `error`.
+// The parsed file, or nullptr with "FILE: WHY" (see readRegularFile) or "FILE: not valid JSON: ..." in `error`.
 std::shared_ptr<const nlohmann::json> sharedJsonFile(const std::string& file, std::string& error);
 
 }  // namespace stopline
