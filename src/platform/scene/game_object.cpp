@@ -53,7 +53,13 @@ thread_local uint64_t gWorldStamps = 0;
 // Bit for bit, so that a -0 or a NaN is a change: the same bits in give the same bits out.
 template <class T>
 bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    static_assert(sizeof(T) % 4 == 0);
+    uint32_t x[sizeof(T) / 4], y[sizeof(T) / 4];
+    std::memcpy(x, &a, sizeof(T));
+    std::memcpy(y, &b, sizeof(T));
+    uint32_t diff = 0;
+    for (size_t i = 0; i < sizeof(T) / 4; ++i) diff |= x[i] ^ y[i];
+    return diff == 0;
 }
 }  // namespace
 
