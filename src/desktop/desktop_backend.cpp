@@ -11,11 +11,11 @@
 #include <stb/stb_image_write.h>
 
 #include "app/player_car.h"
+#include "level/panels_functions.h"
 #include "platform/scene/engine.h"
 #include "platform/services/ad_network.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
-#include "platform/scene/type_registry.h"
 #include "platform/ui/ui_components.h"
 
 namespace stopline::desktop {
@@ -48,14 +48,11 @@ private:
                                           }),
                                           true);
 
-// The in-level pause, by name, so that this backend needs no game header.
+// The in-level pause of the level's active panel set.
 void callPause(Engine& engine) {
-    const TypeInfo* type = TypeRegistry::instance().find("panels_Functions");
-    const OperationInfo* op = type ? type->operation("pause") : nullptr;
-    if (!op) return;
-    for (Component* c : engine.componentsOfType("panels_Functions"))
+    for (Component* c : engine.componentsOfType(panels_Functions::kTypeName))
         if (c->isActiveAndEnabled()) {
-            op->call(c, Value());
+            static_cast<panels_Functions*>(c)->pause();
             return;
         }
 }
@@ -201,7 +198,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     }
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
-    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_);
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()});
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));

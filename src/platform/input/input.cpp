@@ -48,9 +48,7 @@ bool pointerTriggerAllows(const GameObject& o) {
 }
 
 // Takes pointer events: the first object from `o` upwards with a handler.
-bool handles(const GameObject& o) {
-    return o.getComponent<PointerTrigger>() || o.getComponent<Button>() || o.getComponent<DriveControl>();
-}
+bool handles(const GameObject& o) { return takesPointerEvents(o); }
 
 GameObject* handlerFrom(GameObject* o) {
     for (GameObject* a = o; a; a = a->parent())
@@ -306,6 +304,10 @@ void Input::showKeySteer(float position) {
 // ---------------------------------------------------------------- the UI event system
 
 ScreenRect Input::screenRect(const GameObject& o) {
+    if (Engine* e = Engine::current(); e && o.activeInHierarchy()) {
+        UiLayout layout = UiLayout::of(*e);
+        if (const UiElement* el = layout.find(o.id())) return el->rect;
+    }
     std::vector<const GameObject*> chain;
     for (const GameObject* a = &o; a; a = a->parent()) chain.push_back(a);
     ScreenRect r = fullScreen();
@@ -314,43 +316,10 @@ ScreenRect Input::screenRect(const GameObject& o) {
 }
 
 GameObject* Input::hitTest(glm::vec2 p) const {
-    // Walk in hierarchy order, placing each object in its parent's rectangle; the last hit on the
-    // highest canvas wins. An image that takes rays blocks what lies beneath it.
-    std::unordered_map<ObjectId, ScreenRect> rects;
-    std::unordered_map<ObjectId, int> sortOrder;
-    GameObject* best = nullptr;
-    int bestOrder = 0;
-    engine_.forEachObject([&](GameObject& o) {
-        if (!o.activeInHierarchy()) return;
-        GameObject* parent = o.parent();
-        ScreenRect pr = fullScreen();
-        int order = 0;
-        bool inUi = false;
-        if (parent) {
-            auto it = rects.find(parent->id());
-            if (it == rects.end()) return;  // not under a canvas
-            pr = it->second;
-            order = sortOrder[parent->id()];
-            inUi = true;
-        }
-        if (const Canvas* cv = o.getComponent<Canvas>()) {
-            order = cv->sortOrder;
-            inUi = true;
-        }
-        if (!inUi) return;
-        ScreenRect r = placeIn(o, pr);
-        rects[o.id()] = r;
-        sortOrder[o.id()] = order;
-        if (!o.getComponent<RectTransform>() || !r.contains(p)) return;
-        const Image* img = o.getComponent<Image>();
-        bool takesRays = handles(o) || (img && img->raycastTarget && img->isActiveAndEnabled());
-        if (!takesRays) return;
-        if (!best || order >= bestOrder) {
-            best = &o;
-            bestOrder = order;
-        }
-    });
-    return best;
+    UiLayout layout = UiLayout::of(engine_);
+    bool onBanner = false;
+    layout.hit(engine_, p, &onBanner);
+    return onBanner ? nullptr : layout.topmost(engine_, p);
 }
 
 void Input::simulatePointerDown(GameObject& o) {

@@ -21,6 +21,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/scene/engine.h"
+#include "platform/ui/ui_layout.h"
 
 namespace stopline {
 
@@ -34,11 +35,6 @@ struct Touch {
     Phase phase = Phase::Began;
 };
 
-// A rectangle on the reference screen.
-struct ScreenRect {
-    glm::vec2 min{0}, max{0};
-    bool contains(glm::vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-};
 
 // What the player asks of the car this frame, from the keys and the on-screen drive controls.
 struct DriveInput {
@@ -113,13 +109,15 @@ public:
     using PointerListener = std::function<void(const PointerEvent&)>;
     int addListener(PointerListener fn);
     void removeListener(int handle);
+    size_t listenerCount() const { return listeners_.size(); }
 
     // ---- the user-interface event system ----
     // The topmost UI object under a reference point that takes pointer events (a PointerTrigger,
-    // a Button or a DriveControl on an active object with a RectTransform), or nullptr. Topmost is
-    // the last in hierarchy order.
+    // a Button or a DriveControl on an active object with a RectTransform, or an image that takes
+    // rays), or nullptr; nullptr too where a banner lies. Topmost is the last drawn (UiLayout).
     GameObject* hitTest(glm::vec2 reference) const;
-    // An object's rectangle on the reference screen, through its RectTransform and those above it.
+    // An object's rectangle on the reference screen as it is drawn this frame (UiLayout); for an
+    // object that is not drawn, through its RectTransform and those above it on the bare screen.
     static ScreenRect screenRect(const GameObject& o);
     // One pointer-down event sent to an object as a press there would send it; no release follows.
     static void simulatePointerDown(GameObject& o);

@@ -83,7 +83,7 @@ Engine::~Engine() {
     std::vector<ObjectId> all = roots_;
     all.insert(all.end(), persistentRoots_.begin(), persistentRoots_.end());
     for (ObjectId id : all)
-        if (GameObject* o = get(id)) destroyNow(*o);
+        if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
     finishReleases();
     roots_.clear();
     persistentRoots_.clear();
@@ -206,7 +206,7 @@ void Engine::completePendingLoad() {
 void Engine::unloadScene() {
     std::vector<ObjectId> roots = roots_;
     for (ObjectId id : roots)
-        if (GameObject* o = get(id)) destroyNow(*o);
+        if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
     roots_.clear();
     // Objects already marked for destruction in the persistent set go too.
     flushDestroyed();
@@ -429,13 +429,22 @@ void Engine::destroyNow(GameObject& o) {
     if (GameObject* parent = o.parent()) {
         std::erase(parent->children_, id);
     } else {
-        std::erase(roots_, id);
-        std::erase(persistentRoots_, id);
+        rootsToPrune_ = true;  // every lookup skips it from now on
     }
+    slots_[id.index].ended = true;
     releaseList_.push_back(id);
 }
 
+void Engine::pruneRoots() const {
+    if (!rootsToPrune_) return;
+    rootsToPrune_ = false;
+    auto gone = [this](ObjectId id) { return ended(id); };
+    std::erase_if(roots_, gone);
+    std::erase_if(persistentRoots_, gone);
+}
+
 void Engine::finishReleases() {
+    pruneRoots();  // before the slots (and their ended marks) go
     if (releaseList_.empty()) return;
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
     std::erase_if(updaters_, gone);
@@ -456,6 +465,7 @@ void Engine::releaseSlot(ObjectId id) {
     Slot& s = slots_[id.index];
     if (!s.object) return;
     s.object.reset();
+    s.ended = false;
     ++s.generation;
     if (s.generation == 0) s.generation = 1;
     freeSlots_.push_back(id.index);
@@ -467,7 +477,7 @@ void Engine::flushDestroyed() {
         std::vector<ObjectId> q;
         q.swap(destroyQueue_);
         for (ObjectId id : q)
-            if (GameObject* o = get(id)) destroyNow(*o);
+            if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
     }
     finishReleases();
 }
@@ -475,7 +485,7 @@ void Engine::flushDestroyed() {
 void Engine::forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const {
     std::function<void(ObjectId)> visit = [&](ObjectId id) {
         GameObject* o = get(id);
-        if (!o) return;
+        if (!o || ended(id)) return;
         fn(*o);
         for (size_t i = 0; i < o->children_.size(); ++i) visit(o->children_[i]);
     };
@@ -489,19 +499,21 @@ void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
 }
 
 GameObject* Engine::findByPath(const std::string& path) const {
-    std::string p = path;
-    if (!p.empty() && p[0] == '/') p.erase(0, 1);
-    if (p.empty()) return nullptr;
-    size_t slash = p.find('/');
-    std::string first = p.substr(0, slash);
-    std::string rest = slash == std::string::npos ? "" : p.substr(slash + 1);
-    for (const auto* list : {&roots_, &persistentRoots_}) {
-        for (ObjectId id : *list) {
-            GameObject* o = get(id);
-            if (!o || o->name != first) continue;
-            if (rest.empty()) return o;
-            if (GameObject* found = o->find(rest).get()) return found;
-        }
+    if (GameObject* o = walkFrom(roots_, path)) return o;
+    return walkFrom(persistentRoots_, path);
+}
+
+GameObject* Engine::walkFrom(const std::vector<ObjectId>& roots, std::string_view path,
+                             std::string_view rootAlias) const {
+    if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (ObjectId id : roots) {
+        GameObject* o = get(id);
+        if (!o || ended(id) || (o->name != first && (rootAlias.empty() || first != rootAlias))) continue;
+        if (slash == std::string_view::npos) return o;
+        if (GameObject* found = o->walk(*this, path.substr(slash + 1))) return found;
     }
     return nullptr;
 }

@@ -96,11 +96,21 @@ public:
     void dontDestroyOnLoad(GameObject& o);
     void setSiblingIndex(GameObject& o, int index);
     void reparent(GameObject& o, GameObject* newParent, bool keepWorldPose);
-    const std::vector<ObjectId>& sceneRoots() const { return roots_; }
-    const std::vector<ObjectId>& persistentRoots() const { return persistentRoots_; }
+    const std::vector<ObjectId>& sceneRoots() const {
+        pruneRoots();
+        return roots_;
+    }
+    const std::vector<ObjectId>& persistentRoots() const {
+        pruneRoots();
+        return persistentRoots_;
+    }
     // Every object in hierarchy order (active scene first, then the persistent set).
     void forEachObject(const std::function<void(GameObject&)>& fn) const;
     GameObject* findByPath(const std::string& path) const;  // "/Root/Child"
+    // The object at `path` ("Root/Child", a leading '/' ignored) below `roots`: the first root named
+    // like the first step (or `rootAlias`, when given) from which the rest leads somewhere.
+    GameObject* walkFrom(const std::vector<ObjectId>& roots, std::string_view path,
+                         std::string_view rootAlias = {}) const;
     GameObject* findActiveByName(const std::string& name) const;
     template <class T>
     T* findComponent() const {
@@ -184,6 +194,7 @@ private:
     struct Slot {
         std::unique_ptr<GameObject> object;
         uint32_t generation = 1;
+        bool ended = false;  // destroyed; a root stays in its list until the lists are pruned
     };
     void refreshHierarchy(GameObject& o, bool parentActive);
     void activateComponent(Component& c);
@@ -198,6 +209,9 @@ private:
     std::map<std::string, CachedScene> sceneCache_;
     void unloadScene();
     void destroyNow(GameObject& o);
+    bool ended(ObjectId id) const { return id.index < slots_.size() && slots_[id.index].ended; }
+    // Drops destroyed roots from the root lists in one pass: destroying n roots costs O(n), not O(n^2).
+    void pruneRoots() const;
     void releaseSlot(ObjectId id);
     void finishReleases();
     void flushDestroyed();
@@ -209,8 +223,9 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     size_t liveObjects_ = 0;
-    std::vector<ObjectId> roots_;
-    std::vector<ObjectId> persistentRoots_;
+    mutable std::vector<ObjectId> roots_;  // may hold ended roots until pruneRoots
+    mutable std::vector<ObjectId> persistentRoots_;
+    mutable bool rootsToPrune_ = false;
     std::vector<ObjectId> destroyQueue_;
     std::vector<ObjectId> releaseList_;
     std::vector<ObjectId> moved_;
