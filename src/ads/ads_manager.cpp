@@ -11,7 +11,7 @@ namespace stopline {
 namespace {
 // Scenarios read the instance as "AdsManager.instance"; each scenario file and test starts it empty.
 [[maybe_unused]] const bool instanceRegistered = [] {
-    StaticRegistry::instance().add("AdsManager.instance", &AdsManager::instance);
+    StaticRegistry::instance().add("AdsManager.instance", []() -> auto& { return AdsManager::instance; });
     return true;
 }();
 }  // namespace

@@ -25,7 +25,7 @@ public:
     static constexpr int kInterstitialSlots = 5;
 
     // The single registered manager, for the whole run.
-    static inline CompRef<AdsManager> instance;
+    static inline thread_local CompRef<AdsManager> instance;
 
     // ---- banner slots (see banner_slots.h for sizes, anchors and groups)
 #define STOPLINE_BANNER_VIEW(S) BannerHandle bannerView##S;

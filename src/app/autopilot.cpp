@@ -136,8 +136,8 @@ void Autopilot::findLevel() {
     }
     // A parking level is a copy of its template at the scene root, under the template root's name.
     Prefab* p = gm->levelPrefabs[Menu::LevelNo];
-    if (!p || !p->definition.contains("name") || !p->definition["name"].is_string()) return;
-    const std::string name = p->definition["name"].get<std::string>();
+    if (!p || !p->definition || !p->definition->contains("name") || !(*p->definition)["name"].is_string()) return;
+    const std::string name = (*p->definition)["name"].get<std::string>();
     for (ObjectId id : engine_.sceneRoots())
         if (GameObject* o = engine_.get(id); o && o->name == name) level_ = ObjectRef(o);
 }

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 #include "app/player_car.h"
 #include "level/gamemanager.h"
@@ -219,6 +222,8 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
                 char line[256];
                 std::snprintf(line, sizeof line, "  %s %7.2fs  (%7.1f, %7.1f) %5.1f km/h  %s\n", levelName(level).c_str(),
                               engine->time(), p.x, p.z, kmh, lastActivity.c_str());
+                static std::mutex logMutex;  // levels played on several threads share the log
+                std::lock_guard lock(logMutex);
                 *options.log << line;
             }
             if (GameplaynewState::counterForSpeed != lastLatch) {
@@ -260,14 +265,51 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
     return run;
 }
 
-std::vector<LevelRun> playLevels(const std::vector<LevelChoice>& levels, const AutoplayOptions& options) {
-    std::vector<LevelRun> runs;
-    runs.reserve(levels.size());
-    for (const auto& l : levels) runs.push_back(playLevel(l, options));
+LevelSession::LevelSession(const LevelChoice& level, const AutoplayOptions& options) : level_(level) {
+    resetProcessState();
+    selectLevel(level, options.carNo);
+    EngineConfig config;
+    config.assetsDir = options.assetsDir;
+    config.fixedFrameTime = 1.0 / std::max(1, options.fps);
+    config.seed = options.seed;
+    config.recordTrace = false;
+    auto engine = std::make_unique<Engine>(config);
+    const std::string scene = level.group == LevelGroup::OneTouch ? "GamePlay_One_Touch" : "School_car_driving";
+    if (!engine->loadAssets(error_) || !engine->loadSceneNow(scene, error_)) return;
+    engine_ = std::move(engine);
+    pilot_ = std::make_unique<Autopilot>(*engine_, options.style);
+}
+
+LevelSession::~LevelSession() {
+    engine_.reset();
+    pilot_.reset();
+    resetProcessState();
+}
+
+bool LevelSession::finished() const { return !engine_ || resultOf(level_.group) != Result::Running; }
+
+void LevelSession::runFrame() {
+    if (engine_) engine_->runFrame();
+}
+
+std::vector<LevelRun> playLevels(const std::vector<LevelChoice>& levels, const AutoplayOptions& options, int jobs) {
+    std::vector<LevelRun> runs(levels.size());
+    const size_t threads = std::min(levels.size(), static_cast<size_t>(std::max(1, jobs)));
+    if (threads <= 1) {
+        for (size_t i = 0; i < levels.size(); ++i) runs[i] = playLevel(levels[i], options);
+        return runs;
+    }
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < levels.size(); i = next++) runs[i] = playLevel(levels[i], options);
+        });
+    for (auto& t : pool) t.join();
     return runs;
 }
 
-void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, std::ostream& out) {
+void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, std::ostream& out, double elapsed) {
     const bool reckless = style == DrivingStyle::Reckless;
     char line[512];
     std::snprintf(line, sizeof line, "%-12s %-34s %8s %7s %7s  %s\n", "level", "outcome", "time", "coins", "strikes",
@@ -285,6 +327,7 @@ void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, s
                       printable(r.outcome).substr(0, 34).c_str(), r.gameTime, r.coins, r.strikes);
         out << line << events << "\n";
     }
+    if (elapsed >= 0) wall = elapsed;
     std::snprintf(line, sizeof line, "%zu levels: %d completed, %zu failed; %.1f s of game time in %.2f s (%.0fx real time)\n",
                   runs.size(), completed, runs.size() - static_cast<size_t>(completed), game, wall,
                   wall > 0 ? game / wall : 0.0);
@@ -295,6 +338,7 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
                        std::ostream& err) {
     AutoplayOptions options = base;
     std::vector<LevelChoice> levels;
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto number = [&](double lo, double hi, double& v) {
@@ -324,6 +368,12 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
                 return 2;
             }
             options.carNo = static_cast<int>(v);
+        } else if (a == "--jobs") {
+            if (!number(1, 256, v) || v != static_cast<int>(v)) {
+                err << "stopline: --jobs takes a number of threads from 1 to 256\n";
+                return 2;
+            }
+            jobs = static_cast<int>(v);
         } else if (a == "--limit") {
             if (!number(1, 3600, v)) {
                 err << "stopline: --limit takes seconds of game time from 1 to 3600\n";
@@ -339,8 +389,9 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
         }
     }
     if (levels.empty()) levels = allLevels();
-    std::vector<LevelRun> runs = playLevels(levels, options);
-    printAutoplayTable(runs, options.style, out);
+    auto start = std::chrono::steady_clock::now();
+    std::vector<LevelRun> runs = playLevels(levels, options, jobs);
+    printAutoplayTable(runs, options.style, out, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     // A reckless run is there to show what breaking the rules costs: it fails only when the
     // reckless driver got stuck somewhere instead of reaching a result the game gave.
     if (options.style == DrivingStyle::Reckless)

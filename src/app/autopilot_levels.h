@@ -4,6 +4,7 @@
 // went: completed or failed and how, game time, coins gained, strikes and the rule events met.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,38 @@ struct LevelRun {
 };
 
 LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options);
-std::vector<LevelRun> playLevels(const std::vector<LevelChoice>& levels, const AutoplayOptions& options);
+// Plays the levels on `jobs` threads at once, each level in its own engine on one thread (what the
+// game keeps outside its scenes is per thread); the runs come back in the order of `levels`, the same
+// whatever the number of threads.
+std::vector<LevelRun> playLevels(const std::vector<LevelChoice>& levels, const AutoplayOptions& options, int jobs = 1);
 
-void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, std::ostream& out);
+// A level started as autoplay starts it, played frame by frame by the careful autopilot (for the
+// frame-loop benchmark).
+class Engine;
+class LevelSession {
+public:
+    LevelSession(const LevelChoice& level, const AutoplayOptions& options);
+    ~LevelSession();
+    LevelSession(const LevelSession&) = delete;
+    LevelSession& operator=(const LevelSession&) = delete;
+    bool started() const { return engine_ != nullptr; }
+    const std::string& error() const { return error_; }
+    bool finished() const;  // the level came to a result
+    void runFrame();
+    Engine& engine() { return *engine_; }
 
-// The command: `autoplay [LEVEL|GROUP|all]... [--reckless] [--car N] [--limit SECONDS] [--verbose]`.
+private:
+    LevelChoice level_;
+    std::string error_;
+    std::unique_ptr<Autopilot> pilot_;  // outlives the engine it drives in
+    std::unique_ptr<Engine> engine_;
+};
+
+// `elapsed`: wall-clock seconds of the whole run for the summary (< 0: the sum of the levels' own).
+void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, std::ostream& out, double elapsed = -1);
+
+// The command: `autoplay [LEVEL|GROUP|all]... [--reckless] [--car N] [--limit SECONDS] [--verbose] [--jobs N]`;
+// --jobs: threads that play levels at once (default: the machine's cores), the table the same.
 // Careful runs exit 0 only when every level was completed; reckless runs only when every level
 // came to a result the game gave (completed, or failed by its rules), none to the time limit.
 int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptions& base, std::ostream& out,

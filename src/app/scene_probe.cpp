@@ -230,9 +230,9 @@ namespace {
 // Statics of the probes start over with each scenario file, like the game's own.
 [[maybe_unused]] const bool probeStatics = [] {
     auto& r = StaticRegistry::instance();
-    r.add("SceneProbe.created", &SceneProbe::created);
-    r.add("ProbeKeeper.instance", &ProbeKeeper::instance);
-    r.add("ProbeKeeper.alive", &ProbeKeeper::alive);
+    r.add("SceneProbe.created", []() -> auto& { return SceneProbe::created; });
+    r.add("ProbeKeeper.instance", []() -> auto& { return ProbeKeeper::instance; });
+    r.add("ProbeKeeper.alive", []() -> auto& { return ProbeKeeper::alive; });
     return true;
 }();
 }  // namespace

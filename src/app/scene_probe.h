@@ -65,7 +65,7 @@ public:
     int triggerEnters = 0, triggerStays = 0, triggerExits = 0, collisions = 0, pauses = 0, resumes = 0;
     std::string lastOther;
 
-    static inline int created = 0;  // SceneProbe.created: awakes of every probe in this run
+    static inline thread_local int created = 0;  // SceneProbe.created: awakes of every probe in this run
 
     void awake() override;
     void onEnable() override { ++enables; }
@@ -121,8 +121,8 @@ public:
 class ProbeKeeper : public Component {
 public:
     STOPLINE_TYPE_NAME(ProbeKeeper);
-    static inline ObjectRef instance;  // ProbeKeeper.instance
-    static inline int alive = 0;       // ProbeKeeper.alive: copies not yet destroyed
+    static inline thread_local ObjectRef instance;  // ProbeKeeper.instance
+    static inline thread_local int alive = 0;       // ProbeKeeper.alive: copies not yet destroyed
     int starts = 0;
     void awake() override;
     void start() override { ++starts; }

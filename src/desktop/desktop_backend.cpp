@@ -177,7 +177,16 @@ void DesktopBackend::drawFrame(Engine& engine) {
     target().resize(std::max(1, drawW_), std::max(1, drawH_));
     target().bind();
     auto t0 = Clock::now();
-    lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
+    // Where an opaque interface image covers the whole window the 3D view cannot show: not drawn.
+    const bool covered = uiViewport_ == glm::ivec4(0, 0, target().width(), target().height()) &&
+                         texturesPtr_->interfaceHidesWorld(engine);
+    if (covered) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        lastStats_ = FrameStats{};
+    } else {
+        lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
+    }
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
     uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()});
@@ -185,6 +194,13 @@ void DesktopBackend::drawFrame(Engine& engine) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));
         uiMs_.push_back(ms(t1, Clock::now()));
+    }
+    if (frameTiming_) {
+        glFinish();
+        double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        if (firstFrameAt_ == 0) firstFrameAt_ = now;
+        else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
+        lastFrameAt_ = now;
     }
     if (visible_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target().framebuffer());

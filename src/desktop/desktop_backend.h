@@ -77,6 +77,18 @@ public:
     void setPhaseTiming(bool on) { phaseTiming_ = on; }
     // Median milliseconds of the 3D view, the interface and the presentation so far.
     std::string phaseReport() const;
+    // Frame timing for benchmarks: each drawn frame waits for the GPU, and the time from the end of
+    // one drawn frame to the end of the next (game logic and drawing) is kept with its draw counts.
+    void setFrameTiming(bool on) { frameTiming_ = on; }
+    struct FrameRecord {
+        double ms;
+        double sceneMs;  // of it, the 3D view (with phase timing, which waits for the GPU after it)
+        int drawCalls;
+        long triangles;
+    };
+    const std::vector<FrameRecord>& frameRecords() const { return frames_; }
+    // Seconds on the steady clock when the first frame was drawn (0: none yet).
+    double firstFrameAt() const { return firstFrameAt_; }
 
 private:
     void drawFrame(Engine& engine);
@@ -115,6 +127,9 @@ private:
     bool paced_ = false;
     bool keptAwake_ = false;
     bool phaseTiming_ = false;
+    bool frameTiming_ = false;
+    double firstFrameAt_ = 0, lastFrameAt_ = 0;
+    std::vector<FrameRecord> frames_;
     int shotsTaken_ = 0;
     bool shotPending_ = false;  // F12: the next drawn frame goes to a PNG in the working directory
     std::vector<double> sceneMs_, uiMs_, presentMs_;

@@ -60,6 +60,27 @@ long peakMemoryKb() {
     return u.ru_maxrss;
 }
 
+// --stats with --screenshot: every drawn frame of the run, for the frame benchmark (bench/).
+void printFrameRecords(const DesktopBackend& backend, bool phases) {
+    std::vector<DesktopBackend::FrameRecord> f = backend.frameRecords();
+    if (f.empty()) {
+        std::printf("stopline: fewer than two frames drawn\n");
+        return;
+    }
+    double draws = 0, tris = 0;
+    std::vector<double> scene;
+    for (const auto& r : f) draws += r.drawCalls, tris += static_cast<double>(r.triangles), scene.push_back(r.sceneMs);
+    std::sort(scene.begin(), scene.end());
+    std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
+    double processStart = std::chrono::duration<double>(kProcessStart.time_since_epoch()).count();
+    char phase[64] = "";
+    if (phases) std::snprintf(phase, sizeof phase, " (3D view %.2f ms)", scene[scene.size() / 2]);
+    std::printf("stopline: %zu frames, median frame %.2f ms%s, p99 frame %.2f ms, first frame after %.0f ms, "
+                "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame\n",
+                f.size() + 1, f[f.size() / 2].ms, phase, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
+                (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size());
+}
+
 int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     DesktopBackend backend;
     std::string error;
@@ -70,6 +91,8 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
     RunReview::installed = o.review;
     if (o.review && !run.dataDir.empty()) RunRecorder::keepRunsIn(run.dataDir);
+    backend.setFrameTiming(o.stats);
+    backend.setPhaseTiming(o.phases);
     bool passed = true;
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);
@@ -90,6 +113,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
         std::cerr << "stopline: screenshot not written: " << printable(error) << "\n";
         return 1;
     }
+    if (o.stats) printFrameRecords(backend, o.phases);
     FrameStats s = backend.lastStats();
     std::cout << "stopline: wrote " << o.screenshot << " (" << o.width << "x" << o.height << ", " << s.meshRenderers
               << " meshes, " << s.drawCalls << " draw calls)\n";

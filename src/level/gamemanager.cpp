@@ -326,7 +326,7 @@ STOPLINE_COMPONENT(Gamemanager) {
 namespace {
 // Scenarios may read the controller of the loaded scene as "Gamemanager.instance".
 [[maybe_unused]] const bool instanceRegistered = [] {
-    StaticRegistry::instance().add("Gamemanager.instance", &Gamemanager::instance);
+    StaticRegistry::instance().add("Gamemanager.instance", []() -> auto& { return Gamemanager::instance; });
     return true;
 }();
 }  // namespace

@@ -18,7 +18,7 @@ public:
     STOPLINE_TYPE_NAME(Gamemanager);
 
     // The controller of the loaded scene; set when it is created.
-    static inline CompRef<Gamemanager> instance;
+    static inline thread_local CompRef<Gamemanager> instance;
 
     // ---- labels ----
     CompRef<Text> coinLabel;  // data name "Coins"

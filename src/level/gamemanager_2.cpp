@@ -159,7 +159,7 @@ STOPLINE_COMPONENT(Gamemanager_2) {
 
 namespace {
 [[maybe_unused]] const bool staticsRegistered = [] {
-    StaticRegistry::instance().add("Gamemanager_2.inst", &Gamemanager_2::inst);
+    StaticRegistry::instance().add("Gamemanager_2.inst", []() -> auto& { return Gamemanager_2::inst; });
     return true;
 }();
 }  // namespace

@@ -19,7 +19,7 @@ class Gamemanager_2 : public Component {
 public:
     STOPLINE_TYPE_NAME(Gamemanager_2);
     // The controller of the loaded one-touch scene; a weak handle, empty once the scene is gone.
-    static inline CompRef<Gamemanager_2> inst;
+    static inline thread_local CompRef<Gamemanager_2> inst;
 
     RefList<ObjectRef> playercars;     // per MainMenu.CarNo
     RefList<ObjectRef> startpos;       // per MainMenu.LevelNo3

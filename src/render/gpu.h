@@ -37,6 +37,7 @@ public:
     glm::vec2 groundExtent() const { return extent_; }
     glm::vec3 boundsCentre() const { return centre_; }
     float boundsRadius() const { return radius_; }
+    int triangles() const { return count_ / 3; }
 
 private:
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;

@@ -309,6 +309,23 @@ struct SceneRenderer::Impl {
         return *slot;
     }
     ShadowMap shadow;
+    struct Caster {
+        const Model* modelDef;
+        glm::mat4 model;
+        bool operator==(const Caster&) const = default;
+    };
+    std::vector<Caster> casters, drawnCasters;  // this frame's, and those the map holds
+    glm::mat4 shadowVP{0};
+    bool shadowValid = false;
+    // Per material: whether its recipe says it glows (asked once a frame, not for every draw).
+    std::map<const Material*, bool> glowing;
+    bool glows(const Material* m) {
+        auto [it, fresh] = glowing.try_emplace(m, false);
+        if (fresh)
+            it->second = m->recipe.is_object() && m->recipe.contains("emissive") && m->recipe["emissive"].is_boolean() &&
+                         m->recipe["emissive"].get<bool>();
+        return it->second;
+    }
     GLuint emptyVao = 0, pointVao = 0, pointVbo = 0;
     std::vector<DrawItem> items;
     std::vector<ParticleVertex> particles;
@@ -404,6 +421,7 @@ bool SceneRenderer::init(std::string& error) { return impl_->init(error); }
 FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
     Impl& R = *impl_;
     FrameStats stats;
+    R.glowing.clear();  // materials belong to the engine, which may be a new one
 
     // ---- gather what the frame shows
     const DrawnCamera drawn = drawnCamera(engine);
@@ -417,18 +435,25 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         const GameObject* o;
     };
     std::vector<Renderable> renderables;
+    // By the engine's type ids (none of these types has subtypes), not by dynamic casts.
+    const TypeInfo* meshType = typeInfoOf<MeshRenderer>();
+    const TypeInfo* lightType = typeInfoOf<Light>();
+    const TypeInfo* particlesType = typeInfoOf<ParticleSystem>();
     engine.forEachObject([&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
-            if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) renderables.push_back({mr, &o});
-            else if (auto* l = dynamic_cast<const Light*>(c.get())) {
+            const TypeInfo* type = &c->type();
+            if (type == meshType) renderables.push_back({static_cast<const MeshRenderer*>(c.get()), &o});
+            else if (type == lightType) {
+                auto* l = static_cast<const Light*>(c.get());
                 if (l->kind == "directional") {
                     if (!sun) sun = l, sunObj = &o;
                 } else {
                     lights.push_back({o.position(), glm::vec3(l->color) * l->intensity, std::max(l->range, 0.1f), 0});
                 }
-            } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+            } else if (type == particlesType) {
+                auto* ps = static_cast<const ParticleSystem*>(c.get());
                 if (ps->isPlaying()) systems.push_back({ps, &o});
             }
         }
@@ -501,25 +526,37 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         lv = glm::translate(glm::mat4(1), glm::vec3(snapped - glm::vec2(c), 0)) * lv;
         lightVP = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 320.0f) * lv;
 
-        GLint prevFbo = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
-        R.shadow.bind();
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        R.depth.use();
-        glUniformMatrix4fv(R.depth.uniform("uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-        GLint uM = R.depth.uniform("uModel");
+        // The map is a function of the light's box and the casters in it: when neither changed since
+        // the map was drawn (nothing moved in it), the map is kept.
         Frustum lightBox(lightVP);
-        for (const auto& it : R.items) {
-            if (!it.castShadows || !lightBox.sees(it.centre, it.radius)) continue;
-            glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(it.model));
-            R.meshOf(it.modelDef).draw();
-            ++stats.drawCalls;
+        R.casters.clear();
+        for (const auto& it : R.items)
+            if (it.castShadows && lightBox.sees(it.centre, it.radius)) R.casters.push_back({it.modelDef, it.model});
+        if (!R.shadowValid || lightVP != R.shadowVP || R.casters != R.drawnCasters) {
+            GLint prevFbo = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+            R.shadow.bind();
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            R.depth.use();
+            glUniformMatrix4fv(R.depth.uniform("uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
+            GLint uM = R.depth.uniform("uModel");
+            for (const auto& c : R.casters) {
+                glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(c.model));
+                const GpuMesh& m = R.meshOf(c.modelDef);
+                m.draw();
+                ++stats.drawCalls;
+                stats.triangles += m.triangles();
+            }
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+            glViewport(0, 0, width, height);
+            std::swap(R.casters, R.drawnCasters);
+            R.shadowVP = lightVP;
+            R.shadowValid = true;
+            ++stats.shadowRedraws;
         }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
-        glViewport(0, 0, width, height);
         stats.shadows = true;
     }
 
@@ -541,18 +578,30 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glUniform3fv(R.uFogColor, 1, glm::value_ptr(fogColor));
     glUniform1f(R.uFog, fog);
     glUniform1f(R.uShadowTexel, 1.0f / kShadowSize);
-    {
+    // Each mesh is lit by the lamps whose reach meets its bounding sphere, in the order of the frame's
+    // list: the lamps left out add nothing to any of its pixels, and shading pays for every lamp.
+    uint32_t boundLights = ~0u;
+    auto bindLights = [&](const DrawItem& it) {
+        uint32_t mask = 0;
+        for (size_t i = 0; i < lights.size(); ++i) {
+            float reach = lights[i].range + it.radius;
+            glm::vec3 d = lights[i].pos - it.centre;
+            if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
+        }
+        if (mask == boundLights) return;
+        boundLights = mask;
         glm::vec3 pos[kMaxPointLights], col[kMaxPointLights];
         float range[kMaxPointLights];
-        for (size_t i = 0; i < lights.size(); ++i) pos[i] = lights[i].pos, col[i] = lights[i].color, range[i] = lights[i].range;
-        auto n = static_cast<GLsizei>(lights.size());
+        GLsizei n = 0;
+        for (size_t i = 0; i < lights.size(); ++i)
+            if (mask & (1u << i)) pos[n] = lights[i].pos, col[n] = lights[i].color, range[n] = lights[i].range, ++n;
         glUniform1i(R.uPointCount, n);
         if (n > 0) {
             glUniform3fv(R.uPointPos, n, glm::value_ptr(pos[0]));
             glUniform3fv(R.uPointColor, n, glm::value_ptr(col[0]));
             glUniform1fv(R.uPointRange, n, range);
         }
-    }
+    };
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, R.shadow.texture());
     glActiveTexture(GL_TEXTURE0);
@@ -575,18 +624,19 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         if (tex->tile > 0)
             uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / tex->tile);
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        bindLights(it);
         glUniformMatrix4fv(R.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
         glUniformMatrix3fv(R.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform4fv(R.uColor, 1, glm::value_ptr(color));
         glUniform1i(R.uHasMaterial, it.material ? 1 : 0);
-        bool glows = it.material && it.material->recipe.is_object() && it.material->recipe.contains("emissive") &&
-                     it.material->recipe["emissive"].is_boolean() && it.material->recipe["emissive"].get<bool>();
+        bool glows = it.material && R.glows(it.material);
         glUniform1i(R.uEmissive, glows ? 1 : 0);
         glUniform2fv(R.uUvScale, 1, glm::value_ptr(uvScale));
         glUniform2fv(R.uUvOffset, 1, glm::value_ptr(offset));
         glBindTexture(GL_TEXTURE_2D, tex->id);
         mesh.draw();
         ++stats.drawCalls;
+        stats.triangles += mesh.triangles();
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
     // Opaque meshes near to far, so that hidden surfaces are rejected before they are shaded.

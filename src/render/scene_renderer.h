@@ -42,9 +42,11 @@ SkyLook skyLookOf(const Material* skybox);
 
 struct FrameStats {
     int drawCalls = 0;
+    long triangles = 0;  // submitted by those draws, shadow map included
     int meshRenderers = 0;
     bool hasCamera = false;
     bool shadows = false;
+    int shadowRedraws = 0;  // 1 when the shadow map was drawn again this frame
     int pointLights = 0;
     int particles = 0;
 };

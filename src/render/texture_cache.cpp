@@ -2,8 +2,36 @@
 
 #include "render/gpu.h"
 #include "render/image_recipes.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/ui_components.h"
 
 namespace stopline::desktop {
+
+bool allOpaque(const PixelImage& img) {
+    for (size_t i = 3; i < img.rgba.size(); i += 4)
+        if (img.rgba[i] != 255) return false;
+    return true;
+}
+
+bool TextureCache::interfaceHidesWorld(Engine& engine) {
+    bool hidden = false;
+    engine.forEachObject([&](GameObject& o) {
+        if (hidden || !o.activeInHierarchy()) return;
+        const Image* img = o.getComponent<Image>();
+        if (!img || !img->enabled() || img->color.w < 1.0f || img->fillAmount < 1.0f) return;
+        if (const Button* b = o.getComponent<Button>(); b && b->enabled() && !b->interactable) return;  // drawn see-through
+        if (const DriveControl* dc = o.getComponent<DriveControl>(); dc && dc->enabled()) return;  // may turn
+        ScreenRect r = Input::screenRect(o);
+        if (r.min.x > 0 || r.min.y > 0 || r.max.x < Input::kReferenceWidth || r.max.y < Input::kReferenceHeight) return;
+        bool underCanvas = false;
+        for (GameObject* a = &o; a && !underCanvas; a = a->parent()) underCanvas = a->getComponent<Canvas>() != nullptr;
+        if (!underCanvas) return;
+        hidden = !img->sprite() || sprite(img->sprite()).opaque;
+    });
+    return hidden;
+}
 
 TextureCache::~TextureCache() { clear(); }
 
@@ -31,6 +59,7 @@ const GpuTexture& TextureCache::sprite(const Sprite* s) {
     g.height = img.height;
     g.slice = img.slice;
     g.fill = spriteFillMethod(s->recipe);
+    g.opaque = allOpaque(img);
     return byAsset_[s] = g;
 }
 

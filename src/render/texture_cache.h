@@ -5,7 +5,12 @@
 #include <string>
 
 #include "render/gl.h"
+#include "render/pixel_image.h"
 #include "platform/scene/assets.h"
+
+namespace stopline {
+class Engine;
+}
 
 namespace stopline::desktop {
 
@@ -15,7 +20,11 @@ struct GpuTexture {
     float tile = 0;                    // metres per repeat (textures)
     int slice = 0;                     // corner pixels kept when stretched (sprites)
     std::string fill = "horizontal";  // how a partial fill cuts it (sprites)
+    bool opaque = true;                // every pixel has full alpha
 };
+
+// True when every pixel of the picture has full alpha.
+bool allOpaque(const PixelImage& img);
 
 class TextureCache {
 public:
@@ -26,6 +35,9 @@ public:
     const GpuTexture& builtin(const std::string& kind);
     const GpuTexture& white();
     void clear();
+    // True when an active, opaque interface image covers the whole reference screen, so that nothing
+    // of the 3D view behind the interface can show.
+    bool interfaceHidesWorld(Engine& engine);
     size_t size() const { return byAsset_.size() + builtins_.size(); }
 
 private:

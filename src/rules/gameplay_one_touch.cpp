@@ -200,8 +200,8 @@ namespace {
 [[maybe_unused]] const bool staticsRegistered = [] {
     // "Gameplay_one_Touch.failcount" belongs to the selection record and is registered there.
     auto& r = StaticRegistry::instance();
-    r.add("Gameplay_one_Touch.instgame", &Gameplay_one_Touch::instgame);
-    r.add("Gameplay_one_Touch.counterForSpeed", &Gameplay_one_Touch::counterForSpeed);
+    r.add("Gameplay_one_Touch.instgame", []() -> auto& { return Gameplay_one_Touch::instgame; });
+    r.add("Gameplay_one_Touch.counterForSpeed", []() -> auto& { return Gameplay_one_Touch::counterForSpeed; });
     return true;
 }();
 }  // namespace

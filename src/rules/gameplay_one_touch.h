@@ -14,8 +14,8 @@ namespace stopline {
 class Gameplay_one_Touch : public Component, public Gameplay_one_TouchState {
 public:
     STOPLINE_TYPE_NAME(Gameplay_one_Touch);
-    static inline CompRef<Gameplay_one_Touch> instgame;
-    static inline int counterForSpeed = 0;  // kept for the record; no one-touch rule uses it
+    static inline thread_local CompRef<Gameplay_one_Touch> instgame;
+    static inline thread_local int counterForSpeed = 0;  // kept for the record; no one-touch rule uses it
 
     RefList<CompRef<ParticleSystem>> effects;  // checkpoint effects, one played at random
     CompRef<ParticleSystem> ps;                // the effect played last

@@ -42,7 +42,7 @@ namespace {
 // Scenarios and tools read the judge of the scene as "Gameplaynew.intnc"; each scenario file starts
 // without one.
 [[maybe_unused]] const bool registeredStatics = [] {
-    StaticRegistry::instance().add("Gameplaynew.intnc", &Gameplaynew::intnc);
+    StaticRegistry::instance().add("Gameplaynew.intnc", []() -> auto& { return Gameplaynew::intnc; });
     return true;
 }();
 

@@ -22,7 +22,7 @@ public:
     STOPLINE_TYPE_NAME(Gameplaynew);
 
     // The judge of the loaded scene; set when it is created. The fuel gauge fails the level through it.
-    static inline CompRef<Gameplaynew> intnc;
+    static inline thread_local CompRef<Gameplaynew> intnc;
 
     ObjectRef cube;  // the zone a handler remembered last; the sequences act on it when they run
     RefList<CompRef<ParticleSystem>> effects;  // checkpoint effects, one picked at random each time

@@ -14,7 +14,7 @@ STOPLINE_COMPONENT(ObjectRotation) {
 
 namespace {
 [[maybe_unused]] const bool staticsRegistered = [] {
-    StaticRegistry::instance().add("ObjectRotation.Instance", &ObjectRotation::Instance);
+    StaticRegistry::instance().add("ObjectRotation.Instance", []() -> auto& { return ObjectRotation::Instance; });
     return true;
 }();
 }  // namespace

@@ -7,7 +7,7 @@ namespace stopline {
 class ObjectRotation : public Component {
 public:
     STOPLINE_TYPE_NAME(ObjectRotation);
-    static inline CompRef<ObjectRotation> Instance;  // the instance created last
+    static inline thread_local CompRef<ObjectRotation> Instance;  // the instance created last
 
     float speed = 0;  // degrees per second
     bool x = false, y = false, z = false;

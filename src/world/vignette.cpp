@@ -16,8 +16,8 @@ STOPLINE_COMPONENT(Vignette) {
 
 namespace {
 [[maybe_unused]] const bool staticsRegistered = [] {
-    StaticRegistry::instance().add("Vignate.inst", &Vignette::inst);
-    StaticRegistry::instance().add("PostEffect.vignetteOn", &PostEffect::vignetteOn);
+    StaticRegistry::instance().add("Vignate.inst", []() -> auto& { return Vignette::inst; });
+    StaticRegistry::instance().add("PostEffect.vignetteOn", []() -> auto& { return PostEffect::vignetteOn; });
     return true;
 }();
 }  // namespace

@@ -10,7 +10,7 @@ namespace stopline {
 class Vignette : public Component {
 public:
     STOPLINE_DATA_NAME("Vignate");
-    static inline CompRef<Vignette> inst;  // the current instance
+    static inline thread_local CompRef<Vignette> inst;  // the current instance
 
     CompRef<AudioSource> soung0;  // not used
     CompRef<AudioSource> sound1;

@@ -2,6 +2,7 @@
 // levels without a strike or a penalty, the reckless driver pays for the rule each lesson teaches,
 // and the parts it is made of (level names, route geometry, what the judge was told) on their own.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,28 @@ TEST(AutoplayEvents, RuleEventsFromWhatTheCarMet) {
         bool penalty = std::any_of(events.begin(), events.end(), [](const RuleEvent& e) { return e.penalty; });
         EXPECT_EQ(penalty, c.penalty) << c.summary;
         EXPECT_EQ(summarizeEvents(events, true) != "-", c.penalty) << c.summary;
+    }
+}
+
+// ---- levels on several threads ----
+
+// Every level plays in its own engine on its own thread, with the game's process-wide records kept
+// per thread: the table is the serial one, row for row, in both driving styles.
+TEST(AutoplayThreads, ParallelTableEqualsSerialTable) {
+    for (DrivingStyle style : {DrivingStyle::Careful, DrivingStyle::Reckless}) {
+        AutoplayOptions o;
+        o.assetsDir = STOPLINE_ASSET_DIR;
+        o.style = style;
+        const std::vector<LevelChoice> levels = allLevels();
+        auto table = [&](const std::vector<LevelRun>& runs) {
+            std::ostringstream out;
+            printAutoplayTable(runs, style, out, 0);
+            return out.str();
+        };
+        const std::string serial = table(playLevels(levels, o, 1));
+        const std::string parallel = table(playLevels(levels, o, 6));
+        EXPECT_EQ(parallel, serial) << (style == DrivingStyle::Reckless ? "reckless" : "careful");
+        EXPECT_NE(serial.find("40 levels"), std::string::npos);
     }
 }
 

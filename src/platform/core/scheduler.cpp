@@ -13,7 +13,7 @@ constexpr uint64_t kFarBucket = uint64_t{1} << 62;  // every due time too large 
 }  // namespace
 
 Scheduler*& currentScheduler() {
-    static Scheduler* s = nullptr;
+    static thread_local Scheduler* s = nullptr;
     return s;
 }
 

@@ -5,7 +5,7 @@
 
 namespace stopline {
 
-bool PostEffect::vignetteOn = false;
+thread_local bool PostEffect::vignetteOn = false;
 
 void ParticleSystem::play() {
     playing_ = true;

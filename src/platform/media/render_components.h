@@ -64,7 +64,7 @@ public:
     STOPLINE_TYPE_NAME(PostEffect);
     float vignetteIntensity = 0.45f;
     Color vignetteColor{0.8f, 0, 0, 1};
-    static bool vignetteOn;  // the process-wide switch
+    static thread_local bool vignetteOn;  // the process-wide switch
 };
 
 }  // namespace stopline

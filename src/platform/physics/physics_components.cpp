@@ -9,7 +9,7 @@ namespace stopline {
 namespace {
 // Scenarios read the process-wide control type as "VehicleController.controlType" (0 wheel, 1 arrows).
 [[maybe_unused]] const bool staticsRegistered = [] {
-    StaticRegistry::instance().add("VehicleController.controlType", &VehicleController::controlType);
+    StaticRegistry::instance().add("VehicleController.controlType", []() -> auto& { return VehicleController::controlType; });
     return true;
 }();
 }  // namespace

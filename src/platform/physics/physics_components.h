@@ -55,7 +55,7 @@ class VehicleController : public Component {
 public:
     STOPLINE_TYPE_NAME(VehicleController);
     enum class ControlType { SteeringWheel = 0, ArrowButtons = 1 };
-    static inline ControlType controlType = ControlType::SteeringWheel;  // process-wide
+    static inline thread_local ControlType controlType = ControlType::SteeringWheel;  // process-wide
 
     float maxspeed = 85;  // km/h
     float speed = 0;      // km/h, written by the model and by the game; a write takes effect at once

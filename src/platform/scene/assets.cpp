@@ -1,7 +1,6 @@
 #include "platform/scene/assets.h"
 
-#include "platform/core/json_reader.h"
-#include "platform/core/regular_file.h"
+#include "platform/core/json_files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -58,22 +57,7 @@ AudioClip& AssetStore::addClip(const std::string& n) { return addTo<AudioClip>(c
 Material& AssetStore::addMaterial(const std::string& n) { return addTo<Material>(materials_, n); }
 Prefab& AssetStore::addPrefab(const std::string& n) { return addTo<Prefab>(prefabs_, n); }
 
-static bool readJsonFile(const std::filesystem::path& p, nlohmann::json& out, std::string& error) {
-    // As large as any scene file may be; a named pipe or a device is refused without blocking.
-    constexpr std::size_t kMaxBytes = 64u << 20;
-    std::string text, why;
-    if (stopline::readRegularFile(p.string(), kMaxBytes, text, why) != stopline::ReadFileResult::Ok) {
-        error = p.string() + ": " + why;
-        return false;
-    }
-    if (!stopline::readJson(text, out, why)) {
-        error = p.string() + ": not valid JSON: " + why;
-        return false;
-    }
-    return true;
-}
-
-bool AssetStore::loadAssetList(const nlohmann::json& j, const std::string& file, std::string& error) {
+bool AssetStore::loadAssetList(const nlohmann::json& j, const std::string& file, std::string& error, bool materials) {
     if (!j.is_object()) {
         error = file + ": an asset list is an object";
         return false;
@@ -125,6 +109,7 @@ bool AssetStore::loadAssetList(const nlohmann::json& j, const std::string& file,
             return true;
         }))
         return false;
+    if (!materials) return true;
     return entries("materials", [&](const nlohmann::json& e, const std::string& n) {
         Material& m = addMaterial(n);
         m.recipe = recipeOf(e);
@@ -169,29 +154,28 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
     std::sort(lists.begin(), lists.end());
     std::sort(prefabs.begin(), prefabs.end());
     // Textures first across all lists, so materials may name textures of other lists.
-    std::vector<nlohmann::json> parsed;
+    // The files are parsed once per process and shared (see json_files.h).
+    std::vector<std::shared_ptr<const nlohmann::json>> parsed;
     for (auto& p : lists) {
-        nlohmann::json j;
-        if (!readJsonFile(p, j, error)) return false;
-        parsed.push_back(j);
-    }
-    for (size_t i = 0; i < lists.size(); ++i) {
-        nlohmann::json noMaterials = parsed[i];
-        if (noMaterials.is_object()) noMaterials.erase("materials");
-        if (!loadAssetList(noMaterials, lists[i].string(), error)) return false;
+        auto j = sharedJsonFile(p.string(), error);
+        if (!j) return false;
+        parsed.push_back(std::move(j));
     }
     for (size_t i = 0; i < lists.size(); ++i)
-        if (!loadAssetList(parsed[i], lists[i].string(), error)) return false;
+        if (!loadAssetList(*parsed[i], lists[i].string(), error, false)) return false;
+    for (size_t i = 0; i < lists.size(); ++i)
+        if (!loadAssetList(*parsed[i], lists[i].string(), error)) return false;
     for (auto& p : prefabs) {
-        nlohmann::json j;
-        if (!readJsonFile(p, j, error)) return false;
+        auto tree = sharedJsonFile(p.string(), error);
+        if (!tree) return false;
+        const nlohmann::json& j = *tree;
         if (!j.is_object() || !j.contains("prefab") || !j["prefab"].is_string() || !j.contains("object") ||
             !j["object"].is_object()) {
             error = p.string() + ": a template file is {\"prefab\": NAME, \"object\": {...}}";
             return false;
         }
         Prefab& pf = addPrefab(j["prefab"].get<std::string>());
-        pf.definition = j["object"];
+        pf.definition = std::shared_ptr<const nlohmann::json>(tree, &j["object"]);
         pf.file = p.string();
     }
     return true;

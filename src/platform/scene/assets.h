@@ -41,7 +41,7 @@ struct Material : Asset {
 
 // An object template: the JSON of an object tree, validated when it is instantiated.
 struct Prefab : Asset {
-    nlohmann::json definition;
+    std::shared_ptr<const nlohmann::json> definition;  // within the template file's tree, shared
     std::string file;
 };
 
@@ -63,7 +63,8 @@ public:
     // Loads every asset list (assets/*.assets.json) and template (assets/prefabs/*.json) under `dir`.
     // Returns false with a message naming the file on a bad file.
     bool loadDirectory(const std::string& dir, std::string& error);
-    bool loadAssetList(const nlohmann::json& j, const std::string& file, std::string& error);
+    // Without `materials`, a list's materials are left for a later pass.
+    bool loadAssetList(const nlohmann::json& j, const std::string& file, std::string& error, bool materials = true);
 
     const std::map<std::string, std::unique_ptr<Material>>& materials() const { return materials_; }
     const std::map<std::string, std::unique_ptr<Texture>>& textures() const { return textures_; }

@@ -20,7 +20,7 @@ extern char** environ;
 namespace stopline {
 
 namespace {
-Engine* gCurrent = nullptr;
+thread_local Engine* gCurrent = nullptr;  // each thread runs its own engines
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/scene/game_object.h"
 
+#include <cstring>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -14,7 +16,7 @@ void reportSceneFault(const std::string& what) {
 }
 
 GameObject& standInObject() {
-    static GameObject dummy;
+    static thread_local GameObject dummy;
     // Whatever was done to it last time is forgotten: it stands for "nothing".
     dummy.name = "(missing)";
     dummy.tag = "Untagged";
@@ -48,27 +50,55 @@ ObjectRef GameObject::child(int index) const {
     return ObjectRef(children_[static_cast<size_t>(index)]);
 }
 
-glm::mat4 GameObject::worldMatrix() const {
+namespace {
+thread_local uint64_t gWorldStamps = 0;
+
+// Bit for bit, so that a -0 or a NaN is a change: the same bits in give the same bits out.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    static_assert(sizeof(T) % 4 == 0);
+    uint32_t x[sizeof(T) / 4], y[sizeof(T) / 4];
+    std::memcpy(x, &a, sizeof(T));
+    std::memcpy(y, &b, sizeof(T));
+    uint32_t diff = 0;
+    for (size_t i = 0; i < sizeof(T) / 4; ++i) diff |= x[i] ^ y[i];
+    return diff == 0;
+}
+}  // namespace
+
+const GameObject::WorldCache& GameObject::world() const {
+    const GameObject* p = parent();
+    const WorldCache* pw = p ? &p->world() : nullptr;
+    const uint64_t parentStamp = pw ? pw->stamp : 0;
+    WorldCache& w = world_;
+    if (w.stamp != 0 && w.parentStamp == parentStamp && w.parent == parent_ && sameBits(w.localPosition, localPosition) &&
+        sameBits(w.localRotation, localRotation) && sameBits(w.localScale, localScale))
+        return w;
+    // The same arithmetic as composing the parents from the root every time.
     glm::mat4 local = glm::translate(glm::mat4(1), localPosition) * glm::toMat4(localRotation) *
                       glm::scale(glm::mat4(1), localScale);
-    if (GameObject* p = parent()) return p->worldMatrix() * local;
-    return local;
+    w.matrix = pw ? pw->matrix * local : local;
+    w.rotation = pw ? pw->rotation * localRotation : localRotation;
+    w.scale = pw ? pw->scale * localScale : localScale;
+    w.localPosition = localPosition;
+    w.localRotation = localRotation;
+    w.localScale = localScale;
+    w.parent = parent_;
+    w.parentStamp = parentStamp;
+    w.stamp = ++gWorldStamps;
+    return w;
 }
 
+glm::mat4 GameObject::worldMatrix() const { return world().matrix; }
+
 glm::vec3 GameObject::position() const {
-    if (GameObject* p = parent()) return glm::vec3(p->worldMatrix() * glm::vec4(localPosition, 1));
+    if (GameObject* p = parent()) return glm::vec3(p->world().matrix * glm::vec4(localPosition, 1));
     return localPosition;
 }
 
-glm::quat GameObject::rotation() const {
-    if (GameObject* p = parent()) return p->rotation() * localRotation;
-    return localRotation;
-}
+glm::quat GameObject::rotation() const { return world().rotation; }
 
-glm::vec3 GameObject::lossyScale() const {
-    if (GameObject* p = parent()) return p->lossyScale() * localScale;
-    return localScale;
-}
+glm::vec3 GameObject::lossyScale() const { return world().scale; }
 
 void GameObject::touchTransform() {
     ++transformVersion_;

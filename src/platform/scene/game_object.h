@@ -91,6 +91,22 @@ public:
 private:
     friend class Engine;
     void touchTransform();
+    // The world pose as last worked out, with what it was worked out from: it holds while the local
+    // values (which callers may also write directly), the parent and the parent's own pose are the
+    // same, so a read walks up the parents comparing instead of multiplying.
+    struct WorldCache {
+        glm::vec3 localPosition{0};
+        glm::quat localRotation{1, 0, 0, 0};
+        glm::vec3 localScale{1};
+        ObjectId parent;
+        uint64_t parentStamp = 0;
+        uint64_t stamp = 0;  // 0: nothing worked out yet; otherwise unique to this working out
+        glm::mat4 matrix{1};
+        glm::quat rotation{1, 0, 0, 0};
+        glm::vec3 scale{1};
+    };
+    const WorldCache& world() const;
+    mutable WorldCache world_;
     ObjectId id_;
     ObjectId parent_;
     std::vector<ObjectId> children_;
@@ -183,8 +199,8 @@ T* CompRef<T>::operator->() const {
     // A fresh stand-in for every fault: what was written through the last empty reference is not
     // read back through the next. The few before it stay untouched, since a call on a stand-in may
     // itself meet an empty reference of its own type.
-    static std::optional<T> standIns[8];
-    static unsigned next = 0;
+    static thread_local std::optional<T> standIns[8];
+    static thread_local unsigned next = 0;
     auto& standIn = standIns[next++ % 8];
     standIn.emplace();
     return &*standIn;
@@ -202,7 +218,7 @@ template <class T>
 T& RefList<T>::operator[](int i) {
     if (i >= 0 && i < size()) return items[static_cast<size_t>(i)];
     reportSceneFault("index " + std::to_string(i) + " outside a list of " + std::to_string(size()));
-    static T scratch{};
+    static thread_local T scratch{};
     scratch = T{};
     return scratch;
 }

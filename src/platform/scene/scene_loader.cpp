@@ -8,6 +8,7 @@
 
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
+#include "platform/core/json_files.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/regular_file.h"
 
@@ -296,11 +297,11 @@ public:
     bool buildTemplate(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, int depth, ObjectId& outId,
                        std::string& error) {
         contexts_.push_back(std::make_unique<FileContext>(engine_, prefab.file.empty() ? "template " + prefab.name : prefab.file,
-                                                          prefab.file.empty() ? nullptr : &prefab.definition));
+                                                          prefab.file.empty() ? nullptr : prefab.definition.get()));
         FileContext& ctx = *contexts_.back();
         ctx.prefix = {"object"};  // a template file is {"prefab": NAME, "object": {...}}
         std::vector<ObjectId> local;
-        if (!buildObject(prefab.definition, ctx, parent, local, "", depth, outId, error)) {
+        if (!buildObject(*prefab.definition, ctx, parent, local, "", depth, outId, error)) {
             built.insert(built.end(), local.begin(), local.end());
             return false;
         }
@@ -361,12 +362,9 @@ std::string SceneLoader::where(const std::string& file, const nlohmann::json& ro
 }
 
 std::optional<SceneData> SceneLoader::read(const std::string& file, std::string& error) {
-    std::string text, why;
-    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) {
-        error = file + ": " + why;
-        return std::nullopt;
-    }
-    return parse(text, file, error);
+    auto tree = sharedJsonFile(file, error);
+    if (!tree) return std::nullopt;
+    return check(std::move(tree), file, error);
 }
 
 bool SceneLoader::readBuildList(const std::string& file, const std::string& assetsDir, std::vector<BuildEntry>& out,
@@ -427,65 +425,65 @@ bool SceneLoader::readBuildList(const std::string& file, const std::string& asse
 }
 
 std::optional<SceneData> SceneLoader::parse(const std::string& text, const std::string& file, std::string& error) {
-    SceneData d;
-    d.file = file;
+    auto tree = std::make_shared<nlohmann::json>();
     std::string why;
-    if (!readJson(text, d.root, why)) {
+    if (!readJson(text, *tree, why)) {
         error = file + ": not valid JSON: " + why;
         return std::nullopt;
     }
-    if (!d.root.is_object() || !d.root.contains("objects")) {
+    return check(std::move(tree), file, error);
+}
+
+std::optional<SceneData> SceneLoader::check(std::shared_ptr<const nlohmann::json> tree, const std::string& file,
+                                            std::string& error) {
+    SceneData d;
+    d.file = file;
+    d.tree = std::move(tree);
+    const nlohmann::json& root = *d.tree;
+    if (!root.is_object() || !root.contains("objects")) {
         error = file + ": a scene file is an object with a list \"objects\"";
         return std::nullopt;
     }
-    for (auto it = d.root.begin(); it != d.root.end(); ++it) {
+    for (auto it = root.begin(); it != root.end(); ++it) {
         if (it.key() != "objects" && it.key() != "scene" && it.key() != "ambient" && it.key() != "skybox") {
             error = file + ": unknown key \"" + it.key() + "\"";
             return std::nullopt;
         }
     }
     std::string err;
-    if (d.root.contains("ambient")) {
+    if (root.contains("ambient")) {
         Color c;
-        if (!detail::vecFromJson<4>(d.root["ambient"], &c[0], err)) {
+        if (!detail::vecFromJson<4>(root["ambient"], &c[0], err)) {
             error = file + ": ambient: " + err;
             return std::nullopt;
         }
         d.ambient = c;
     }
-    if (d.root.contains("skybox")) {
-        if (!d.root["skybox"].is_string() || !engine_.assets().material(d.root["skybox"].get<std::string>())) {
+    if (root.contains("skybox")) {
+        if (!root["skybox"].is_string() || !engine_.assets().material(root["skybox"].get<std::string>())) {
             error = file + ": skybox: no such material";
             return std::nullopt;
         }
-        d.skybox = engine_.assets().material(d.root["skybox"].get<std::string>());
+        d.skybox = engine_.assets().material(root["skybox"].get<std::string>());
     }
     return d;
 }
 
 bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::string& error) {
-    std::string text, why;
-    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) {
-        error = file + ": " + why;
-        return false;
-    }
-    nlohmann::json root;
-    if (!readJson(text, root, why)) {
-        error = file + ": not valid JSON: " + why;
-        return false;
-    }
+    auto root = sharedJsonFile(file, error);
+    if (!root) return false;
     data.layers.emplace_back(file, std::move(root));
     return true;
 }
 
 bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
     Builder b(engine_);
-    FileContext ctx(engine_, data.file, &data.root);
-    if (!b.buildObjects(data.root["objects"], ctx, parent, built, "", 0, error)) return false;
+    FileContext ctx(engine_, data.file, &data.root());
+    if (!b.buildObjects(data.root()["objects"], ctx, parent, built, "", 0, error)) return false;
     if (!data.layers.empty()) {
         size_t templates = b.layerContexts().size();
         for (const auto& [file, root] : data.layers)
-            if (!b.buildLayer(file, root, ctx, built, error)) return false;
+            if (!b.buildLayer(file, *root, ctx, built, error)) return false;
         std::vector<FileContext*> files{&ctx};
         auto all = b.layerContexts();
         files.insert(files.end(), all.begin() + static_cast<long>(templates), all.end());

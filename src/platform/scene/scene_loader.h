@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +17,12 @@ class GameObject;
 
 struct SceneData {
     std::string file;
-    nlohmann::json root;
+    std::shared_ptr<const nlohmann::json> tree;  // the parsed file, shared by every engine that reads it
+    const nlohmann::json& root() const { return *tree; }
     std::optional<Color> ambient;
     Material* skybox = nullptr;
     // Layer files of the same scene: {"objects": [...], "extend": [{"path": ..., "components": [...], "children": [...]}]}
-    std::vector<std::pair<std::string, nlohmann::json>> layers;
+    std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>> layers;
 };
 
 // Reads scene and template files (JSON) and builds their objects. Everything is checked: an unknown
@@ -58,6 +60,7 @@ public:
                              const std::vector<std::string>& prefix = {});
 
 private:
+    std::optional<SceneData> check(std::shared_ptr<const nlohmann::json> tree, const std::string& file, std::string& error);
     Engine& engine_;
 };
 

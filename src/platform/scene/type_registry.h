@@ -43,18 +43,19 @@ struct FieldInfo {
 struct RecordInfo {
     std::string name;
     std::vector<FieldInfo> fields;
+    // Controllers have a hundred bindings: looked up by hash. The index is kept as fields are added
+    // (at registration), so that a lookup never writes: engines on several threads look up at once.
     const FieldInfo* field(const std::string& n) const {
-        // Controllers have a hundred bindings: look them up by hash, built on first use.
-        if (index_.size() != fields.size()) {
-            index_.clear();
-            for (size_t i = 0; i < fields.size(); ++i) index_.emplace(fields[i].name, i);
-        }
         auto it = index_.find(n);
         return it == index_.end() ? nullptr : &fields[it->second];
     }
+    void addField(FieldInfo f) {
+        index_.emplace(f.name, fields.size());
+        fields.push_back(std::move(f));
+    }
 
 private:
-    mutable std::unordered_map<std::string, size_t> index_;
+    std::unordered_map<std::string, size_t> index_;
 };
 
 enum class ArgKind { None, Int, Float, String, Bool };
@@ -114,8 +115,10 @@ struct StaticInfo {
 class StaticRegistry {
 public:
     static StaticRegistry& instance();
-    template <class T>
-    void add(const std::string& name, T* ptr);
+    // `access` returns the static: a thread_local one is the running thread's (each thread plays its
+    // own engine), so the registry keeps the way to it rather than its address.
+    template <class F>
+    void add(const std::string& name, F access);
     const StaticInfo* find(const std::string& name) const;
     void resetAll();
     const std::map<std::string, StaticInfo>& all() const { return statics_; }
@@ -150,7 +153,7 @@ public:
             static_cast<R*>(self)->*member = std::move(tmp);
             return true;
         };
-        info_.fields.push_back(std::move(f));
+        info_.addField(std::move(f));
         return *this;
     }
     // A field read and written through the type's own accessors (so that changes reach the trace).
@@ -172,7 +175,7 @@ public:
             (static_cast<R*>(self)->*setter)(std::move(tmp));
             return true;
         };
-        info_.fields.push_back(std::move(f));
+        info_.addField(std::move(f));
         return *this;
     }
     // A binding the component cannot do without: loading fails when the file leaves it out or empty.
@@ -266,20 +269,22 @@ RecordInfo& recordInfo() {
     return info;
 }
 
-template <class T>
-void StaticRegistry::add(const std::string& name, T* ptr) {
+template <class F>
+void StaticRegistry::add(const std::string& name, F access) {
+    using T = std::remove_reference_t<decltype(access())>;
     StaticInfo s;
     s.name = name;
     s.kind = FieldTraits<T>::kind();
-    s.get = [ptr] { return FieldTraits<T>::toValue(*ptr); };
-    s.set = [ptr](const Value& v, std::string& err) {
+    s.get = [access] { return FieldTraits<T>::toValue(access()); };
+    s.set = [access](const Value& v, std::string& err) {
         T tmp{};
         if (!FieldTraits<T>::fromValue(v, tmp, err)) return false;
-        *ptr = std::move(tmp);
+        access() = std::move(tmp);
         return true;
     };
-    s.reset = [ptr] { *ptr = T{}; };
+    s.reset = [access] { access() = T{}; };
     statics_[name] = std::move(s);
 }
+
 
 }  // namespace stopline

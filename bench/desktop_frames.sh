@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Desktop frame benchmark: plays each given benchmark scene (bench/scenes/NAME.scn, or a path to a
+# scenario) in the game's window under Xvfb, drawing every frame with the GPU waited for, and prints
+# the median and 99th-percentile frame time (game logic and drawing), the time to the first frame,
+# the peak memory, and the draw calls and triangles per frame.
+#
+#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [SCENE...]   (default: every scene, 1280x720)
+#
+# --phases also waits for the GPU after the 3D view and gives its median share (the wait itself costs).
+#
+# The 3D view is drawn by whatever OpenGL the X server offers: Mesa's llvmpipe under Xvfb.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bin="$here/../build/release/stopline"
+size=1280x720
+phases=""
+scenes=()
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --bin) bin="$2"; shift 2 ;;
+        --size) size="$2"; shift 2 ;;
+        --phases) phases=--phases; shift ;;
+        *) scenes+=("$1"); shift ;;
+    esac
+done
+if [[ ${#scenes[@]} -eq 0 ]]; then
+    for f in "$here"/scenes/*.scn; do scenes+=("$(basename "$f" .scn)"); done
+fi
+command -v xvfb-run >/dev/null || { echo "desktop_frames: xvfb-run is missing (Debian package xvfb)" >&2; exit 2; }
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+echo "load: $(uptime | sed 's/.*load average/load average/')"
+printf '%-18s %s\n' scene result
+for s in "${scenes[@]}"; do
+    file="$s"
+    [[ -f "$file" ]] || file="$here/scenes/$s.scn"
+    out="$(xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --screenshot "$tmp/last.png" --script "$file" --size "$size" \
+        --stats $phases --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
+    line="$(grep -m1 'median frame' <<<"$out" || true)"
+    if [[ -z "$line" ]]; then
+        printf '%-18s %s\n' "$(basename "$file" .scn)" "no frames: $(tail -n 3 <<<"$out" | tr '\n' ' ')"
+    else
+        printf '%-18s %s\n' "$(basename "$file" .scn)" "${line#stopline: }"
+    fi
+    grep -q '^PASS' <<<"$out" || printf '%-18s %s\n' "" "(the drive did not pass: $(grep -m1 '^FAIL' <<<"$out" || echo '?'))"
+done
