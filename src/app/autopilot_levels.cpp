@@ -4,6 +4,7 @@
 #include "platform/core/regular_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -358,6 +359,13 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
                 return 2;
             }
             options.runsDir = args[++i];
+            std::error_code ec;
+            std::filesystem::create_directories(options.runsDir, ec);
+            if (ec || !std::filesystem::is_directory(options.runsDir)) {
+                err << "stopline: --runs: cannot make the directory " << printable(options.runsDir) << ": "
+                    << (ec ? ec.message() : std::string("not a directory")) << "\n";
+                return 2;
+            }
         } else if (a == "--keyboard") {
             options.keyboard = true;
         } else if (a == "--careful") {
