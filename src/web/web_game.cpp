@@ -87,6 +87,7 @@ public:
     void key(const EmscriptenKeyboardEvent& e, bool down);
     void setPaused(bool paused);
     void flushForExit();
+    std::string describe(const std::string& object);
     void touched() {
         if (Input* in = input()) in->setMobilePlatform(true);
     }
@@ -335,6 +336,52 @@ void WebGame::setPaused(bool paused) {
     lastMs_ = emscripten_get_now();
 }
 
+// What the page's tests read: the scene, the frame count, the coin balance, whether a modal overlay
+// is up (and where its button is), and where an active object of that name or path is, in the
+// canvas's CSS pixels (x, y from the top left, w, h).
+std::string WebGame::describe(const std::string& object) {
+    if (!engine_) return "{}";
+    auto cssRect = [&](glm::vec2 lo, glm::vec2 hi) {
+        char b[128];
+        float sx = static_cast<float>(cssW_) / Input::kReferenceWidth, sy = static_cast<float>(cssH_) / Input::kReferenceHeight;
+        std::snprintf(b, sizeof b, "[%.1f,%.1f,%.1f,%.1f]", lo.x * sx, (Input::kReferenceHeight - hi.y) * sy,
+                      (hi.x - lo.x) * sx, (hi.y - lo.y) * sy);
+        return std::string(b);
+    };
+    std::string out = "{\"scene\":\"" + engine_->activeSceneName() + "\",\"frames\":" + std::to_string(frames_) +
+                      ",\"coins\":" + std::to_string(engine_->prefs().getInt("coins", 0)) +
+                      ",\"modal\":" + (overlays_.modal() ? "true" : "false");
+    if (overlays_.modal()) {
+        glm::vec2 lo, hi;
+        if (overlays_.consentShownAt() >= 0) UiRenderer::consentButton(lo, hi);
+        else UiRenderer::adCloseButton(lo, hi);
+        out += ",\"modalButton\":" + cssRect(lo, hi);
+    }
+    if (object == "?buttons") {
+        // Every button a tap would click now: its path, the operations it calls and where it is.
+        std::string list;
+        engine_->forEachObject([&](GameObject& o) {
+            if (!o.activeInHierarchy()) return;
+            Button* b = o.getComponent<Button>();
+            if (!b || !b->isActiveAndEnabled() || !b->interactable) return;
+            ScreenRect r = Input::screenRect(o);
+            if (Input* in = input(); !in || upFrom<Button>(in->hitTest((r.min + r.max) * 0.5f)) != b) return;  // covered
+            std::string ops;
+            for (const EventBinding& e : b->onClick) ops += (ops.empty() ? "\"" : ",\"") + e.operation + "\"";
+            list += (list.empty() ? "" : ",") + std::string("{\"path\":\"") + o.path() + "\",\"ops\":[" + ops +
+                    "],\"rect\":" + cssRect(r.min, r.max) + "}";
+        });
+        out += ",\"buttons\":[" + list + "]";
+    } else if (!object.empty()) {
+        GameObject* o = object[0] == '/' ? engine_->findByPath(object) : engine_->findActiveByName(object);
+        if (o && o->activeInHierarchy()) {
+            ScreenRect r = Input::screenRect(*o);
+            out += ",\"rect\":" + cssRect(r.min, r.max);
+        }
+    }
+    return out + "}";
+}
+
 void WebGame::flushForExit() {
     if (engine_) engine_->prefs().save();
 }
@@ -414,6 +461,13 @@ void stopline_web_start() {
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onFocus);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onFocus);
     emscripten_set_main_loop(frameCallback, 0, EM_FALSE);
+}
+
+// The game's state for the page's tests, as JSON (see WebGame::describe).
+EMSCRIPTEN_KEEPALIVE const char* stopline_web_describe(const char* object) {
+    static std::string text;
+    text = gGame.describe(object ? object : "");
+    return text.c_str();
 }
 
 // Leaving the page: one last write of the preferences (and its copy to IndexedDB).
