@@ -3,8 +3,8 @@
 // player's input. While one exists, every engine made in the process gets a system that draws and
 // plays at step 6 of its frame (so the scenario runner's engines are drawn too, for screenshots).
 //
-// The player's controls: the mouse (or a finger, as SDL reports it) on the interface and the on-screen
-// drive controls; arrows or WASD steer and drive, space brakes (through the input system); Esc calls the
+// The player's controls: the mouse or the fingers of a touch screen (each its own pointer, several at
+// once) on the interface and the on-screen drive controls; arrows or WASD steer and drive, space brakes (through the input system); Esc calls the
 // level's pause (panels_Functions.pause) or leaves a text field; F11 toggles full screen; F12 saves the
 // next frame as stopline-N.png in the working directory. A game controller: the left stick steers, the
 // triggers drive and brake, the pad's arrows and A act as the keys, Start pauses. Losing the window's

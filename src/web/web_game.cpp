@@ -350,6 +350,7 @@ std::string WebGame::describe(const std::string& object) {
     };
     std::string out = "{\"scene\":\"" + engine_->activeSceneName() + "\",\"frames\":" + std::to_string(frames_) +
                       ",\"coins\":" + std::to_string(engine_->prefs().getInt("coins", 0)) +
+                      ",\"time\":" + std::to_string(engine_->time()) + ",\"paused\":" + (paused_ ? "true" : "false") +
                       ",\"modal\":" + (overlays_.modal() ? "true" : "false");
     if (overlays_.modal()) {
         glm::vec2 lo, hi;

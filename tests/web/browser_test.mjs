@@ -152,6 +152,21 @@ try {
       if (next) await tap(centre(next.rect));
       await sleep(500);
     }
+    // A hidden tab is the game's application pause: game time stands still until the tab shows again.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    const hiddenAt = await state();
+    await sleep(1500);
+    const stillHidden = await state();
+    await setHidden(false);
+    await sleep(1500);
+    const shown = await state();
+    check(hiddenAt.paused && stillHidden.time === hiddenAt.time && !shown.paused && shown.time > stillHidden.time,
+          'a hidden tab pauses the game and showing it resumes', `${hiddenAt.time} ${stillHidden.time} ${shown.time}`);
     const gas = (await state('/Canvas/playerbtn/gas')).rect;
     const wheel = (await state('/Canvas/playerbtn/wheel')).rect;
     check(gas && wheel, 'the level shows its pedal and wheel');
