@@ -29,6 +29,7 @@
 #include "render/scene_renderer.h"
 #include "render/texture_cache.h"
 #include "render/ui_renderer.h"
+#include "web/web_audio.h"
 
 namespace stopline::web {
 
@@ -111,10 +112,12 @@ private:
     std::unique_ptr<TextureCache> textures_;
     AdOverlays overlays_;
     UiInteraction interaction_;
+    WebAudio audio_;
     ObjectId draggingSlider_;
     int sliderPointer_ = -1;
     int cssW_ = 1280, cssH_ = 720, drawW_ = 1280, drawH_ = 720;
     double lastMs_ = 0;
+    double audioMs_ = 0, drawMs_ = 0;  // the last frame's sound and drawing, wall-clock milliseconds
     long frames_ = 0;
     bool paused_ = false;
 };
@@ -159,6 +162,8 @@ bool WebGame::start(std::string& error) {
         return false;
     }
     if (!engine_->loadSceneNow(0, error)) return false;
+    std::string why;
+    if (!audio_.open(why)) std::fprintf(stderr, "stopline: no sound (%s); playing silently\n", why.c_str());
     lastMs_ = emscripten_get_now();
     return true;
 }
@@ -187,6 +192,9 @@ void WebGame::frame() {
     // A stall (a tab in the background, a slow phone) must not throw the game far ahead.
     engine_->runFrame(std::clamp(dt, 0.0, 0.1));
     overlays_.update(*engine_);
+    double a0 = emscripten_get_now();
+    audio_.update(*engine_);
+    audioMs_ = emscripten_get_now() - a0;
     interaction_.pressed = {};
     if (Input* in = input(); in && in->pointerHeld() && !overlays_.modal())
         if (Button* b = upFrom<Button>(in->hitTest(in->pointerPosition()))) interaction_.pressed = b->objectId();
@@ -202,6 +210,7 @@ void WebGame::frame() {
     glBlitFramebuffer(0, 0, drawW_, drawH_, 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     double drawMs = emscripten_get_now() - t0;
+    drawMs_ = drawMs;
     ++frames_;
     // The page shows its progress until the first frame, and tests read these.
     EM_ASM({ if (Module.onGameFrame) Module.onGameFrame($0, $1, $2); }, static_cast<double>(frames_), drawMs,
@@ -215,6 +224,7 @@ void WebGame::frame() {
 void WebGame::pointerDown(int id, float x, float y) {
     Input* in = input();
     if (!in || paused_) return;
+    audio_.resume();
     glm::vec2 ref = toReference(x, y);
     if (overlays_.modal()) {
         overlays_.press(*engine_, ref);  // a modal ad or form takes the press
@@ -298,6 +308,7 @@ void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
     Input* in = input();
     if (!in || paused_) return;
     std::string k = keyName(e);
+    audio_.resume();
     if (!interaction_.focusedField.isNull()) {
         if (!down) return;
         std::string& t = interaction_.editText;
@@ -330,6 +341,7 @@ void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
 void WebGame::setPaused(bool paused) {
     if (!engine_ || paused == paused_) return;
     paused_ = paused;
+    audio_.setPaused(paused);
     if (paused)
         if (Input* in = input()) in->releaseAll();
     engine_->applicationPause(paused);
@@ -350,7 +362,8 @@ std::string WebGame::describe(const std::string& object) {
     };
     std::string out = "{\"scene\":\"" + engine_->activeSceneName() + "\",\"frames\":" + std::to_string(frames_) +
                       ",\"coins\":" + std::to_string(engine_->prefs().getInt("coins", 0)) +
-                      ",\"time\":" + std::to_string(engine_->time()) + ",\"paused\":" + (paused_ ? "true" : "false") +
+                      ",\"time\":" + std::to_string(engine_->time()) + ",\"drawMs\":" + std::to_string(drawMs_) +
+                      ",\"audioMs\":" + std::to_string(audioMs_) + ",\"paused\":" + (paused_ ? "true" : "false") +
                       ",\"modal\":" + (overlays_.modal() ? "true" : "false");
     if (overlays_.modal()) {
         glm::vec2 lo, hi;

@@ -177,15 +177,25 @@ try {
       await touch('touchStart', [{ ...g, id: 1 }, { ...w, id: 2 }]);
       const t1 = Date.now();
       let frames0 = (await state()).frames;
+      const costs = [];
       for (let k = 0; k < 40; ++k) {
         const dx = 30 * Math.sin(k / 6);
         await touch('touchMove', [{ ...g, id: 1 }, { x: w.x + dx, y: w.y, id: 2 }]);
         await sleep(100);
+        if (k % 8 === 7) { const s = await state(); costs.push(`${s.drawMs.toFixed(0)}/${s.audioMs.toFixed(0)}`); }
       }
+      console.log(`     draw/sound ms of sampled frames: ${costs.join(' ')}`);
       const frames = (await state()).frames - frames0, seconds = (Date.now() - t1) / 1000;
       await touch('touchEnd', [{ ...g, id: 1 }]);
       await touch('touchEnd', []);
       console.log(`     driving: ${frames} frames in ${seconds.toFixed(1)} s (${(1000 * seconds / Math.max(1, frames)).toFixed(1)} ms a frame)`);
+      // Figures (not checks): the frame time of the level left alone, and the game's memory.
+      const f0 = await page.evaluate(() => window.stoplineFrames), w0 = Date.now();
+      await sleep(5000);
+      const f1 = await page.evaluate(() => window.stoplineFrames), w1 = Date.now();
+      const heapMb = await page.evaluate(() => Module.HEAPU8.length / 1048576);
+      console.log(`     level left alone: ${f1 - f0} frames in ${((w1 - w0) / 1000).toFixed(1)} s ` +
+                  `(${((w1 - w0) / Math.max(1, f1 - f0)).toFixed(1)} ms a frame); WebAssembly memory ${heapMb.toFixed(0)} MB`);
       const levelPicture = await picture();
       if (shots) await page.screenshot({ path: path.join(shots, 'level.png') });
       check(spread(levelPicture) > 8, 'the level is drawn (not a blank canvas)', `spread ${spread(levelPicture).toFixed(1)}`);
