@@ -2,7 +2,7 @@
 # The browser build plays the same game as the desktop build: with the same seed, every scenario's
 # trace and the autopilot's table of every level are byte for byte the same from the native program
 # and from the WebAssembly one under Node. Only the wall-clock speed in the autopilot's summary line
-# may differ.
+# may differ. A damaged preference file is set aside alike too.
 #
 # usage: determinism_test.sh path/to/native/stopline path/to/web/stopline.js
 set -uo pipefail
@@ -44,6 +44,23 @@ for seed in 7 4000000000; do
 done
 compare "autoplay-all" autoplay all --seed 11
 compare "autoplay-reckless" autoplay school --reckless --seed 3
+
+# A damaged preference file: both builds set it aside with the same one message and carry on (the
+# browser build needs WebAssembly exceptions for this, and writes without a thread).
+for build in native web; do
+  mkdir -p "$work/$build-damaged"
+  printf '{"values": {broken' >"$work/$build-damaged/prefs.json"
+done
+"$native" run tests/scenarios/boot_and_scenes.scn --data "$work/native-damaged" 2>&1 | sed "s|$work/native-damaged|DATA|g" >"$work/native.txt"
+node "$web" run tests/scenarios/boot_and_scenes.scn --data "$work/web-damaged" 2>&1 | sed "s|$work/web-damaged|DATA|g" >"$work/web.txt"
+if cmp -s "$work/native.txt" "$work/web.txt" && grep -q "is damaged" "$work/web.txt" && [ -f "$work/web-damaged/prefs.json.damaged-1" ]; then
+  echo "ok   damaged preference file set aside alike"
+  passed=$((passed + 1))
+else
+  echo "FAIL damaged preference file: the builds differ or the file was not set aside"
+  diff "$work/native.txt" "$work/web.txt" | head -10
+  failed=$((failed + 1))
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
