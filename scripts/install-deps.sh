@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libglm-dev
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3
+  xvfb xauth python3 espeak-ng
   # The browser build and its tests: emscripten (its JavaScript optimiser needs acorn), Node,
   # a headless browser with WebGL 2 through SwiftShader, and the ES shader checker.
   emscripten node-acorn nodejs chromium glslang-tools

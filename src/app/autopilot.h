@@ -43,6 +43,9 @@ public:
     void detach();
 
     DrivingStyle style() const { return style_; }
+    // Drive with the keyboard's keys only (arrows and space, held or let go each frame), as a
+    // player at a keyboard would, instead of setting throttle, brake and steering directly.
+    void useKeyboard(bool on) { keyboard_ = on; }
     // What the car met so far, as the judge on it was told.
     const std::vector<WitnessedEvent>& witnessed() const;
     // What it does at the moment ("waiting at the red light" ...), for notes and failures.
@@ -114,9 +117,15 @@ private:
     bool recoverFromCrash();
     bool controlsShown() const;
     void idle();
+    // What the autopilot wants of the car: set directly, or pressed on the keys.
+    void command(VehicleController& vc, float throttle, float brake, float steer);
+    void pressKeys(VehicleController& vc, float throttle, float brake, float steer);
 
     Engine& engine_;
     DrivingStyle style_;
+    bool keyboard_ = false;
+    // Keys are all or nothing: a sigma-delta of the wanted throttle and brake decides each frame.
+    float throttleDebt_ = 0, brakeDebt_ = 0;
     bool attached_ = true;
     Scene scene_ = Scene::None;
     bool ready_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/autopilot.h"
+#include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
 #include "platform/physics/physics_system.h"
 
@@ -21,11 +22,37 @@ float braking(DrivingStyle style) { return style == DrivingStyle::Careful ? 2.5f
 }  // namespace
 
 void Autopilot::idle() {
-    if (auto* vc = car_.getComponent<VehicleController>()) {
-        vc->throttle = 0;
-        vc->brake = 1;
-        vc->steer = 0;
+    if (auto* vc = car_.getComponent<VehicleController>()) command(*vc, 0, 1, 0);
+}
+
+void Autopilot::command(VehicleController& vc, float throttle, float brake, float steer) {
+    if (keyboard_) {
+        pressKeys(vc, throttle, brake, steer);
+        return;
     }
+    vc.throttle = throttle;
+    vc.brake = brake;
+    vc.steer = steer;
+}
+
+void Autopilot::pressKeys(VehicleController& vc, float throttle, float brake, float steer) {
+    vc.throttle = vc.brake = vc.steer = 0;
+    Input* input = engine_.system<Input>();
+    if (!input) return;
+    // Pedals: held in the share of frames that the wanted amount asks for.
+    throttleDebt_ += std::abs(throttle);
+    brakeDebt_ += brake;
+    const bool gas = throttleDebt_ >= 0.5f, stop = brakeDebt_ >= 0.5f;
+    if (gas) throttleDebt_ -= 1;
+    if (stop) brakeDebt_ -= 1;
+    input->key("Up", gas && throttle > 0);
+    input->key("Down", gas && throttle < 0);
+    input->key("Space", stop);
+    // The wheel: the keys turn it gradually and it centres when they are let go, so hold the side
+    // the wanted position lies on until the wheel is there.
+    const float wheel = vc.steerPosition;
+    input->key("Left", steer < wheel - 0.03f);
+    input->key("Right", steer > wheel + 0.03f);
 }
 
 float Autopilot::steering(glm::vec2 pos, glm::vec2 heading, float s, float v) const {
@@ -225,9 +252,7 @@ bool Autopilot::recoverFromCrash() {
     // Just hit something: back off a little first.
     auto* vc = car_.getComponent<VehicleController>();
     if (!vc) return false;
-    vc->throttle = -1;
-    vc->brake = 0;
-    vc->steer = 0;
+    command(*vc, -1, 0, 0);
     activity_ = "backing off after a crash";
     return true;
 }
@@ -285,9 +310,7 @@ void Autopilot::driveCar() {
     } else if (err < -0.3f) {
         brake = std::clamp(-0.5f * err, 0.05f, 1.0f);
     }
-    vc->throttle = throttle;
-    vc->brake = brake;
-    vc->steer = steering(pos, heading, s_, v);
+    command(*vc, throttle, brake, steering(pos, heading, s_, v));
 }
 
 }  // namespace stopline

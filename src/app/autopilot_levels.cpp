@@ -193,6 +193,7 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
             return run;
         }
         pilot = std::make_unique<Autopilot>(*engine, options.style);
+        pilot->useKeyboard(options.keyboard);
         const int coinsBefore = engine->prefs().getInt("coins", 0);
         const double limit = options.timeLimit > 0 ? options.timeLimit : defaultTimeLimit(level.group);
         std::vector<WitnessedEvent> speeding;
@@ -289,6 +290,8 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
             options.style = DrivingStyle::Reckless;
         } else if (a == "--verbose") {
             options.log = &err;
+        } else if (a == "--keyboard") {
+            options.keyboard = true;
         } else if (a == "--careful") {
             options.style = DrivingStyle::Careful;
         } else if (a == "--car") {

@@ -35,6 +35,7 @@ struct AutoplayOptions {
     DrivingStyle style = DrivingStyle::Careful;
     double timeLimit = 0;  // seconds of game time per level; 0: a limit by the kind of level
     std::ostream* log = nullptr;  // when set, each change of what the autopilot does, with the car's place
+    bool keyboard = false;  // drive with the keys only, as a player at a keyboard
 };
 
 // Seconds of game time a level of this kind may take before it counts as failed.

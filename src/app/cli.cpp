@@ -26,6 +26,7 @@ void usage(std::ostream& out) {
            "  stopline autoplay [LEVEL|all]    let the autopilot drive levels headless\n"
            "      LEVEL: GROUP:INDEX (school 0-9, driving 10-14, parking 0-19, onetouch 0-4) or a GROUP;\n"
            "      --reckless  break the rules instead of keeping them;  --car N;  --limit SECONDS;  --verbose\n"
+           "      --keyboard  drive with the arrow keys and space only, as a player at a keyboard\n"
            "  stopline soak [--hours H]        a random player for H hours of game time (default 10)\n"
            "options: --data DIR  --seed N  --fps N  --assets DIR\n";
 }

@@ -6,6 +6,7 @@
 
 #include "app/scenario_context.h"
 #include "app/scenario_extensions.h"
+#include "app/scenario_table.h"
 #include "platform/services/ad_network.h"
 
 namespace stopline {
@@ -94,10 +95,58 @@ St adsLast(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::s
         error = "unknown advertising kind " + e.args[0].text;
         return St::Error;
     }
+    const bool personalised = e.args[1].text == "personalised";
+    if (personalised) {
+        if (auto p = ctx.engine().adNetwork().lastLoadPersonalised(*kind))
+            out.actual = Value(*p);
+        else
+            out.actualText = "no load of " + e.args[0].text + " recorded";
+        return St::Ok;
+    }
     if (auto unit = ctx.engine().adNetwork().lastLoadUnit(*kind))
         out.actual = Value(*unit);
     else
         out.actualText = "no load of " + e.args[0].text + " recorded";
+    return St::Ok;
+}
+
+// `consent answer consent|refuse|options [PURPOSE...]`: what the player presses on the form on screen;
+// options switch on the purposes named (store, personalised, measure) and confirm.
+bool consentAnswer(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& error) {
+    AdNetwork& net = ctx.engine().adNetwork();
+    const std::string& what = cmd.args[0].text;
+    ConsentChoice choice = what == "consent" ? ConsentChoice::Consent
+                           : what == "refuse" ? ConsentChoice::Refused
+                                              : ConsentChoice::Custom;
+    std::array<bool, kConsentPurposeCount> purposes{};
+    std::vector<std::string> named;
+    for (size_t i = 1; i < cmd.args.size(); ++i) {
+        if (cmd.args[i].kind == ScenarioArg::Kind::List)
+            for (const ScenarioArg& item : cmd.args[i].items) named.push_back(item.text);
+        else if (cmd.args[i].kind != ScenarioArg::Kind::Absent)
+            named.push_back(cmd.args[i].text);
+    }
+    for (const std::string& p : named) {
+        if (choice != ConsentChoice::Custom) {
+            error = "consent answer " + what + " takes no purposes";
+            return false;
+        }
+        if (p == "store") purposes[static_cast<int>(ConsentPurpose::StoreOnDevice)] = true;
+        else if (p == "personalised") purposes[static_cast<int>(ConsentPurpose::PersonalisedAds)] = true;
+        else if (p == "measure") purposes[static_cast<int>(ConsentPurpose::MeasureAds)] = true;
+    }
+    if (!net.answerConsentForm(choice, purposes)) {
+        error = "consent answer: no consent form is on screen";
+        return false;
+    }
+    return true;
+}
+
+// `consent form on|off`: the consent form is (not) on screen.
+St consentForm(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string&) {
+    const bool showing = ctx.engine().adNetwork().consentFormShowing();
+    out.holds = showing == (e.args[0].text == "on");
+    out.actualText = showing ? "the consent form is on screen" : "no consent form on screen";
     return St::Ok;
 }
 
@@ -123,6 +172,9 @@ St adsShowing(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std
     registerScenarioCommand("ads close", adsClose);
     registerScenarioCommand("ads reset", adsReset);
     registerScenarioCommand("consent", consentCmd);
+    scenarioCommands()["consent answer"] =
+        scenarioCommandEntry({"consent|refuse", "options [store|personalised|measure...]"}, consentAnswer);
+    scenarioExpressions()["consent form"] = scenarioExpressionEntry({"on|off"}, consentForm);
     registerScenarioExpression("ads count", adsCount);
     registerScenarioExpression("ads last", adsLast);
     registerScenarioExpression("ads showing", adsShowing);

@@ -446,7 +446,7 @@ void installBuiltinCommands(std::map<std::string, ScenarioCommandEntry>& t) {
     t["ads fill"] = scenarioCommandEntry({"on|off [" + kinds + "|all]"}, na("ads fill"));
     t["ads latency"] = scenarioCommandEntry({"SECONDS [" + kinds + "|all]"}, na("ads latency"));
     t["ads expire"] = scenarioCommandEntry({kinds}, na("ads expire"));
-    t["consent"] = scenarioCommandEntry({"ok|error|form-error|denied"}, na("consent"), true);
+    t["consent"] = scenarioCommandEntry({"ok|error|form-error|denied|refused|ask"}, na("consent"), true);
 
     // starting
     t["boot"] = scenarioCommandEntry({""}, startScene);

@@ -314,7 +314,8 @@ void installBuiltinExpressions(std::map<std::string, ScenarioExpressionEntry>& t
     t["ads count"] = scenarioExpressionEntry(
         {"consent_update|consent_form|initialize|load|show|hide|destroy [" + kinds + "] OP VALUE"},
         scenarioExpressionNotAvailable("ads count"));
-    t["ads last"] = scenarioExpressionEntry({kinds + " unit EQ VALUE"}, scenarioExpressionNotAvailable("ads last"));
+    t["ads last"] = scenarioExpressionEntry({kinds + " unit EQ VALUE", kinds + " personalised EQ VALUE"},
+                                           scenarioExpressionNotAvailable("ads last"));
     t["ads showing"] = scenarioExpressionEntry({kinds}, scenarioExpressionNotAvailable("ads showing"));
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/player_car.h"
 #include "platform/scene/engine.h"
+#include "platform/services/ad_network.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
 #include "platform/scene/type_registry.h"
@@ -163,6 +164,8 @@ void DesktopBackend::attach(Engine& engine) {
     overlays_ = AdOverlays{};
     overlays_.unattended = captureArmed_;
     overlays_.closeAds = captureArmed_ && !scripted_;
+    // With a player at the screen the consent form waits for their answer.
+    engine.adNetwork().setConsentFormInteractive(!captureArmed_);
     interaction_ = UiInteraction{};
     draggingSlider_ = {};
 }

@@ -5,6 +5,7 @@
 #include "ads/ad_calls.h"
 #include "frontend/show_only.h"
 #include "platform/scene/engine.h"
+#include "platform/services/ad_network.h"
 #include "platform/scene/field_traits.h"
 #include "platform/physics/physics_components.h"
 #include "platform/services/prefs.h"
@@ -282,6 +283,13 @@ void MainMenu::OpenUrl(std::string url) {
     engine().openUrl(url);
 }
 
+// The settings' "Privacy options": the consent form again; the new answer applies to later requests.
+void MainMenu::PrivacyOptions() {
+    engine().adNetwork().showPrivacyOptionsForm([](std::optional<AdError> error) {
+        if (error) engine().logError(error->message);
+    });
+}
+
 void MainMenu::setting_selection(int S) {
     showOnly(setting_s, S);
     showOnly(selection_panls, S);
@@ -531,6 +539,7 @@ STOPLINE_COMPONENT(MainMenu) {
         .op("reversewprk", &MainMenu::reversewprk)
         .op("Yes", &MainMenu::Yes)
         .op("OpenUrl", &MainMenu::OpenUrl)
+        .op("PrivacyOptions", &MainMenu::PrivacyOptions)
         .op("setting_selection", &MainMenu::setting_selection)
         .op("profile", &MainMenu::profile)
         .op("SelectCar", &MainMenu::SelectCar)

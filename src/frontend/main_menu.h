@@ -86,6 +86,7 @@ class MainMenu : public Component, public MainMenuState {
     void reversewprk();
     void Yes();
     void OpenUrl(std::string url);
+    void PrivacyOptions();
     void setting_selection(int S);
     void profile();
 

@@ -17,19 +17,29 @@ float headingOf(const GameObject& car) {
 }
 }  // namespace
 
-void CarCameraRig::start() { follow(1.0f); }
+void CarCameraRig::start() { follow(1.0f, 0.0f); }
 
 void CarCameraRig::lateUpdate() {
-    float k = 1.0f - std::exp(-std::max(turnSpeed, 0.0f) * static_cast<float>(engine().deltaTime()));
-    follow(k);
+    const float dt = static_cast<float>(engine().deltaTime());
+    float k = 1.0f - std::exp(-std::max(turnSpeed, 0.0f) * dt);
+    follow(k, dt);
+    keepInView(dt);
 }
 
-void CarCameraRig::follow(float fraction) {
+void CarCameraRig::follow(float fraction, float dt) {
     Gamemanager* gm = Gamemanager::instance.get();
     if (!gm) return;
     GameObject* car = gm->playerCar().get();
     if (!car) return;
     float target = headingOf(*car);
+    // Turn with part of the car's own turn at once, then close the rest of the gap smoothly: the
+    // lag stays small in a long bend, and the car's small jitters are still smoothed.
+    if (placed_ && dt > 0) {
+        float turned = std::remainder(target - carYaw_, 360.0f);
+        if (std::abs(turned) < 45.0f) yaw_ += turned * std::clamp(lead, 0.0f, 1.0f);  // not a teleport
+    }
+    carYaw_ = target;
+    placed_ = true;
     float diff = std::remainder(target - yaw_, 360.0f);
     yaw_ += diff * fraction;
     GameObject& rig = gameObject();
@@ -37,6 +47,29 @@ void CarCameraRig::follow(float fraction) {
     rig.setRotation(glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)));
 }
 
-STOPLINE_COMPONENT(CarCameraRig) { t.field("turnSpeed", &CarCameraRig::turnSpeed); }
+void CarCameraRig::keepInView(float dt) {
+    GameObject& rig = gameObject();
+    if (rig.childCount() == 0) return;
+    GameObject* cam = rig.child(0).get();
+    if (!cam) return;
+    if (!restKnown_) {
+        restLocal_ = cam->localPosition;
+        restKnown_ = true;
+    }
+    clearance_.refresh(engine());
+    const glm::vec3 focusLocal(0, 1.2f, 0);  // above the car, which the rig stands on
+    const glm::vec3 focus = rig.position() + focusLocal;
+    const glm::vec3 eye = rig.position() + rig.rotation() * restLocal_;
+    const float clear = clearance_.clearFraction(focus, eye);
+    // In front of a blocker at once; back out smoothly once the view is clear again.
+    if (clear < reach_) reach_ = clear;
+    else reach_ += (clear - reach_) * (1.0f - std::exp(-2.0f * dt));
+    reach_ = std::clamp(reach_, 0.15f, 1.0f);
+    cam->setLocalPosition(focusLocal + (restLocal_ - focusLocal) * reach_);
+}
+
+STOPLINE_COMPONENT(CarCameraRig) {
+    t.field("turnSpeed", &CarCameraRig::turnSpeed).field("lead", &CarCameraRig::lead);
+}
 
 }  // namespace stopline

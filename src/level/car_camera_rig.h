@@ -1,22 +1,33 @@
 #pragma once
+#include "level/camera_clearance.h"
 #include "platform/scene/game_object.h"
 
 namespace stopline {
 
 // Carries the driving camera behind the chosen car of the school-driving scene: each frame it moves to
-// the car and turns smoothly with the car's heading, so the camera (a child of the rig) looks down the
-// road whichever way the level's route runs.
+// the car and turns smoothly with the car's heading (leading into a turn by part of the car's own
+// rate of turn, so the car stays in view), so the camera (a child of the rig) looks down the road
+// whichever way the level's route runs. Where a building, a tree or a lamp post stands between the
+// car and the camera, the camera moves in front of it, and back once the view is clear.
 class CarCameraRig : public Component {
 public:
     STOPLINE_TYPE_NAME(CarCameraRig);
     float turnSpeed = 4.0f;  // how quickly the rig follows the car's heading, per second
+    float lead = 0.6f;       // the share of the car's rate of turn the rig turns with at once
 
     void start() override;
     void lateUpdate() override;
 
 private:
-    void follow(float fraction);
+    void follow(float fraction, float dt);
+    void keepInView(float dt);
     float yaw_ = 0;  // degrees
+    float carYaw_ = 0;
+    bool placed_ = false;
+    glm::vec3 restLocal_{0};  // the camera's own place on the rig, before any blocker moved it
+    bool restKnown_ = false;
+    float reach_ = 1;  // the share of that place's distance the camera is at now
+    CameraClearance clearance_;
 };
 
 }  // namespace stopline

@@ -1,4 +1,5 @@
 #include "level/gamemanager.h"
+#include "state/car_models.h"
 
 #include <string>
 
@@ -42,11 +43,7 @@ void placeAt(ObjectRef car, ObjectRef point) {
 }
 
 // Top speed of each car model in school-car levels; parking levels keep the car's own.
-float schoolTopSpeed(int carNo) {
-    if (carNo == 0) return 85;
-    if (carNo == 1) return 65;
-    return 50;
-}
+float schoolTopSpeed(int carNo) { return carModel(carNo).schoolTopSpeed; }
 }  // namespace
 
 void Gamemanager::awake() {

@@ -25,14 +25,12 @@ void OneTouchCamera::lateUpdate() {
         pos = gameObject().position() + (desired - gameObject().position()) * t;
     }
     placed_ = true;
+    // Nothing between the car and the camera: in front of the first blocker.
+    clearance_.refresh(engine());
+    const glm::vec3 focus = car->position() + glm::vec3(0, lookHeight, 0);
+    pos = focus + (pos - focus) * std::max(0.15f, clearance_.clearFraction(focus, pos));
     gameObject().setPosition(pos);
-    glm::vec3 dir = car->position() + glm::vec3(0, lookHeight, 0) - pos;
-    if (glm::length(dir) < 1e-4f) return;
-    dir = glm::normalize(dir);
-    // Yaw about y, then pitch down: the engine's Euler order (z, x, y), +x pitching the view down.
-    float yaw = glm::degrees(std::atan2(dir.x, dir.z));
-    float pitch = glm::degrees(std::asin(std::clamp(-dir.y, -1.0f, 1.0f)));
-    gameObject().setEulerAngles(glm::vec3(pitch, yaw, 0));
+    aimCamera(gameObject(), car->position() + glm::vec3(0, lookHeight, 0));
 }
 
 STOPLINE_COMPONENT(OneTouchCamera) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one-touch scene's car camera rig: follows whichever car the controller put on the road
 // (playercars[MainMenu.CarNo]) from behind and above, turning with it, so that one rig serves every
-// car of the garage.
+// car of the garage. It moves in front of a building, tree or lamp post that would hide the car.
+#include "level/camera_clearance.h"
 #include "platform/scene/game_object.h"
 
 namespace stopline {
@@ -18,6 +19,7 @@ public:
 
 private:
     bool placed_ = false;  // the first frame snaps to the car instead of sweeping in from afar
+    CameraClearance clearance_;
 };
 
 }  // namespace stopline

@@ -89,8 +89,10 @@ int clipStats(const std::string& assetsDir, std::ostream& out) {
         bool silentOnPurpose = recipeText(clip->recipe, "kind", "") == "silence";
         bool ok = finite && peak <= 1.0 && (silentOnPurpose || rms > 1e-3);
         char line[256];
-        std::snprintf(line, sizeof line, "%s %s length %.2f peak %.3f rms %.4f", ok ? "ok  " : "BAD ", name.c_str(),
-                      clip->length, peak, rms);
+        const bool isVoice = recipeText(clip->recipe, "kind", "") == "voice";
+        const char* spoken = !isVoice ? "" : voiceRecorded(clip->recipe) ? " spoken" : " syllables";
+        std::snprintf(line, sizeof line, "%s %s length %.2f peak %.3f rms %.4f%s", ok ? "ok  " : "BAD ", name.c_str(),
+                      clip->length, peak, rms, spoken);
         out << line << "\n";
         bad += ok ? 0 : 1;
     }

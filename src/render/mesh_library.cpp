@@ -145,29 +145,90 @@ ModelPart part(Primitive p, glm::mat4 local, glm::vec4 color, PartLook look = Pa
 const glm::vec4 kTyre(0.08f, 0.08f, 0.09f, 1), kHub(0.65f, 0.66f, 0.68f, 1), kGlass(0.16f, 0.22f, 0.3f, 1);
 const glm::vec4 kTrim(0.12f, 0.12f, 0.13f, 1), kPole(0.45f, 0.47f, 0.5f, 1), kSkin(0.93f, 0.76f, 0.62f, 1);
 
-void addWheel(Model& m, glm::vec3 c) {
-    m.parts.push_back(part(Primitive::Cylinder, at(c, {0.7f, 0.125f, 0.7f}, {0, 0, 90}), kTyre));
+// The garage's five bodies share their parts (a lower body, a glass cabin with a roof and pillars,
+// bumpers, lamps, wheels) in different proportions.
+struct CarShape {
+    float length = 4.2f, width = 1.8f;
+    float bodyBottom = 0.35f, bodyHeight = 0.62f;  // the lower body's underside and height
+    float cabinLength = 2.0f, cabinCentre = -0.25f, cabinHeight = 0.48f;  // along +z (front)
+    float cabinNarrowing = 0.24f;  // how much narrower than the body the cabin is
+    float wheelScale = 1.0f;
+    float bedLength = 0;  // an open load bed behind the cabin (a pickup): the body's walls only
+};
+
+void addWheel(Model& m, glm::vec3 c, float scale) {
+    m.parts.push_back(part(Primitive::Cylinder, at(c, {0.7f * scale, 0.125f, 0.7f * scale}, {0, 0, 90}), kTyre));
     float side = c.x > 0 ? 1.0f : -1.0f;
-    m.parts.push_back(part(Primitive::Cylinder, at(c + glm::vec3(side * 0.13f, 0, 0), {0.42f, 0.01f, 0.42f}, {0, 0, 90}), kHub));
+    m.parts.push_back(part(Primitive::Cylinder, at(c + glm::vec3(side * 0.13f, 0, 0), {0.42f * scale, 0.01f, 0.42f * scale}, {0, 0, 90}), kHub));
 }
 
-Model carModel() {
+Model carModel(const CarShape& c = {}) {
     Model m;
-    m.parts.push_back(part(Primitive::Cube, at({0, 0.66f, 0}, {1.8f, 0.62f, 4.2f}), glm::vec4(0.8f, 0.1f, 0.1f, 1), PartLook::Material));
-    m.parts.push_back(part(Primitive::Cube, at({0, 1.2f, -0.25f}, {1.56f, 0.48f, 2.0f}), kGlass, PartLook::Glass));
-    m.parts.push_back(part(Primitive::Cube, at({0, 1.47f, -0.28f}, {1.62f, 0.08f, 2.06f}), glm::vec4(0.8f, 0.1f, 0.1f, 1), PartLook::Material));
-    for (float x : {-0.76f, 0.76f})
-        for (float z : {0.72f, -1.22f})
-            m.parts.push_back(part(Primitive::Cube, at({x, 1.2f, z}, {0.08f, 0.5f, 0.1f}), glm::vec4(0.8f, 0.1f, 0.1f, 1), PartLook::Material));
-    m.parts.push_back(part(Primitive::Cube, at({0, 0.45f, 2.12f}, {1.84f, 0.22f, 0.12f}), kTrim));
-    m.parts.push_back(part(Primitive::Cube, at({0, 0.45f, -2.12f}, {1.84f, 0.22f, 0.12f}), kTrim));
-    for (float x : {-0.62f, 0.62f}) {
-        m.parts.push_back(part(Primitive::Cube, at({x, 0.78f, 2.11f}, {0.38f, 0.14f, 0.04f}), glm::vec4(1, 0.97f, 0.85f, 1), PartLook::Glow));
-        m.parts.push_back(part(Primitive::Cube, at({x, 0.8f, -2.11f}, {0.36f, 0.12f, 0.04f}), glm::vec4(0.55f, 0.05f, 0.05f, 1)));
+    const glm::vec4 paint(0.8f, 0.1f, 0.1f, 1);
+    const float halfL = c.length / 2, bodyMid = c.bodyBottom + c.bodyHeight / 2, top = c.bodyBottom + c.bodyHeight;
+    if (c.bedLength > 0) {
+        // Cab and bonnet as one block, then the bed's floor and walls.
+        const float cabEnd = -halfL + c.bedLength;
+        const float frontLen = halfL - cabEnd;
+        m.parts.push_back(part(Primitive::Cube, at({0, bodyMid, cabEnd + frontLen / 2}, {c.width, c.bodyHeight, frontLen}), paint, PartLook::Material));
+        m.parts.push_back(part(Primitive::Cube, at({0, c.bodyBottom + 0.1f, -halfL + c.bedLength / 2}, {c.width, 0.2f, c.bedLength}), paint, PartLook::Material));
+        for (float x : {-c.width / 2 + 0.05f, c.width / 2 - 0.05f})
+            m.parts.push_back(part(Primitive::Cube, at({x, bodyMid, -halfL + c.bedLength / 2}, {0.1f, c.bodyHeight, c.bedLength}), paint, PartLook::Material));
+        m.parts.push_back(part(Primitive::Cube, at({0, bodyMid, -halfL + 0.05f}, {c.width, c.bodyHeight, 0.1f}), paint, PartLook::Material));
+    } else {
+        m.parts.push_back(part(Primitive::Cube, at({0, bodyMid, 0}, {c.width, c.bodyHeight, c.length}), paint, PartLook::Material));
     }
-    for (float x : {-0.84f, 0.84f})
-        for (float z : {1.35f, -1.35f}) addWheel(m, {x, 0.35f, z});
+    const float cabinW = c.width - c.cabinNarrowing;
+    m.parts.push_back(part(Primitive::Cube, at({0, top + c.cabinHeight / 2 + 0.02f, c.cabinCentre}, {cabinW, c.cabinHeight, c.cabinLength}), kGlass, PartLook::Glass));
+    m.parts.push_back(part(Primitive::Cube, at({0, top + c.cabinHeight + 0.06f, c.cabinCentre - 0.03f}, {cabinW + 0.06f, 0.08f, c.cabinLength + 0.06f}), paint, PartLook::Material));
+    for (float x : {-cabinW / 2 + 0.02f, cabinW / 2 - 0.02f})
+        for (float z : {c.cabinCentre + c.cabinLength / 2 - 0.03f, c.cabinCentre - c.cabinLength / 2 + 0.03f})
+            m.parts.push_back(part(Primitive::Cube, at({x, top + c.cabinHeight / 2 + 0.02f, z}, {0.08f, c.cabinHeight + 0.02f, 0.1f}), paint, PartLook::Material));
+    const float bumperY = c.bodyBottom + 0.1f;
+    m.parts.push_back(part(Primitive::Cube, at({0, bumperY, halfL + 0.02f}, {c.width + 0.04f, 0.22f, 0.12f}), kTrim));
+    m.parts.push_back(part(Primitive::Cube, at({0, bumperY, -halfL - 0.02f}, {c.width + 0.04f, 0.22f, 0.12f}), kTrim));
+    const float lampY = c.bodyBottom + c.bodyHeight * 0.7f;
+    for (float x : {-(c.width / 2 - 0.28f), c.width / 2 - 0.28f}) {
+        m.parts.push_back(part(Primitive::Cube, at({x, lampY, halfL + 0.01f}, {0.38f, 0.14f, 0.04f}), glm::vec4(1, 0.97f, 0.85f, 1), PartLook::Glow));
+        m.parts.push_back(part(Primitive::Cube, at({x, lampY, -halfL - 0.01f}, {0.36f, 0.12f, 0.04f}), glm::vec4(0.55f, 0.05f, 0.05f, 1)));
+    }
+    const float wheelR = 0.35f * c.wheelScale, axle = halfL - 0.75f * std::max(1.0f, c.wheelScale);
+    for (float x : {-(c.width / 2 - 0.06f), c.width / 2 - 0.06f})
+        for (float z : {axle, -axle}) addWheel(m, {x, wheelR, z}, c.wheelScale);
     return m;
+}
+
+CarShape hatchShape() {
+    CarShape c;
+    c.length = 3.8f;
+    c.cabinLength = 2.1f, c.cabinCentre = -0.5f, c.cabinHeight = 0.58f;  // a tall cabin to the tail
+    return c;
+}
+CarShape sedanShape() {
+    CarShape c;
+    c.length = 4.4f;
+    c.cabinLength = 2.1f, c.cabinCentre = -0.2f;  // bonnet and boot either side
+    return c;
+}
+CarShape coupeShape() {
+    CarShape c;
+    c.length = 4.3f, c.bodyBottom = 0.3f, c.bodyHeight = 0.5f;
+    c.cabinLength = 1.6f, c.cabinCentre = -0.45f, c.cabinHeight = 0.4f, c.cabinNarrowing = 0.34f;
+    return c;
+}
+CarShape suvShape() {
+    CarShape c;
+    c.length = 4.5f, c.width = 1.95f, c.bodyBottom = 0.5f, c.bodyHeight = 0.8f;
+    c.cabinLength = 2.7f, c.cabinCentre = -0.45f, c.cabinHeight = 0.6f, c.cabinNarrowing = 0.16f;
+    c.wheelScale = 1.25f;
+    return c;
+}
+CarShape tourerShape() {
+    // A long grand tourer: a long bonnet, a low cabin set back, wide.
+    CarShape c;
+    c.length = 4.7f, c.width = 1.9f, c.bodyBottom = 0.32f, c.bodyHeight = 0.54f;
+    c.cabinLength = 1.9f, c.cabinCentre = -0.55f, c.cabinHeight = 0.44f, c.cabinNarrowing = 0.3f;
+    return c;
 }
 
 Model treeModel() {
@@ -257,6 +318,12 @@ std::map<std::string, Model> buildModels() {
     all["disc"] = single(Primitive::Disc);
     all["disc"].ground = true;
     all["car"] = carModel();
+    // The garage's five cars, each its own body.
+    all["car_hatch"] = carModel(hatchShape());
+    all["car_sedan"] = carModel(sedanShape());
+    all["car_coupe"] = carModel(coupeShape());
+    all["car_suv"] = carModel(suvShape());
+    all["car_tourer"] = carModel(tourerShape());
     all["tree"] = treeModel();
     all["building"] = buildingModel();
     all["sign"] = signModel();
@@ -274,7 +341,7 @@ std::map<std::string, Model> buildModels() {
     all["lamp"] = single(Primitive::Sphere, glm::mat4(1), glm::vec4(1, 0.9f, 0.6f, 1), PartLook::MaterialGlow);
     {
         Model w;
-        addWheel(w, {0, 0, 0});
+        addWheel(w, {0, 0, 0}, 1.0f);
         all["wheel"] = w;
     }
     return all;

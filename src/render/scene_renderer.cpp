@@ -466,7 +466,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         const Model& model = modelNamed(mr->mesh);
         glm::mat4 world = o->worldMatrix();
         glm::vec3 scale = o->lossyScale();
-        bool isCar = mr->mesh == "car";
+        bool isCar = mr->mesh.rfind("car", 0) == 0;  // "car" and the garage's "car_..." bodies
         const GpuMesh& mesh = R.meshOf(&model);
         glm::vec3 centre(world * glm::vec4(mesh.boundsCentre(), 1));
         float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2]))});

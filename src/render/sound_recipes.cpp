@@ -1,6 +1,11 @@
 #include "render/sound_recipes.h"
 
 #include <algorithm>
+#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cctype>
@@ -149,7 +154,65 @@ void music(std::vector<float>& out, int rate, const nlohmann::json& r) {
     }
 }
 
+std::string voiceDirectory() {
+    if (const char* env = std::getenv("STOPLINE_VOICES"); env && *env) return env;
+#ifdef STOPLINE_VOICE_DIR
+    return STOPLINE_VOICE_DIR;
+#else
+    return "";
+#endif
+}
+
+// The spoken recording of a text (made at build time by tools/voices/render_voices.py with espeak-ng),
+// mono 16-bit PCM, resampled to `rate` into `out`; false when there is none.
+bool spokenText(std::vector<float>& out, int rate, const std::string& text) {
+    if (text.empty()) return false;
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001B3ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.wav", static_cast<unsigned long long>(h));
+    const std::string dir = voiceDirectory();
+    if (dir.empty()) return false;
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    if (!in) return false;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return at + 4 <= bytes.size() ? uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                                            uint32_t(bytes[at + 3]) << 24
+                                      : 0u;
+    };
+    auto u16 = [&](size_t at) { return at + 2 <= bytes.size() ? uint16_t(bytes[at] | bytes[at + 1] << 8) : uint16_t(0); };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    uint32_t srcRate = 0;
+    size_t data = 0, dataLen = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t len = u32(at + 4);
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
+            if (u16(at + 8) != 1 || u16(at + 10) != 1 || u16(at + 22) != 16) return false;  // PCM, mono, 16 bit
+            srcRate = u32(at + 12);
+        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+            data = at + 8;
+            dataLen = std::min<size_t>(len, bytes.size() - data);
+        }
+        at += 8 + len + (len & 1);
+    }
+    if (!srcRate || !data) return false;
+    const size_t frames = dataLen / 2;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double src = static_cast<double>(i) * srcRate / rate;
+        const size_t k = static_cast<size_t>(src);
+        if (k + 1 >= frames) break;
+        const double f = src - k;
+        auto sample = [&](size_t j) { return static_cast<int16_t>(u16(data + 2 * j)) / 32768.0; };
+        out[i] = static_cast<float>(sample(k) * (1 - f) + sample(k + 1) * f);
+    }
+    return true;
+}
+
 void voice(std::vector<float>& out, int rate, const nlohmann::json& r) {
+    // A real voice where the recording was made; narration-like syllables otherwise.
+    if (spokenText(out, rate, recipeText(r, "text", ""))) return;
     double pitch = recipeNumber(r, "pitch", 190);
     if (pitch < 10) pitch *= 190;  // a factor of the usual narrator's pitch
     std::string text = recipeText(r, "text", "");
@@ -270,6 +333,11 @@ void melody(std::vector<float>& out, int rate, const std::vector<double>& notes,
 }  // namespace
 
 bool isEngineRecipe(const nlohmann::json& r) { return recipeText(r, "kind", "") == "engine"; }
+
+bool voiceRecorded(const nlohmann::json& r) {
+    std::vector<float> probe(1);
+    return spokenText(probe, kSampleRate, recipeText(r, "text", ""));
+}
 
 std::vector<float> makeClipSamples(const nlohmann::json& r, float lengthSeconds, int rate) {
     double len = std::clamp(static_cast<double>(lengthSeconds), 0.01, 600.0);

@@ -18,8 +18,9 @@
 //            car's speed. With rpm a list of different values, [700, 2600, 1000]: the rpm glides through
 //            them, as when the engine starts
 //   engine_start  the starter and the first revs
-//   voice    text, pitch (hertz, or a factor below 10) [190], seed: narration-like syllables with pauses;
-//            a text gives its words and syllables
+//   voice    text: the text spoken, from the recording tools/voices/render_voices.py made of it with
+//            espeak-ng (in STOPLINE_VOICES, else the build's voices folder); without one, pitch (hertz,
+//            or a factor below 10) [190] and seed give narration-like syllables for its words
 //   music    root [220] or key ("G"), tempo [110], seed, mood ("bright", "calm", "drive", "groove"):
 //            a loopable tune
 //   ambience source ("traffic", "birds", "wind"): a loopable background
@@ -35,6 +36,9 @@ namespace stopline::desktop {
 constexpr int kSampleRate = 44100;
 
 std::vector<float> makeClipSamples(const nlohmann::json& recipe, float lengthSeconds, int sampleRate = kSampleRate);
+
+// Whether a voice recipe's text has a spoken recording to play.
+bool voiceRecorded(const nlohmann::json& recipe);
 
 // Whether the clip is an engine sound whose pitch follows the car.
 bool isEngineRecipe(const nlohmann::json& recipe);

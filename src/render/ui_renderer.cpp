@@ -177,6 +177,7 @@ struct UiRenderer::Impl {
     }
     void drawBanners(Engine& engine);
     void drawOverlays(Engine& engine, const AdOverlays& overlays);
+    void drawConsentForm(const ConsentFormView& form);
 };
 
 void UiRenderer::Impl::drawObject(GameObject& o, const UiInteraction& ui) {
@@ -292,31 +293,46 @@ void UiRenderer::Impl::drawOverlays(Engine& engine, const AdOverlays& ov) {
             text("X", (cb.y - ca.y) * 0.6f, ca, cb, 1, glm::vec4(0.1f, 0.1f, 0.1f, 1));
         }
     }
-    if (ov.consentShownAt() >= 0) {
-        solid({0, 0}, {kW, kH}, glm::vec4(0, 0, 0, 0.6f));
-        glm::vec2 a(kW * 0.25f, kH * 0.2f), b(kW * 0.75f, kH * 0.8f);
-        sprite(rounded(), a, b, glm::vec4(1));
-        text("Your privacy", 64, {a.x + 40, b.y - 150}, {b.x - 40, b.y - 40}, 1, glm::vec4(0.1f, 0.1f, 0.15f, 1));
-        text("We and our partners use data to show you advertising and to improve the game. "
-             "You can change your choice at any time in the settings.",
-             36, {a.x + 60, a.y + 200}, {b.x - 60, b.y - 170}, 1, glm::vec4(0.2f, 0.2f, 0.25f, 1));
-        glm::vec2 ca, cb;
-        consentButton(ca, cb);
-        double left = AdOverlays::kConsentCloseDelay - (now - ov.consentShownAt());
-        glm::vec4 c = left > 0 ? glm::vec4(0.6f, 0.65f, 0.75f, 1) : glm::vec4(0.15f, 0.45f, 0.95f, 1);
-        sprite(rounded(), ca, cb, c);
-        text(left > 0 ? "Please wait" : "Consent", 44, ca, cb, 1, glm::vec4(1));
+    if (ov.consentShownAt() >= 0) drawConsentForm(ov.consentForm);
+}
+
+void UiRenderer::Impl::drawConsentForm(const ConsentFormView& form) {
+    using K = ConsentFormElement::Kind;
+    solid({0, 0}, {kW, kH}, glm::vec4(0, 0, 0, 0.6f));
+    const glm::vec4 ink(0.1f, 0.1f, 0.15f, 1), soft(0.25f, 0.25f, 0.3f, 1), blue(0.11f, 0.36f, 0.8f, 1);
+    for (const ConsentFormElement& e : form.layout()) {
+        switch (e.kind) {
+            case K::Panel: sprite(rounded(), e.min, e.max, glm::vec4(1)); break;
+            case K::Title: text(e.label, 64, e.min, e.max, 1, ink); break;
+            case K::Body: text(e.label, 36, e.min, e.max, 1, soft); break;
+            case K::SwitchTitle: text(e.label, 40, e.min, e.max, 0, ink); break;
+            case K::SwitchDetail: text(e.label, 30, e.min, e.max, 0, soft); break;
+            case K::Switch: {
+                sprite(rounded(), e.min, e.max, e.on ? blue : glm::vec4(0.55f, 0.57f, 0.62f, 1));
+                const float d = e.max.y - e.min.y - 16;
+                const float x = e.on ? e.max.x - 8 - d : e.min.x + 8;
+                useTexture(disc().id);
+                quad({x, e.min.y + 8}, {x + d, e.min.y + 8 + d}, {0, 0}, {1, 1}, glm::vec4(1));
+                text(e.on ? "On" : "Off", 28, {e.min.x - 90, e.min.y}, {e.min.x - 10, e.max.y}, 2, ink);
+                break;
+            }
+            case K::Button:
+                if (e.primary) {
+                    sprite(rounded(), e.min, e.max, blue);
+                    text(e.label, 40, e.min, e.max, 1, glm::vec4(1));
+                } else {
+                    sprite(rounded(), e.min, e.max, blue);
+                    sprite(rounded(), e.min + glm::vec2(5), e.max - glm::vec2(5), glm::vec4(1));
+                    text(e.label, 40, e.min, e.max, 1, blue);
+                }
+                break;
+        }
     }
 }
 
 void UiRenderer::adCloseButton(glm::vec2& min, glm::vec2& max) {
     min = {kW * 0.82f - 110, kH * 0.84f - 110};
     max = min + glm::vec2(90, 90);
-}
-
-void UiRenderer::consentButton(glm::vec2& min, glm::vec2& max) {
-    min = {kW * 0.5f - 200, kH * 0.2f + 50};
-    max = {kW * 0.5f + 200, kH * 0.2f + 150};
 }
 
 // ------------------------------------------------------------------------------------------ overlays
@@ -331,13 +347,14 @@ void AdOverlays::update(Engine& engine) {
         adShownAt_ = -1;
         adKind.clear();
     }
-    int forms = net.count(AdOperation::ConsentForm);
-    if (forms > consentFormsSeen_) consentShownAt_ = engine.time();
-    if (forms < consentFormsSeen_) consentShownAt_ = -1;  // the counts were reset: a new run
-    consentFormsSeen_ = forms;
+    if (net.consentFormShowing() && consentShownAt_ < 0) {
+        consentShownAt_ = engine.time();
+        consentForm.reset();
+    } else if (!net.consentFormShowing()) {
+        consentShownAt_ = -1;
+    }
     if (unattended) {
         double now = engine.time();
-        if (consentShownAt_ >= 0 && now - consentShownAt_ >= kConsentCloseDelay) consentShownAt_ = -1;
         if (closeAds && adShownAt_ >= 0 && now - adShownAt_ >= kAdCloseDelay && net.close()) adShownAt_ = -1;
     }
 }
@@ -354,9 +371,8 @@ bool AdOverlays::press(Engine& engine, glm::vec2 p) {
         }
         return true;
     }
-    UiRenderer::consentButton(a, b);
-    if (now - consentShownAt_ >= kConsentCloseDelay && p.x >= a.x && p.x <= b.x && p.y >= a.y && p.y <= b.y)
-        consentShownAt_ = -1;
+    consentForm.press(engine.adNetwork(), p);
+    if (!engine.adNetwork().consentFormShowing()) consentShownAt_ = -1;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/services/consent_form.h"
 #include "render/texture_cache.h"
 #include "platform/core/object_id.h"
 
@@ -38,22 +39,23 @@ public:
     // Follows the network: a full-screen ad that appeared, a consent form that was asked for.
     void update(Engine& engine);
     bool modal() const { return adShownAt_ >= 0 || consentShownAt_ >= 0; }
+    // The consent form's pages and switches, as drawn and as pressed.
+    ConsentFormView consentForm;
     // A press at a reference position while modal; true when it was taken (it always is while modal).
     bool press(Engine& engine, glm::vec2 reference);
     double adShownAt() const { return adShownAt_; }
     double consentShownAt() const { return consentShownAt_; }
     std::string adKind;
-    // With nobody at the screen (screenshots), the overlays close themselves once their button shows:
-    // the consent form always, full-screen ads only when `closeAds` (a scenario closes its own ads).
+    // With nobody at the screen (screenshots), full-screen ads close themselves once their button shows
+    // when `closeAds` (a scenario closes its own ads); the consent form is answered by the network's
+    // outcome then (it is interactive only with a player).
     bool unattended = false;
     bool closeAds = false;
     static constexpr double kAdCloseDelay = 3.0;       // seconds before the close button appears
-    static constexpr double kConsentCloseDelay = 1.0;  // likewise for the consent form
 
 private:
     double adShownAt_ = -1;       // game time the shown ad appeared, -1 when none
     double consentShownAt_ = -1;  // game time the consent form appeared, -1 when none
-    int consentFormsSeen_ = 0;
 };
 
 class UiRenderer {
@@ -68,7 +70,6 @@ public:
     const std::vector<UiHit>& hits() const;
     // Where the close button of the modal overlays is, in reference pixels.
     static void adCloseButton(glm::vec2& min, glm::vec2& max);
-    static void consentButton(glm::vec2& min, glm::vec2& max);
 
 private:
     struct Impl;

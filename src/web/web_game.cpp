@@ -73,6 +73,7 @@ std::string keyName(const EmscriptenKeyboardEvent& e) {
     if (k == "ArrowUp") return "Up";
     if (k == "ArrowDown") return "Down";
     if (k == " " || k == "Spacebar") return "Space";
+    if (k == "Enter") return "Return";
     return k;
 }
 
@@ -316,7 +317,7 @@ void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
             size_t i = t.size() - 1;
             while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
             t.resize(i);
-        } else if (k == "Enter") {
+        } else if (k == "Return") {
             commitField(true);
         } else if (k == "Escape") {
             commitField(false);

@@ -134,6 +134,16 @@ for a in "$game_assets" "$desk_assets"; do
   fi
 done
 
+# The narration is spoken (espeak-ng at build time), not syllables, where the voices were made.
+if command -v espeak-ng >/dev/null 2>&1; then
+  out=$("$bin" --assets "$game_assets" --clip-stats 2>&1 | grep ' voice_')
+  if [ -n "$out" ] && ! echo "$out" | grep -q ' syllables$'; then
+    pass "narration spoken: $(echo "$out" | grep -c ' spoken$') voice clips"
+  else
+    fail "narration: $(echo "$out" | grep ' syllables$' | head -3 | tr '\n' ' ')"
+  fi
+fi
+
 # Without any display the game says so in one line and plays headless, printing what happens.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$desk_assets" --data "$work/data" 2>/dev/null)
 if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene Street"; then

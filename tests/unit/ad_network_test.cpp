@@ -1,5 +1,7 @@
 #include "platform/services/ad_network.h"
+#include "platform/services/consent_form.h"
 
+#include <map>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -613,12 +615,14 @@ TEST_F(AdNetworkTest, ConsentOutcomes) {
         bool updateFails;
         bool formFails;
         bool canRequestAds;
+        bool personalised;
     };
     const Case cases[] = {
-        {ConsentOutcome::Ok, false, false, true},
-        {ConsentOutcome::Error, true, false, false},
-        {ConsentOutcome::FormError, false, true, false},
-        {ConsentOutcome::Denied, false, false, false},
+        {ConsentOutcome::Ok, false, false, true, true},
+        {ConsentOutcome::Error, true, false, false, false},
+        {ConsentOutcome::FormError, false, true, false, false},
+        {ConsentOutcome::Denied, false, false, false, false},
+        {ConsentOutcome::Refused, false, false, true, false},  // "Do not consent": ads without personal data
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(consentOutcomeName(c.outcome)));
@@ -653,8 +657,130 @@ TEST_F(AdNetworkTest, ConsentOutcomes) {
             EXPECT_EQ(formError->code, AdErrorCode::ConsentFormFailed);
         }
         EXPECT_EQ(net->canRequestAds(), c.canRequestAds);
+        EXPECT_EQ(net->personalisedAds(), c.personalised);
+        EXPECT_FALSE(net->consentFormShowing());
         EXPECT_EQ(net->count(AdOperation::ConsentForm), c.updateFails ? 0 : 1);
+        if (c.canRequestAds) {
+            net->loadInterstitial("i", {}, {});
+            EXPECT_EQ(net->lastLoadPersonalised(AdKind::Interstitial), c.personalised);
+        }
     }
+}
+
+// The consent service over a settings map standing in for the preference store: each network is
+// one run of the game on the same data.
+class ConsentKeptTest : public ::testing::Test {
+protected:
+    FakeQueue queue;
+    std::map<std::string, std::string> settings;
+
+    std::unique_ptr<AdNetwork> run(ConsentOutcome outcome) {
+        AdNetworkHooks hooks;
+        hooks.post = [this](double d, std::function<void()> fn) { queue.post(d, std::move(fn)); };
+        hooks.readSetting = [this](const std::string& k) { return settings.count(k) ? settings[k] : ""; };
+        hooks.writeSetting = [this](const std::string& k, const std::string& v) { settings[k] = v; };
+        auto net = std::make_unique<AdNetwork>(std::move(hooks));
+        net->setConsentOutcome(outcome);
+        net->requestConsentInfoUpdate({}, [n = net.get()](std::optional<AdError> e) {
+            if (!e) n->loadAndShowConsentFormIfRequired({});
+        });
+        queue.advance(0.6);  // the update is in; the form is up (or the kept answer applied)
+        return net;
+    }
+};
+
+TEST_F(ConsentKeptTest, TheAnswerIsKeptAndAskedAgainOnlyForANewNotice) {
+    auto first = run(ConsentOutcome::Ask);
+    ASSERT_TRUE(first->consentFormShowing());
+    EXPECT_FALSE(first->canRequestAds());
+    ASSERT_TRUE(first->answerConsentForm(ConsentChoice::Refused));
+    EXPECT_FALSE(first->answerConsentForm(ConsentChoice::Consent)) << "no form is on screen any more";
+    queue.advance(0.1);
+    EXPECT_TRUE(first->canRequestAds());
+    EXPECT_FALSE(first->personalisedAds());
+    EXPECT_EQ(settings[ConsentRecord::kChoiceKey], "refused");
+    first.reset();
+
+    // Next start: the kept answer applies; the form is not shown although nobody would answer it.
+    auto second = run(ConsentOutcome::Ask);
+    EXPECT_FALSE(second->consentFormShowing());
+    queue.advance(1);
+    EXPECT_TRUE(second->canRequestAds());
+    EXPECT_FALSE(second->personalisedAds());
+    second.reset();
+
+    // An answer to an older notice asks again.
+    settings[ConsentRecord::kNoticeKey] = std::to_string(AdNetwork::kNoticeVersion - 1);
+    auto third = run(ConsentOutcome::Ask);
+    EXPECT_TRUE(third->consentFormShowing());
+}
+
+TEST_F(ConsentKeptTest, PrivacyOptionsReopenTheFormAndTheNewAnswerAppliesToLaterRequests) {
+    auto net = run(ConsentOutcome::Ok);
+    queue.advance(1);
+    ASSERT_TRUE(net->personalisedAds());
+    net->loadRewarded("r", {}, {});
+    EXPECT_EQ(net->lastLoadPersonalised(AdKind::Rewarded), true);
+
+    net->setConsentOutcome(ConsentOutcome::Ask);
+    bool closed = false;
+    net->showPrivacyOptionsForm([&](std::optional<AdError> e) { closed = !e; });
+    ASSERT_TRUE(net->consentFormShowing());
+    // Options: personalised ads on but no storage on the device is not personalised.
+    std::array<bool, kConsentPurposeCount> purposes{};
+    purposes[static_cast<int>(ConsentPurpose::PersonalisedAds)] = true;
+    ASSERT_TRUE(net->answerConsentForm(ConsentChoice::Custom, purposes));
+    EXPECT_FALSE(closed) << "the answer completes the form later, not inside the press";
+    queue.advance(0.1);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(settings[ConsentRecord::kChoiceKey], "custom");
+    EXPECT_EQ(settings[ConsentRecord::kPurposesKey], "010");
+    net->loadRewarded("r", {}, {});
+    EXPECT_EQ(net->lastLoadPersonalised(AdKind::Rewarded), false);
+}
+
+TEST(ConsentFormView, ManageOptionsStartsWithEverySwitchOffAndConfirmsWhatWasSwitched) {
+    FakeQueue queue;
+    std::map<std::string, std::string> settings;
+    AdNetworkHooks hooks;
+    hooks.post = [&](double d, std::function<void()> fn) { queue.post(d, std::move(fn)); };
+    hooks.writeSetting = [&](const std::string& k, const std::string& v) { settings[k] = v; };
+    AdNetwork net(std::move(hooks));
+    net.setConsentOutcome(ConsentOutcome::Ask);
+    net.requestConsentInfoUpdate({}, [&](std::optional<AdError>) { net.loadAndShowConsentFormIfRequired({}); });
+    queue.advance(1);
+    ASSERT_TRUE(net.consentFormShowing());
+
+    ConsentFormView view;
+    auto centre = [&](const char* label, int purpose = -1) {
+        for (const ConsentFormElement& e : view.layout())
+            if ((label[0] && e.label == label) || (purpose >= 0 && e.kind == ConsentFormElement::Kind::Switch &&
+                                                   e.purpose == purpose))
+                return (e.min + e.max) * 0.5f;
+        ADD_FAILURE() << "no element " << label << " " << purpose;
+        return glm::vec2(-1);
+    };
+    // The two answers are drawn alike, side by side.
+    std::vector<ConsentFormElement> answers;
+    for (const ConsentFormElement& e : view.layout())
+        if (e.label == "Consent" || e.label == "Do not consent") answers.push_back(e);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].max - answers[0].min, answers[1].max - answers[1].min);
+    EXPECT_EQ(answers[0].primary, answers[1].primary);
+
+    ASSERT_TRUE(view.press(net, centre("Manage options")));
+    ASSERT_TRUE(view.optionsPage());
+    for (const ConsentFormElement& e : view.layout())
+        if (e.kind == ConsentFormElement::Kind::Switch) EXPECT_FALSE(e.on) << "purpose " << e.purpose;
+    view.press(net, centre("", static_cast<int>(ConsentPurpose::StoreOnDevice)));
+    view.press(net, centre("", static_cast<int>(ConsentPurpose::MeasureAds)));
+    view.press(net, centre("", static_cast<int>(ConsentPurpose::MeasureAds)));  // and off again
+    EXPECT_TRUE(net.consentFormShowing()) << "switching answers nothing";
+    view.press(net, centre("Confirm choices"));
+    EXPECT_FALSE(net.consentFormShowing());
+    EXPECT_EQ(settings[ConsentRecord::kPurposesKey], "100");
+    EXPECT_FALSE(net.personalisedAds());
+    EXPECT_FALSE(view.optionsPage()) << "a form shown anew starts on its first page";
 }
 
 TEST_F(AdNetworkTest, ConsentFormWithoutAnUpdateFails) {
@@ -686,6 +812,8 @@ TEST(AdTypes, NamesOfTheScenarioLanguageParse) {
     EXPECT_EQ(parseAdOperation("destroy"), AdOperation::Destroy);
     EXPECT_EQ(parseConsentOutcome("form-error"), ConsentOutcome::FormError);
     EXPECT_EQ(parseConsentOutcome("denied"), ConsentOutcome::Denied);
+    EXPECT_EQ(parseConsentOutcome("refused"), ConsentOutcome::Refused);
+    EXPECT_EQ(parseConsentOutcome("ask"), ConsentOutcome::Ask);
     EXPECT_EQ(parseAdKind("all"), std::nullopt);
     EXPECT_EQ(parseAdOperation("Load"), std::nullopt);
     EXPECT_EQ(parseConsentOutcome("form_error"), std::nullopt);

@@ -29,6 +29,28 @@ std::string describe(const LevelRun& run) {
     return levelName(run.level) + ": " + run.outcome + "; " + summarizeEvents(run.events);
 }
 
+// ---- a player at a keyboard ----
+
+// The careful routes driven with the arrow keys and space only, held or let go each frame: every
+// school-driving lesson can be finished from the keyboard.
+class KeyboardDrive : public ::testing::TestWithParam<LevelChoice> {};
+
+TEST_P(KeyboardDrive, FinishesTheLessonWithTheKeysAlone) {
+    AutoplayOptions o = options(DrivingStyle::Careful);
+    o.keyboard = true;
+    LevelRun run = playLevel(GetParam(), o);
+    EXPECT_TRUE(run.completed) << describe(run);
+    EXPECT_EQ(run.strikes, 0) << describe(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(SchoolLessons, KeyboardDrive, ::testing::ValuesIn([] {
+                             std::vector<LevelChoice> lessons;
+                             for (const LevelChoice& l : allLevels())
+                                 if (l.group == LevelGroup::School) lessons.push_back(l);
+                             return lessons;
+                         }()),
+                         [](const auto& info) { return "school" + std::to_string(info.param.index); });
+
 // ---- the careful driver ----
 
 class CarefulDrive : public ::testing::TestWithParam<LevelChoice> {};

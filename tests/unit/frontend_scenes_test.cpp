@@ -3,6 +3,8 @@
 // components index them by.
 #include <gtest/gtest.h>
 
+#include "state/car_models.h"
+
 #include <functional>
 #include <set>
 
@@ -204,7 +206,7 @@ TEST_F(MenuData, EveryPaintSetGivesEachCarItsOwnTextureOfThatSet) {
                       .getComponent<MeshRenderer>();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->material, mats[c]);
-        EXPECT_EQ(r->mesh, "car");
+        EXPECT_EQ(r->mesh, carModel(c).mesh) << "each car its own body";
     }
     ASSERT_EQ(menu->car1textures.size(), 25);
     const char* sets[5] = {"tex1car1", "tex2car1", "tex3car1", "tex4car1", "tex5car1"};

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "level_scene.h"
+#include "state/car_models.h"
 #include "platform/media/render_components.h"
 #include "platform/ui/ui_components.h"
 
@@ -109,7 +110,7 @@ TEST_F(SchoolScene, PlayerCarsAndLevelContentHoldWhatTheRulesAddress) {
         EXPECT_NE(car.getComponent<BoxCollider>(), nullptr);
         EXPECT_NE(car.getComponent<VehicleController>(), nullptr);
         ASSERT_NE(car.getComponent<MeshRenderer>(), nullptr);
-        EXPECT_EQ(car.getComponent<MeshRenderer>()->mesh, "car");
+        EXPECT_EQ(car.getComponent<MeshRenderer>()->mesh, carModel(k).mesh) << "each car its own body";
         EXPECT_GE(car.childCount(), 2);
     }
     EXPECT_GE(gm().levelContents[4]->childCount(), 8);

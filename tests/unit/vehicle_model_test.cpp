@@ -163,6 +163,52 @@ TEST(VehicleModel, ArrowButtonsSwingTheWheelWhileTheSteeringWheelFollowsAtOnce) 
     EXPECT_NEAR(arrows.model.steerPosition(), 1.0f - 3.0f * kDt, 1e-6f);
 }
 
+// Keys turn the wheel gradually, more slowly at speed, and it centres when they are let go: a tap is
+// a small correction and only a held key reaches full lock.
+TEST(VehicleModel, KeysRampTheWheelSlowerAtSpeedAndItCentresWhenLetGo) {
+    struct Case {
+        float kmh;
+        float held;        // seconds the key is held
+        float wheelAfter;  // where the wheel is then
+    };
+    const float rate = VehicleParams{}.keySteerRate, half = VehicleParams{}.keySteerHalfSpeed;
+    const Case cases[] = {
+        {0, 0.1f, rate * 0.1f},                          // a tap at a standstill
+        {0, 1.0f, 1.0f},                                 // held: full lock
+        {40, 0.1f, rate / (1 + 40 / half) * 0.1f},      // the same tap at 40 km/h turns half as far
+        {40, 0.2f, rate / (1 + 40 / half) * 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kmh << " km/h, held " << c.held << " s");
+        VehicleRig rig;
+        rig.model.setSpeed(c.kmh);
+        VehicleInput in;
+        in.steerKeys = -1;
+        in.throttle = c.kmh > 0 ? 0.4f : 0;  // about holds the speed against the coasting loss
+        for (int i = 0; i < int(std::lround(c.held / kDt)); ++i) {
+            rig.model.setSpeed(c.kmh);
+            rig.step(in);
+        }
+        EXPECT_NEAR(rig.model.steerPosition(), -c.wheelAfter, 0.02f);
+        in.steerKeys = 0;
+        rig.run(in, 0.4f);
+        EXPECT_EQ(rig.model.steerPosition(), 0.0f) << "the wheel centres within 0.4 s of letting go";
+    }
+}
+
+TEST(VehicleModel, TheProportionalWheelAndTheKeysAddUp) {
+    VehicleRig rig;
+    VehicleInput in;
+    in.steer = 0.5f;
+    in.steerKeys = 1;
+    rig.run(in, 1.0f);
+    EXPECT_EQ(rig.model.steerPosition(), 1.0f);  // together, clamped at full lock
+    in.steerKeys = -1;                           // the other key: back through the centre
+    rig.run(in, 1.0f);
+    EXPECT_EQ(rig.model.keySteerPosition(), -1.0f);
+    EXPECT_EQ(rig.model.steerPosition(), -0.5f);
+}
+
 TEST(VehicleModel, EngineVolumeRunsFromIdleToMaximumAndSilencesAtZero) {
     VehicleRig rig;
     const VehicleParams& p = rig.model.params();

@@ -146,10 +146,21 @@ int Input::heldCount() const {
 
 void Input::key(const std::string& name, bool down) {
     std::string k = lower(name);
-    if (down)
-        keys_.insert(k);
-    else
+    if (down) {
+        const bool pressedNow = keys_.insert(k).second;
+        if (pressedNow && (k == "return" || k == "space")) pressSubmitButton();
+    } else {
         keys_.erase(k);
+    }
+}
+
+void Input::pressSubmitButton() {
+    Button* top = nullptr;
+    for (Component* c : engine_.componentsOfType(Button::kTypeName)) {
+        auto* b = static_cast<Button*>(c);
+        if (b->submitKey && b->interactable && b->isActiveAndEnabled() && b->gameObject().activeInHierarchy()) top = b;
+    }
+    if (top) top->click();
 }
 
 void Input::releaseAll() {
@@ -331,6 +342,7 @@ DriveInput Input::driveInput() const {
     in.throttle = axis("Vertical");
     in.brake = axis("Brake");
     in.steer = axis("Horizontal");
+    in.steerKeys = in.steer;
     bool arrows = VehicleController::controlType == VehicleController::ControlType::ArrowButtons;
     for (DriveControl* c : controls_) {
         if (!c->pressed || !c->isActiveAndEnabled()) continue;
@@ -338,13 +350,19 @@ DriveInput Input::driveInput() const {
         if (r == "throttle") in.pressed = true;
         else if (r == "brake") in.brake = 1;
         else if (r == "reverse") in.throttle = -1;
-        else if (r == "left" && arrows) in.steer -= 1;
-        else if (r == "right" && arrows) in.steer += 1;
+        else if (r == "left" && arrows) in.steer -= 1, in.steerKeys -= 1;
+        else if (r == "right" && arrows) in.steer += 1, in.steerKeys += 1;
         else if (r == "wheel" && !arrows) in.steer += c->wheel;
     }
     in.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);
+    in.steerKeys = std::clamp(in.steerKeys, -1.0f, 1.0f);
     return in;
+}
+
+void Input::showKeySteer(float position) {
+    for (DriveControl* c : controls_)
+        if (c->role == "wheel" && !c->pressed) c->wheel = position;
 }
 
 // ---------------------------------------------------------------- the UI event system

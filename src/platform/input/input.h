@@ -49,7 +49,8 @@ struct ScreenRect {
 struct DriveInput {
     float throttle = 0;  // -1 .. 1
     float brake = 0;     // 0 .. 1
-    float steer = 0;     // -1 .. 1
+    float steer = 0;     // -1 .. 1, everything together
+    float steerKeys = 0;  // the part of `steer` from keys and arrow buttons (-1, 0, 1): turned gradually
     bool pressed = false;  // a "throttle" drive control is held
 };
 
@@ -86,7 +87,8 @@ public:
     void pointerMove(int id, float x, float y);
     void pointerUp(int id, float x, float y);
     // A key by name, any case: SDL's names work ("Left", "Right", "Up", "Down", "A", "D", "W", "S",
-    // "Space", ...). Repeats of the same state are ignored.
+    // "Space", ...). Repeats of the same state are ignored. Return and Space going down also press the
+    // topmost on-screen button marked `submitKey` (a hint's OK).
     void key(const std::string& name, bool down);
     void releaseAll();  // the window lost focus: keys and every pointer come up
     glm::vec2 windowToReference(float x, float y) const;
@@ -137,6 +139,8 @@ public:
     // One pointer-down event sent to an object as a press there would send it; no release follows.
     static void simulatePointerDown(GameObject& o);
 
+    // The wheel on screen turns with the keys: released wheel controls show this position.
+    void showKeySteer(float position);
     // Called by DriveControl when it wakes.
     void controlWoke(DriveControl& c);
 
@@ -160,6 +164,7 @@ private:
     };
     Pointer& pointer(int id);  // made on first use, kept in the order of their presses
     void press(int id, glm::vec2 p);
+    void pressSubmitButton();
     void move(int id, glm::vec2 p);
     void release(int id, glm::vec2 p);
     void notify(PointerEventKind kind, glm::vec2 p, ObjectId target, int pointerId);

@@ -68,6 +68,7 @@ public:
     float throttle = 0, brake = 0, steer = 0;
     bool frozen = false;       // held in place while its speed still reads as set
     float engineVolume = 0;    // what the engine sound plays at, between the idle, minimum and maximum
+    float steerPosition = 0;   // -1 .. 1, where the wheel is after the last step (read only)
 
     void awake() override;
 };

@@ -379,6 +379,7 @@ void PhysicsSystem::readBodies() {
 void PhysicsSystem::driveVehicles(float dt) {
     Input* input = engine_.system<Input>();
     DriveInput player = input ? input->driveInput() : DriveInput{};
+    float keyWheel = 0;  // where the keys have turned the wheel of the car driven
     for (VehicleRec* rp : vehicleOrder_) {
         VehicleRec& rec = *rp;
         VehicleController* v = rec.comp;
@@ -408,7 +409,8 @@ void PhysicsSystem::driveVehicles(float dt) {
         phys::VehicleInput in;
         in.throttle = std::clamp(v->throttle + player.throttle, -1.0f, 1.0f);
         in.brake = std::clamp(v->brake + player.brake, 0.0f, 1.0f);
-        in.steer = std::clamp(v->steer + player.steer, -1.0f, 1.0f);
+        in.steer = std::clamp(v->steer + player.steer - player.steerKeys, -1.0f, 1.0f);
+        in.steerKeys = player.steerKeys;
         in.pressed = v->pressed || player.pressed;
         in.control = VehicleController::controlType == VehicleController::ControlType::ArrowButtons
                          ? phys::ControlType::ArrowButtons
@@ -417,7 +419,10 @@ void PhysicsSystem::driveVehicles(float dt) {
         phys::VehicleCommand cmd = rec.model.drive(in, dt, state);
         world_.setVelocity(body, cmd.velocity);
         world_.setAngularVelocity(body, {0, cmd.yawRate, 0});
+        keyWheel = rec.model.keySteerPosition();
+        v->steerPosition = rec.model.steerPosition();
     }
+    if (input) input->showKeySteer(keyWheel);
 }
 
 void PhysicsSystem::writeBack() {

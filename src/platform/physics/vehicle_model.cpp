@@ -66,7 +66,16 @@ VehicleCommand VehicleModel::drive(const VehicleInput& input, float dt, const Ve
     } else {
         steer_ = target;
     }
-    float yawRate = v / std::max(0.1f, p.wheelBase) * std::tan(steer_ * p.maxSteerAngle);
+    // Keys: towards the held side at a rate that falls with speed; back to the centre faster.
+    const float keys = std::clamp(finiteOr(input.steerKeys, 0.0f), -1.0f, 1.0f);
+    const bool returning = keys == 0.0f || keys * keySteer_ < 0.0f;
+    const float kmh = std::abs(v) * kKmhPerMs;
+    const float rate = returning ? p.keyCentreRate
+                                 : p.keySteerRate / (1.0f + kmh / std::max(1.0f, p.keySteerHalfSpeed));
+    const float keyTarget = returning ? 0.0f : keys;
+    keySteer_ = std::clamp(keyTarget, keySteer_ - rate * dt, keySteer_ + rate * dt);
+    float wheel = std::clamp(steer_ + keySteer_, -1.0f, 1.0f);
+    float yawRate = v / std::max(0.1f, p.wheelBase) * std::tan(wheel * p.maxSteerAngle);
     yawRate = std::clamp(yawRate, -p.maxYawRate, p.maxYawRate);
 
     VehicleCommand out;

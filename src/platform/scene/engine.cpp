@@ -74,6 +74,10 @@ Engine::Engine(EngineConfig config)
         if (!unit.empty()) d += " " + unit;
         record("ad", d);
     };
+    // The consent service keeps the player's answer in the preference store, as a real one keeps it
+    // in the app's storage.
+    hooks.readSetting = [this](const std::string& key) { return prefs().getString(key, ""); };
+    hooks.writeSetting = [this](const std::string& key, const std::string& value) { prefs().setString(key, value); };
     adNetwork_ = std::make_unique<AdNetwork>(std::move(hooks));
     for (auto& [order, factory] : systemFactories()) {
         ownedSystems_.push_back(factory(*this));

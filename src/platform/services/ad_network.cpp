@@ -13,7 +13,8 @@ constexpr std::array<std::string_view, kAdKindCount> kKindNames = {"banner", "in
                                                                    "rewarded_interstitial", "app_open"};
 constexpr std::array<std::string_view, kAdOperationCount> kOperationNames = {
     "consent_update", "consent_form", "initialize", "load", "show", "hide", "destroy"};
-constexpr std::array<std::string_view, 4> kConsentNames = {"ok", "error", "form-error", "denied"};
+constexpr std::array<std::string_view, 6> kConsentNames = {"ok", "error", "form-error", "denied", "refused", "ask"};
+constexpr std::array<std::string_view, 4> kChoiceNames = {"", "consent", "refused", "custom"};
 constexpr std::array<std::string_view, 7> kPositionNames = {"top",         "bottom",       "top_left", "top_right",
                                                             "bottom_left", "bottom_right", "center"};
 
@@ -69,6 +70,11 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
     ConsentOutcome consentOutcome = ConsentOutcome::Ok;
     bool consentInfoUpdated = false;
     bool canRequestAds = false;
+    ConsentRecord consent;           // kept answer, or this run's
+    bool formShowing = false;
+    bool formInteractive = false;
+    ConsentCallback formDone;        // the completion of the form on screen
+    std::array<std::optional<bool>, kAdKindCount> lastPersonalised;
     bool initialized = false;
     int screenWidth = 640;
     int screenHeight = 360;
@@ -84,9 +90,75 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
 
     KindSettings& settings(AdKind kind) { return kinds[index(kind)]; }
 
+    // ---- consent: what is kept, the form on screen, the answer ----
+    bool answerKept() const {
+        return consent.choice != ConsentChoice::None && consent.noticeVersion == AdNetwork::kNoticeVersion;
+    }
+
+    void loadKeptConsent() {
+        if (!hooks.readSetting) return;
+        ConsentRecord r;
+        const std::string choice = hooks.readSetting(ConsentRecord::kChoiceKey);
+        for (size_t i = 1; i < kChoiceNames.size(); ++i)
+            if (choice == kChoiceNames[i]) r.choice = static_cast<ConsentChoice>(i);
+        const std::string purposes = hooks.readSetting(ConsentRecord::kPurposesKey);
+        for (size_t i = 0; i < r.purposes.size() && i < purposes.size(); ++i) r.purposes[i] = purposes[i] == '1';
+        const std::string notice = hooks.readSetting(ConsentRecord::kNoticeKey);
+        r.noticeVersion = notice == std::to_string(AdNetwork::kNoticeVersion) ? AdNetwork::kNoticeVersion : 0;
+        if (r.choice != ConsentChoice::None) consent = r;
+    }
+
+    void presentForm(ConsentCallback done) {
+        if (formShowing && formDone) {
+            // A second request while the form is up answers the first as closed without a change.
+            auto previous = std::move(formDone);
+            later(0, [previous = std::move(previous)](AdNetworkCore&) { previous(std::nullopt); });
+        }
+        formShowing = true;
+        formDone = std::move(done);
+        if (formInteractive || consentOutcome == ConsentOutcome::Ask) return;
+        // Nobody at the screen: the outcome answers for the player after the service's latency.
+        const ConsentChoice choice =
+            consentOutcome == ConsentOutcome::Refused ? ConsentChoice::Refused : ConsentChoice::Consent;
+        later(serviceLatency, [choice](AdNetworkCore& core) {
+            if (core.formShowing) core.answer(choice, {}, /*deferCompletion=*/false);
+        });
+    }
+
+    // A player's press completes the form on the next run of the queue, never inside the press; the
+    // simulated answer completes at once, as the form's own completion.
+    bool answer(ConsentChoice choice, std::array<bool, kConsentPurposeCount> purposes, bool deferCompletion = true) {
+        if (!formShowing || choice == ConsentChoice::None) return false;
+        consent.choice = choice;
+        consent.purposes = choice == ConsentChoice::Custom ? purposes : std::array<bool, kConsentPurposeCount>{};
+        if (choice == ConsentChoice::Consent) consent.purposes.fill(true);
+        consent.noticeVersion = AdNetwork::kNoticeVersion;
+        if (hooks.writeSetting) {
+            std::string bits;
+            for (bool on : consent.purposes) bits += on ? '1' : '0';
+            hooks.writeSetting(ConsentRecord::kChoiceKey, std::string(kChoiceNames[static_cast<int>(choice)]));
+            hooks.writeSetting(ConsentRecord::kPurposesKey, bits);
+            hooks.writeSetting(ConsentRecord::kNoticeKey, std::to_string(AdNetwork::kNoticeVersion));
+        }
+        // "Do not consent" still allows ads that use no personal data.
+        canRequestAds = true;
+        formShowing = false;
+        auto done = std::move(formDone);
+        formDone = nullptr;
+        if (!done) return true;
+        if (deferCompletion)
+            later(0, [done = std::move(done)](AdNetworkCore&) { done(std::nullopt); });
+        else
+            done(std::nullopt);
+        return true;
+    }
+
     void record(AdOperation op, std::optional<AdKind> kind, const std::string& unitId) {
         ++counts[static_cast<int>(op)][kind ? index(*kind) : kAdKindCount];
-        if (op == AdOperation::Load && kind) lastLoad[index(*kind)] = unitId;
+        if (op == AdOperation::Load && kind) {
+            lastLoad[index(*kind)] = unitId;
+            lastPersonalised[index(*kind)] = consent.personalised();
+        }
         if (hooks.record)
             hooks.record(std::string(adOperationName(op)), kind ? std::string(adKindName(*kind)) : std::string(),
                          unitId);
@@ -262,6 +334,7 @@ void AdNetwork::requestConsentInfoUpdate(const ConsentRequestParameters&, Consen
                  [outcome = core_->consentOutcome, done = std::move(done)](detail::AdNetworkCore& core) {
                      core.consentInfoUpdated = outcome != ConsentOutcome::Error;
                      if (!core.consentInfoUpdated) core.canRequestAds = false;
+                     if (core.consentInfoUpdated) core.loadKeptConsent();
                      if (!done) return;
                      if (core.consentInfoUpdated)
                          done(std::nullopt);
@@ -277,11 +350,58 @@ void AdNetwork::loadAndShowConsentFormIfRequired(ConsentCallback done) {
         failure = AdError{AdErrorCode::ConsentFormFailed, "consent form requested before the information update"};
     else if (core_->consentOutcome == ConsentOutcome::FormError)
         failure = AdError{AdErrorCode::ConsentFormFailed, "consent form could not be shown"};
-    core_->later(core_->serviceLatency, [outcome = core_->consentOutcome, failure,
-                                         done = std::move(done)](detail::AdNetworkCore& core) {
-        core.canRequestAds = !failure && outcome == ConsentOutcome::Ok;
-        if (done) done(failure);
-    });
+    if (failure || core_->consentOutcome == ConsentOutcome::Denied || core_->answerKept()) {
+        // Nothing to ask: a failure, ads that may not be requested at all, or an answer already kept.
+        core_->later(core_->serviceLatency, [outcome = core_->consentOutcome, failure,
+                                             done = std::move(done)](detail::AdNetworkCore& core) {
+            core.canRequestAds = !failure && outcome != ConsentOutcome::Denied;
+            if (done) done(failure);
+        });
+        return;
+    }
+    core_->presentForm(std::move(done));
+}
+
+void AdNetwork::showPrivacyOptionsForm(ConsentCallback done) {
+    core_->record(AdOperation::ConsentForm, std::nullopt, "");
+    if (!core_->consentInfoUpdated || core_->consentOutcome == ConsentOutcome::FormError) {
+        core_->later(core_->serviceLatency, [done = std::move(done)](detail::AdNetworkCore&) {
+            if (done) done(AdError{AdErrorCode::ConsentFormFailed, "the privacy options could not be shown"});
+        });
+        return;
+    }
+    core_->presentForm(std::move(done));
+}
+
+bool AdNetwork::consentFormShowing() const { return core_->formShowing; }
+
+bool AdNetwork::answerConsentForm(ConsentChoice choice, std::array<bool, kConsentPurposeCount> purposes) {
+    return core_->answer(choice, purposes);
+}
+
+const ConsentRecord& AdNetwork::consentRecord() const { return core_->consent; }
+bool AdNetwork::personalisedAds() const { return core_->consent.personalised(); }
+void AdNetwork::setConsentFormInteractive(bool interactive) { core_->formInteractive = interactive; }
+
+std::optional<bool> AdNetwork::lastLoadPersonalised(AdKind kind) const { return core_->lastPersonalised[index(kind)]; }
+
+bool ConsentRecord::personalised() const {
+    if (choice == ConsentChoice::Consent) return true;
+    if (choice != ConsentChoice::Custom) return false;
+    return purposes[static_cast<int>(ConsentPurpose::StoreOnDevice)] &&
+           purposes[static_cast<int>(ConsentPurpose::PersonalisedAds)];
+}
+
+ConsentPurposeText consentPurposeText(ConsentPurpose purpose) {
+    switch (purpose) {
+        case ConsentPurpose::StoreOnDevice:
+            return {"Store information on this device", "Lets the ad network keep an identifier for you."};
+        case ConsentPurpose::PersonalisedAds:
+            return {"Personalised advertising", "Ads picked from what the network knows of you."};
+        case ConsentPurpose::MeasureAds:
+            return {"Measure advertising", "Counts which ads were seen and tapped."};
+    }
+    return {"", ""};
 }
 
 bool AdNetwork::canRequestAds() const { return core_->canRequestAds; }
@@ -382,6 +502,7 @@ std::vector<BannerOnScreen> AdNetwork::bannersOnScreen() const {
 void AdNetwork::resetCounts() {
     core_->counts = {};
     core_->lastLoad = {};
+    core_->lastPersonalised = {};
 }
 
 std::pair<int, int> AdNetwork::resolveSize(AdSize size) const {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,6 +45,22 @@ struct AdNetworkHooks {
     // Diagnostics of the simulation (misuse such as showing a destroyed ad). Optional; not the game's
     // error log, which only the game's own code writes.
     std::function<void(const std::string&)> log;
+    // Where the consent service keeps the player's answer across runs (the game's preference store):
+    // read a text value ("" when absent), write one. Optional: without them the answer lasts the run.
+    std::function<std::string(const std::string& key)> readSetting;
+    std::function<void(const std::string& key, const std::string& value)> writeSetting;
+};
+
+// The answer the consent service keeps, and the keys it keeps it under.
+struct ConsentRecord {
+    ConsentChoice choice = ConsentChoice::None;
+    std::array<bool, kConsentPurposeCount> purposes{};  // the switches of "Manage options"
+    int noticeVersion = 0;                               // the notice the answer was given to
+    // Ads may use personal data: "Consent", or options with storage and personalised ads both on.
+    bool personalised() const;
+    static constexpr const char* kChoiceKey = "consentChoice";      // "consent", "refused", "custom"
+    static constexpr const char* kPurposesKey = "consentPurposes";  // one 0/1 per purpose
+    static constexpr const char* kNoticeKey = "consentNotice";      // the notice's version
 };
 
 // Only the network constructs handles; the key keeps the constructors usable by make_shared.
@@ -175,8 +192,26 @@ public:
     // "form-error" (and when the information was never updated). canRequestAds() becomes true when
     // the form flow completes under "ok"; under "denied" it completes without error and stays false.
     void requestConsentInfoUpdate(const ConsentRequestParameters& params, ConsentCallback done);
+    // The form is required when no answer is kept for the current notice version; otherwise the
+    // kept answer applies and the flow completes without showing it.
     void loadAndShowConsentFormIfRequired(ConsentCallback done);
+    // The form again, from the game's settings, whatever is kept; the new answer applies to the
+    // requests made after it. Fails when the consent information was never updated.
+    void showPrivacyOptionsForm(ConsentCallback done);
     bool canRequestAds() const;
+    // Whether the form is on screen, waiting for an answer.
+    bool consentFormShowing() const;
+    // The player's answer to the form on screen; false when there is none. Options take the
+    // switches of "Manage options" (PersonalisedAds needs StoreOnDevice to personalise).
+    bool answerConsentForm(ConsentChoice choice, std::array<bool, kConsentPurposeCount> purposes = {});
+    // What is kept (or was answered this run).
+    const ConsentRecord& consentRecord() const;
+    // Ads requested now may use personal data.
+    bool personalisedAds() const;
+    // The version of the privacy notice; an answer to an older version asks again.
+    static constexpr int kNoticeVersion = 1;
+    // The form waits for the player (the window) rather than answering itself by the outcome.
+    void setConsentFormInteractive(bool interactive);
 
     // --- The SDK. Loads do not wait for initialisation, as with the real thing.
     void initialize(std::function<void(const InitializationStatus&)> done);
@@ -212,6 +247,8 @@ public:
     // --- Queries.
     int count(AdOperation op, std::optional<AdKind> kind = std::nullopt) const;
     std::optional<std::string> lastLoadUnit(AdKind kind) const;
+    // Whether the last load request of that kind could use personal data (none recorded: nullopt).
+    std::optional<bool> lastLoadPersonalised(AdKind kind) const;
     bool showing(AdKind kind) const;
     std::optional<AdKind> showingKind() const;
     std::vector<BannerOnScreen> bannersOnScreen() const;  // in creation order

@@ -14,9 +14,23 @@ inline constexpr int kAdKindCount = 5;
 enum class AdOperation { ConsentUpdate, ConsentForm, Initialize, Load, Show, Hide, Destroy };
 inline constexpr int kAdOperationCount = 7;
 
-// Outcome of the simulated consent service. Denied: the flow completes without error, but ads may not
-// be requested.
-enum class ConsentOutcome { Ok, Error, FormError, Denied };
+// Outcome of the simulated consent service when nobody is at the screen to answer its form. Ok: the
+// player presses "Consent". Refused: the player presses "Do not consent" (ads are still requested, but
+// without personal data). Denied: the flow completes without error, but ads may not be requested at
+// all. Ask: the form waits for an answer (AdNetwork::answerConsentForm), as in the window.
+enum class ConsentOutcome { Ok, Error, FormError, Denied, Refused, Ask };
+
+// The player's answer on the consent form.
+enum class ConsentChoice { None, Consent, Refused, Custom };
+
+// The purposes the form's "Manage options" page lists, each with a switch that starts off.
+enum class ConsentPurpose { StoreOnDevice, PersonalisedAds, MeasureAds };
+inline constexpr int kConsentPurposeCount = 3;
+struct ConsentPurposeText {
+    const char* title;
+    const char* detail;
+};
+ConsentPurposeText consentPurposeText(ConsentPurpose purpose);
 
 // The seven screen anchors of a banner view.
 enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
@@ -27,7 +41,7 @@ std::optional<AdKind> parseAdKind(std::string_view name);
 // "consent_update", "consent_form", "initialize", "load", "show", "hide", "destroy".
 std::string_view adOperationName(AdOperation op);
 std::optional<AdOperation> parseAdOperation(std::string_view name);
-// "ok", "error", "form-error", "denied".
+// "ok", "error", "form-error", "denied", "refused", "ask".
 std::string_view consentOutcomeName(ConsentOutcome outcome);
 std::optional<ConsentOutcome> parseConsentOutcome(std::string_view name);
 // "top", "bottom", "top_left", "top_right", "bottom_left", "bottom_right", "center".

@@ -72,7 +72,7 @@ STOPLINE_ENGINE_COMPONENT(Image) {
 }
 
 STOPLINE_ENGINE_COMPONENT(Button) {
-    t.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+    t.field("interactable", &Button::interactable).field("onClick", &Button::onClick).field("submitKey", &Button::submitKey);
 }
 
 STOPLINE_ENGINE_COMPONENT(Slider) {

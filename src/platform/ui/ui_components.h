@@ -52,6 +52,8 @@ public:
     STOPLINE_TYPE_NAME(Button);
     bool interactable = true;
     EventList onClick;
+    // Return or Space presses it while it is on screen (a hint's OK): the topmost such button.
+    bool submitKey = false;
     // A click as the player makes it: ignored when not interactable or not active in the hierarchy.
     bool click();
 };

@@ -1,0 +1,207 @@
+#include "level/route_guide.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "level/gamemanager.h"
+#include "platform/media/render_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/field_traits.h"
+#include "platform/ui/ui_components.h"
+#include "state/selection_record.h"
+
+namespace stopline {
+
+namespace {
+constexpr int kDots = 48;
+const Color kHidden{1, 1, 1, 0};
+
+glm::vec2 flat(glm::vec3 p) { return {p.x, p.z}; }
+
+GameObject* canvasOf(Engine& e) {
+    for (ObjectId id : e.sceneRoots())
+        if (GameObject* o = e.get(id); o && o->name == "Canvas") return o;
+    return nullptr;
+}
+
+GameObject& uiBox(Engine& e, const std::string& name, GameObject* parent, glm::vec2 centre, glm::vec2 size) {
+    GameObject& o = e.createObject(name, parent);
+    auto& rt = o.addComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = {0, 0};
+    rt.anchoredPosition = centre;
+    rt.sizeDelta = size;
+    auto& img = o.addComponent<Image>();
+    img.raycastTarget = false;  // the map never takes a press meant for the controls
+    img.color = kHidden;
+    return o;
+}
+}  // namespace
+
+bool RouteGuide::readRoute() {
+    points_.clear();
+    lengths_.clear();
+    Gamemanager* gm = Gamemanager::instance.get();
+    if (!gm || !MainMenuState::School_Car) return false;
+    level_ = gm->levelContents[MainMenuState::LevelNo2];
+    GameObject* level = level_.get();
+    GameObject* route = level ? level->find("route").get() : nullptr;
+    if (!route) return false;
+    for (ObjectId id : route->children()) {
+        GameObject* p = engine().get(id);
+        if (p && p->tag != "reckless") points_.push_back(flat(p->position()));
+    }
+    if (points_.size() < 2) {
+        points_.clear();
+        return false;
+    }
+    float total = 0;
+    lo_ = hi_ = points_[0];
+    for (size_t i = 0; i < points_.size(); ++i) {
+        if (i) total += glm::distance(points_[i - 1], points_[i]);
+        lengths_.push_back(total);
+        lo_ = glm::min(lo_, points_[i]);
+        hi_ = glm::max(hi_, points_[i]);
+    }
+    return true;
+}
+
+glm::vec2 RouteGuide::at(float s) const {
+    s = std::clamp(s, 0.0f, lengths_.back());
+    size_t i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin());
+    i = std::clamp<size_t>(i, 1, points_.size() - 1);
+    const float seg = lengths_[i] - lengths_[i - 1];
+    const float f = seg > 1e-6f ? (s - lengths_[i - 1]) / seg : 0;
+    return points_[i - 1] + (points_[i] - points_[i - 1]) * f;
+}
+
+glm::vec2 RouteGuide::direction(float s) const {
+    glm::vec2 d = at(s + 1.0f) - at(s - 1.0f);
+    return glm::length(d) > 1e-6f ? glm::normalize(d) : glm::vec2(0, 1);
+}
+
+float RouteGuide::project(glm::vec2 p, float from, float to) const {
+    float best = from, bestD = 1e30f;
+    for (size_t i = 1; i < points_.size(); ++i) {
+        if (lengths_[i] < from || lengths_[i - 1] > to) continue;
+        const glm::vec2 a = points_[i - 1], d = points_[i] - a;
+        const float dd = glm::dot(d, d);
+        float t = dd > 1e-9f ? std::clamp(glm::dot(p - a, d) / dd, 0.0f, 1.0f) : 0;
+        const float s = std::clamp(lengths_[i - 1] + t * (lengths_[i] - lengths_[i - 1]), from, to);
+        const float dist = glm::distance(at(s), p);
+        if (dist < bestD) bestD = dist, best = s;
+    }
+    return best;
+}
+
+glm::vec2 RouteGuide::mapPoint(glm::vec2 g) const {
+    const glm::vec2 span = glm::max(hi_ - lo_, glm::vec2(1));
+    const float scale = (mapSize - 40) / std::max(span.x, span.y);
+    const glm::vec2 mid = (lo_ + hi_) * 0.5f;
+    // Seen from above with north (+z) up, the world's +x lies to the left.
+    return mapPosition + glm::vec2(-(g.x - mid.x), g.y - mid.y) * scale;
+}
+
+void RouteGuide::build() {
+    built_ = true;
+    Engine& e = engine();
+    for (int i = 0; i < std::clamp(arrows, 0, 64); ++i) {
+        GameObject& a = e.createObject("RouteArrow");
+        auto& mr = a.addComponent<MeshRenderer>();
+        mr.mesh = "arrow";
+        mr.castShadows = false;
+        mr.tint = kHidden;
+        a.localScale = glm::vec3(1.2f, 1, 1.2f);
+        arrowObjects_.push_back(ObjectRef(&a));
+    }
+    GameObject* canvas = canvasOf(e);
+    if (!canvas) return;
+    GameObject& map = uiBox(e, "RouteMap", canvas, mapPosition, {mapSize, mapSize});
+    map_ = ObjectRef(&map);
+    for (int i = 0; i < kDots; ++i) dots_.push_back(ObjectRef(&uiBox(e, "RouteDot", canvas, mapPosition, {9, 9})));
+    finishMark_ = ObjectRef(&uiBox(e, "RouteFinish", canvas, mapPosition, {22, 22}));
+    carMark_ = ObjectRef(&uiBox(e, "RouteCar", canvas, mapPosition, {20, 20}));
+}
+
+void RouteGuide::hideAll() {
+    for (const ObjectRef& a : arrowObjects_)
+        if (GameObject* o = a.get())
+            if (auto* mr = o->getComponent<MeshRenderer>()) mr->tint = kHidden;
+    auto hide = [](const ObjectRef& r) {
+        if (GameObject* o = r.get())
+            if (auto* img = o->getComponent<Image>()) img->color = kHidden;
+    };
+    hide(map_);
+    hide(carMark_);
+    hide(finishMark_);
+    for (const ObjectRef& d : dots_) hide(d);
+}
+
+void RouteGuide::lateUpdate() {
+    Gamemanager* gm = Gamemanager::instance.get();
+    if (!built_) build();
+    if (!gm) return;
+    if (level_.get() != gm->levelContents[MainMenuState::LevelNo2].get() || points_.empty()) {
+        placed_ = false;
+        if (!readRoute()) {
+            hideAll();
+            return;
+        }
+    }
+    GameObject* car = gm->playerCar().get();
+    // Only while the player drives: not in the intro, a cut-scene or after the finish.
+    GameObject* cam = gm->drivecamera.get();
+    if (!car || !car->activeInHierarchy() || !cam || !cam->activeInHierarchy()) {
+        hideAll();
+        return;
+    }
+    const glm::vec2 pos = flat(car->position());
+    s_ = placed_ ? project(pos, s_ - 4, s_ + 30) : project(pos, 0, lengths_.back());
+    placed_ = true;
+    const float end = lengths_.back();
+    for (size_t i = 0; i < arrowObjects_.size(); ++i) {
+        GameObject* o = arrowObjects_[i].get();
+        if (!o) continue;
+        auto* mr = o->getComponent<MeshRenderer>();
+        const float s = s_ + ahead + spacing * static_cast<float>(i);
+        if (!mr) continue;
+        if (s > end - 1) {
+            mr->tint = kHidden;
+            continue;
+        }
+        const glm::vec2 p = at(s), d = direction(s);
+        // Above the road and tipped up towards the driver, so that the camera behind the car sees each
+        // one whole rather than edge-on; it points along the route, into the turn where it bends.
+        o->setPosition({p.x, 2.2f, p.y});
+        o->setRotation(glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) *
+                       glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0)));
+        // Brightest just ahead, fading into the distance.
+        const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
+        mr->tint = Color{1, 1, 1, 0.35f + 0.6f * fade};
+    }
+    auto paint = [](const ObjectRef& r, glm::vec2 centre, Color c) {
+        if (GameObject* o = r.get()) {
+            if (auto* rt = o->getComponent<RectTransform>()) rt->anchoredPosition = centre;
+            if (auto* img = o->getComponent<Image>()) img->color = c;
+        }
+    };
+    paint(map_, mapPosition, Color{0.05f, 0.07f, 0.1f, 0.7f});
+    for (size_t i = 0; i < dots_.size(); ++i) {
+        const float s = end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1);
+        // The way still to go is bright, the way behind dim.
+        paint(dots_[i], mapPoint(at(s)), s >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+    }
+    paint(finishMark_, mapPoint(points_.back()), Color{0.2f, 0.85f, 0.3f, 1});
+    paint(carMark_, mapPoint(pos), Color{0.2f, 0.6f, 1, 1});
+}
+
+STOPLINE_COMPONENT(RouteGuide) {
+    t.field("arrows", &RouteGuide::arrows)
+        .field("spacing", &RouteGuide::spacing)
+        .field("ahead", &RouteGuide::ahead)
+        .field("mapSize", &RouteGuide::mapSize)
+        .field("mapPosition", &RouteGuide::mapPosition);
+}
+
+}  // namespace stopline

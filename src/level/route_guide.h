@@ -1,0 +1,52 @@
+#pragma once
+// Route guidance in school-driving and driving-mode levels: arrows on the road along the level's
+// route ahead of the car, fading with distance and passing as the car follows them, and a small map
+// of the route with the car on it. Both come from the level's "route" points (the ones a careful
+// driver takes), which the autopilot follows too. The guide hides (fully transparent, so it adds no
+// trace lines) when the car is not being driven or the level has no route.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/game_object.h"
+
+namespace stopline {
+
+class RouteGuide : public Component {
+public:
+    STOPLINE_TYPE_NAME(RouteGuide);
+    int arrows = 8;          // arrows on the road ahead
+    float spacing = 7.0f;    // metres between them
+    float ahead = 9.0f;      // metres from the car to the first (past its bonnet from the camera)
+    float mapSize = 300;     // the map's side in reference pixels
+    glm::vec2 mapPosition{1540, 660};  // its centre on the reference screen
+
+    void lateUpdate() override;
+
+    // The route being shown, as ground points (x, z); empty when none.
+    const std::vector<glm::vec2>& route() const { return points_; }
+    // How far along the route the car is, in metres.
+    float progress() const { return s_; }
+
+private:
+    bool readRoute();
+    void build();
+    void hideAll();
+    glm::vec2 at(float s) const;
+    glm::vec2 direction(float s) const;
+    float project(glm::vec2 p, float from, float to) const;
+    glm::vec2 mapPoint(glm::vec2 ground) const;
+
+    ObjectRef level_;
+    std::vector<glm::vec2> points_;
+    std::vector<float> lengths_;  // cumulative, one per point
+    float s_ = 0;
+    bool placed_ = false;
+    glm::vec2 lo_{0}, hi_{0};
+    std::vector<ObjectRef> arrowObjects_;
+    std::vector<ObjectRef> dots_;
+    ObjectRef map_, carMark_, finishMark_;
+    bool built_ = false;
+};
+
+}  // namespace stopline
