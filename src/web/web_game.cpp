@@ -23,6 +23,7 @@
 #include "platform/physics/physics_components.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/type_registry.h"
+#include "platform/services/consent_form.h"
 #include "platform/services/pref_store.h"
 #include "platform/ui/ui_components.h"
 #include "render/gpu.h"
@@ -350,7 +351,7 @@ void WebGame::setPaused(bool paused) {
 }
 
 // What the page's tests read: the scene, the frame count, the coin balance, whether a modal overlay
-// is up (and where its button is), and where an active object of that name or path is, in the
+// is up (and where its button is: the ad's close button, the consent form's "Consent"), and where an active object of that name or path is, in the
 // canvas's CSS pixels (x, y from the top left, w, h).
 std::string WebGame::describe(const std::string& object) {
     if (!engine_) return "{}";
@@ -368,8 +369,13 @@ std::string WebGame::describe(const std::string& object) {
                       ",\"modal\":" + (overlays_.modal() ? "true" : "false");
     if (overlays_.modal()) {
         glm::vec2 lo, hi;
-        if (overlays_.consentShownAt() >= 0) UiRenderer::consentButton(lo, hi);
-        else UiRenderer::adCloseButton(lo, hi);
+        UiRenderer::adCloseButton(lo, hi);
+        if (overlays_.consentShownAt() >= 0)  // the consent form's "Consent"
+            for (const ConsentFormElement& e : overlays_.consentForm.layout())
+                if (e.kind == ConsentFormElement::Kind::Button && e.action == ConsentFormElement::Action::Consent) {
+                    lo = e.min;
+                    hi = e.max;
+                }
         out += ",\"modalButton\":" + cssRect(lo, hi);
     }
     if (object == "?buttons") {
