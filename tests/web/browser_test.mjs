@@ -167,6 +167,13 @@ try {
     const shown = await state();
     check(hiddenAt.paused && stillHidden.time === hiddenAt.time && !shown.paused && shown.time > stillHidden.time,
           'a hidden tab pauses the game and showing it resumes', `${hiddenAt.time} ${stillHidden.time} ${shown.time}`);
+    // Coming back may bring the app-open ad: close it as a player does once its button shows.
+    for (let i = 0; i < 20 && (await state()).modal; ++i) {
+      await sleep(600);
+      const m = await state();
+      if (m.modal) await tap(centre(m.modalButton));
+    }
+    check(!(await state()).modal, 'an ad shown on return can be closed with a tap');
     const gas = (await state('/Canvas/playerbtn/gas')).rect;
     const wheel = (await state('/Canvas/playerbtn/wheel')).rect;
     check(gas && wheel, 'the level shows its pedal and wheel');
