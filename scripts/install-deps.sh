@@ -33,12 +33,10 @@ fi
 
 # The browser test drives chromium with playwright-core from npm (it never downloads a browser: it
 # runs the chromium installed above).
-if [ -f tests/web/package.json ] || [ -f "$(dirname "$0")/../tests/web/package.json" ]; then
-  web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if [ -f "$web_tests/package.json" ] && [ ! -d "$web_tests/node_modules/playwright-core" ]; then
   if ! command -v npm >/dev/null 2>&1; then
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm
   fi
-  if [ ! -d "$web_tests/node_modules/playwright-core" ]; then
-    (cd "$web_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund --silent)
-  fi
+  (cd "$web_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 fi
