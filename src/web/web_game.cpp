@@ -8,8 +8,12 @@
 // only) open in a new tab.
 //
 // Storage: /data is an IndexedDB-backed folder (IDBFS), read once before the game starts. The
-// preference store writes its files there (atomically, in the page's memory) and each write is then
-// copied to IndexedDB; leaving the page asks for one last write and copy.
+// preference store writes its files there (temporary file and rename, in the page's memory) and each
+// write is then copied to IndexedDB, which the browser does asynchronously. So in the browser a change
+// reaches the store's files within a second as on disk, and save() returns with the files written, but
+// the copy to IndexedDB completes a moment later (normally milliseconds): a tab closed or a browser
+// killed in between loses that last write. Hiding the tab and leaving the page ask for one last write
+// and copy. A damaged copy is set aside with one message, as on the desktop.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
