@@ -1,4 +1,5 @@
 #include "app/autopilot_levels.h"
+#include "platform/core/regular_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -181,6 +182,7 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
         std::unique_ptr<Autopilot> pilot;
         EngineConfig config;
         config.assetsDir = options.assetsDir;
+        config.dataDir = options.dataDir;
         config.fixedFrameTime = 1.0 / std::max(1, options.fps);
         config.seed = options.seed;
         config.recordTrace = false;
@@ -264,7 +266,7 @@ void printAutoplayTable(const std::vector<LevelRun>& runs, DrivingStyle style, s
         std::string events = reckless ? summarizeEvents(r.events, true) + "  (" + summarizeEvents(r.events) + ")"
                                       : summarizeEvents(r.events);
         std::snprintf(line, sizeof line, "%-12s %-34s %7.1fs %+7d %7d  ", levelName(r.level).c_str(),
-                      r.outcome.substr(0, 34).c_str(), r.gameTime, r.coins, r.strikes);
+                      printable(r.outcome).substr(0, 34).c_str(), r.gameTime, r.coins, r.strikes);
         out << line << events << "\n";
     }
     std::snprintf(line, sizeof line, "%zu levels: %d completed, %zu failed; %.1f s of game time in %.2f s (%.0fx real time)\n",
@@ -309,7 +311,7 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
         } else {
             std::string error;
             if (!parseLevelChoices(a, levels, error)) {
-                err << "stopline: " << error << "\n";
+                err << "stopline: " << printable(error) << "\n";
                 return 2;
             }
         }

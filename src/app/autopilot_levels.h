@@ -29,6 +29,7 @@ bool parseLevelChoices(const std::string& text, std::vector<LevelChoice>& out, s
 
 struct AutoplayOptions {
     std::string assetsDir;
+    std::string dataDir;  // where the levels' preferences go; empty: in memory, nothing saved
     uint32_t seed = 1;
     int fps = 60;
     int carNo = 0;  // MainMenu.CarNo, as the garage left it

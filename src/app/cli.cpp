@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "platform/core/regular_file.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -28,7 +29,10 @@ void usage(std::ostream& out) {
            "      --reckless  break the rules instead of keeping them;  --car N;  --limit SECONDS;  --verbose\n"
            "      --keyboard  drive with the arrow keys and space only, as a player at a keyboard\n"
            "  stopline soak [--hours H]        a random player for H hours of game time (default 10)\n"
-           "options: --data DIR  --seed N  --fps N  --assets DIR\n";
+           "options: --data DIR  --seed N  --fps N  --assets DIR\n"
+           "  --data DIR: the preference directory of every command (default: the player's for play in\n"
+           "  a window; in memory for autoplay, the window-less fall-back and pictures; a temporary one\n"
+           "  per file for run and for soak)\n";
 }
 
 // 64 bits wide everywhere: a long is 32 bits in the browser build, too narrow for a seed.
@@ -53,7 +57,7 @@ int runCommandLine(int argc, char** argv) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
             if (i + 1 >= argc) {
-                std::cerr << "stopline: " << a << " needs " << what << "\n";
+                std::cerr << "stopline: " << printable(a) << " needs " << what << "\n";
                 return nullptr;
             }
             return argv[++i];
@@ -108,6 +112,7 @@ int runCommandLine(int argc, char** argv) {
     if (command == "soak") {
         SoakOptions soak;
         soak.assetsDir = options.assetsDir;
+        soak.dataDir = options.dataDir;
         soak.seed = options.seed;
         soak.fps = options.fps;
         soak.out = &std::cout;
@@ -118,7 +123,7 @@ int runCommandLine(int argc, char** argv) {
                 soak.hours = h;
                 ++k;
             } else {
-                std::cerr << "stopline: soak takes --hours H (more than 0, at most 10000), not " << args[k] << "\n";
+                std::cerr << "stopline: soak takes --hours H (more than 0, at most 10000), not " << printable(args[k]) << "\n";
                 return 2;
             }
         }
@@ -127,6 +132,7 @@ int runCommandLine(int argc, char** argv) {
     if (command == "autoplay") {
         AutoplayOptions autoplay;
         autoplay.assetsDir = options.assetsDir;
+        autoplay.dataDir = options.dataDir;
         autoplay.seed = options.seed;
         autoplay.fps = options.fps;
         return runAutoplayCommand(args, autoplay, std::cout, std::cerr);

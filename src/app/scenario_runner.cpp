@@ -1,5 +1,7 @@
 #include "app/scenario_runner.h"
 
+#include "platform/core/regular_file.h"
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -151,34 +153,28 @@ ScenarioResult runScenarioText(const std::string& text, const std::string& name,
 }
 
 ScenarioResult runScenarioFile(const std::string& path, const RunOptions& options) {
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
+    std::string text, why;
+    // A named pipe or a device is refused without blocking; so is anything too large to be a scenario.
+    if (readRegularFile(path, kMaxScenarioBytes, text, why) != ReadFileResult::Ok) {
         ScenarioResult r;
-        r.message = path + ": cannot be read";
+        r.message = path + ": " + why;
         return r;
     }
-    if (std::filesystem::file_size(path, ec) > kMaxScenarioBytes && !ec) {
-        ScenarioResult r;
-        r.message = path + ": too large for a scenario file";
-        return r;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return runScenarioText(ss.str(), path, options);
+    return runScenarioText(text, path, options);
 }
 
 int runScenarioFiles(const std::vector<std::string>& files, const RunOptions& options, std::ostream& out) {
     size_t failed = 0;
     for (const auto& f : files) {
         ScenarioResult r = runScenarioFile(f, options);
-        for (const auto& line : r.output) out << line << "\n";
+        // Scene data, file names and typed text reach the terminal escaped, never as its commands.
+        for (const auto& line : r.output) out << printable(line) << "\n";
         if (options.trace)
-            for (const auto& line : r.trace) out << line << "\n";
+            for (const auto& line : r.trace) out << printable(line) << "\n";
         if (r.passed)
-            out << "PASS " << f << "\n";
+            out << "PASS " << printable(f) << "\n";
         else
-            out << "FAIL " << f << ": " << r.message << "\n";
+            out << "FAIL " << printable(f) << ": " << printable(r.message) << "\n";
         if (!r.passed) ++failed;
     }
     out << (files.size() - failed) << " passed, " << failed << " failed\n";

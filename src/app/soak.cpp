@@ -48,7 +48,8 @@ double residentMB() {
 // The soak's own data directory, removed afterwards.
 class SoakDataDir {
 public:
-    SoakDataDir() {
+    explicit SoakDataDir(bool wanted) {
+        if (!wanted) return;
         std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-soak-XXXXXX").string();
         if (mkdtemp(tmpl.data())) path_ = tmpl;
     }
@@ -88,7 +89,9 @@ struct CoinLedger {
 
 class SoakPlayer {
 public:
-    SoakPlayer(Engine& e, uint32_t seed, SoakResult& r) : e_(e), result_(r), rng_(seed) {}
+    // `ownDirectory`: the data directory is the soak's own, so a fault may replace it by a file.
+    SoakPlayer(Engine& e, uint32_t seed, SoakResult& r, bool ownDirectory)
+        : e_(e), result_(r), rng_(seed), ownDirectory_(ownDirectory) {}
 
     // Called before every frame.
     void act() {
@@ -223,10 +226,6 @@ private:
             if (now >= nextDiskFault_) startDiskFault(now);
             return;
         }
-        if (disk_ == Disk::Full) {
-            holdDiskFull();  // the writer removes its temporary file after a failed write
-            noteWritesThatGotThrough();
-        }
         if (now >= diskRepairAt_) endDiskFault(now);
     }
 
@@ -235,14 +234,13 @@ private:
         prefs.save();  // what the disk holds when the fault comes
         beforeFault_ = PrefStore::serialize(prefs.snapshot());
         errorsBeforeFault_ = prefErrors();
-        disk_ = below(2) == 0 ? Disk::DirectoryIsAFile : Disk::Full;
+        disk_ = below(2) == 0 && ownDirectory_ ? Disk::DirectoryIsAFile : Disk::Full;
         std::error_code ec;
-        if (!fs::is_character_file("/dev/full", ec)) disk_ = Disk::DirectoryIsAFile;  // a link to nothing would make a file there
         if (disk_ == Disk::DirectoryIsAFile) {
             fs::remove_all(prefs.directory(), ec);
             std::ofstream(prefs.directory(), std::ios::binary) << "not a directory";
         } else {
-            holdDiskFull();
+            prefs.simulateDiskFull(true);  // every write fails with ENOSPC until the repair
             fileStamp_ = stampOfFile();
         }
         episodes_ = 1;
@@ -262,21 +260,15 @@ private:
                        " episodes of a disk fault (" + what + ")" + (changed ? " in which values changed" : "");
         std::error_code ec;
         if (disk_ == Disk::DirectoryIsAFile) fs::remove(prefs.directory(), ec);
-        else fs::remove(tempFileOf(prefs), ec);
+        else prefs.simulateDiskFull(false);
         disk_ = Disk::Good;
         prefs.save();  // the next chance: the checks compare the file with what is in play
         nextDiskFault_ = now + uniform(600.0, 3600.0);
     }
 
-    void holdDiskFull() {
-        // Only where nothing is: a temporary file of the writer's own is never swapped mid-write
-        // (its rename would then put the link in the preference file's place).
-        std::error_code ec;
-        fs::create_symlink("/dev/full", tempFileOf(e_.prefs()), ec);  // every write to it fails with ENOSPC
-    }
-
-    // Until the symlink is made again, a write may get through: that ends the episode, and the next
-    // failure is rightly a new one. Each write that got through put a new file in place.
+    // A write that got through while the fault was held would end the episode, and the next failure
+    // would rightly be a new one: each such write put a new file in place. With the store's drill
+    // none does; the count guards the check all the same.
     void noteWritesThatGotThrough() {
         const uintmax_t stamp = stampOfFile();
         if (stamp != fileStamp_) {
@@ -293,9 +285,6 @@ private:
                static_cast<uintmax_t>(st.st_mtim.tv_sec) << 20;
     }
 
-    static fs::path tempFileOf(const PrefStore& prefs) {
-        return fs::path(prefs.filePath().string() + PrefStore::kTempSuffix);
-    }
 
     size_t prefErrors() const {
         size_t n = 0;
@@ -358,6 +347,7 @@ private:
     float throttle_ = 0, steer_ = 0, brake_ = 0;
     int carScene_ = -2;
     ObjectRef car_;
+    bool ownDirectory_ = true;
 };
 
 std::string mb(double v) {
@@ -374,8 +364,9 @@ SoakResult runSoak(const SoakOptions& options) {
     auto fail = [&](const std::string& why) {
         if (result.failure.empty()) result.failure = why;
     };
-    SoakDataDir dir;
-    if (dir.path().empty()) {
+    SoakDataDir dir(options.dataDir.empty());
+    const std::string dataDir = options.dataDir.empty() ? dir.path() : options.dataDir;
+    if (dataDir.empty()) {
         fail("cannot make a temporary data directory");
         return result;
     }
@@ -387,7 +378,7 @@ SoakResult runSoak(const SoakOptions& options) {
         CoinLedger coins;
         EngineConfig config;
         config.assetsDir = options.assetsDir;
-        config.dataDir = dir.path();
+        config.dataDir = dataDir;
         config.fixedFrameTime = 1.0 / std::max(1, options.fps);
         config.seed = options.seed;
         config.recordTrace = false;  // hours of trace would be the leak
@@ -410,7 +401,7 @@ SoakResult runSoak(const SoakOptions& options) {
                     coins.wrongType = true;
                 }
             });
-            SoakPlayer player(e, options.seed, result);
+            SoakPlayer player(e, options.seed, result, options.dataDir.empty());
             const double end = options.hours * 3600.0;
             const double period = std::max(1.0, options.checkMinutes * 60.0);
             double nextCheck = period;

@@ -20,6 +20,9 @@ struct SoakBounds {
 
 struct SoakOptions {
     std::string assetsDir;       // the game's assets
+    // The data directory to play on; empty: a temporary one, removed afterwards. A given directory
+    // is never removed or replaced: its disk faults are only the store's drill of a full disk.
+    std::string dataDir;
     double hours = 10;           // of game time
     uint32_t seed = 1;           // of the player and of the engine
     int fps = 60;

@@ -1,4 +1,5 @@
 #include "desktop/desktop_backend.h"
+#include "desktop/window_system.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,26 +97,8 @@ DesktopBackend::~DesktopBackend() {
 
 bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::string& error) {
     visible_ = visible;
-    bool windowSystem = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
-    if (!windowSystem) {
-        if (visible) {
-            error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-            return false;
-        }
-        // A picture needs no window: draw off screen (EGL) rather than probe for a display.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
-    // SDL falls back to drivers that draw nowhere; for play that is no display at all.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    std::string name = driver ? driver : "";
-    if (visible && (name == "offscreen" || name == "dummy" || name == "evdev")) {
-        error = "no window system (SDL video driver \"" + name + "\")";
-        return false;
-    }
+    // The window system the player has, never a silent fall-back to one that draws nowhere.
+    if (!startVideo(visible, error)) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "app/cli.h"
+#include "platform/core/regular_file.h"
 #include "app/game_paths.h"
 #include "app/scenario_runner.h"
 #include "desktop/desktop_backend.h"
@@ -57,7 +58,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     DesktopBackend backend;
     std::string error;
     if (!backend.open(o, false, error)) {
-        std::cerr << "stopline: cannot take a screenshot: no display could be opened (" << error << ")\n";
+        std::cerr << "stopline: cannot take a screenshot: no display could be opened (" << printable(error) << ")\n";
         return 1;
     }
     backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
@@ -65,20 +66,20 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);
         passed = r.passed;
-        for (const auto& line : r.output) std::cout << line << "\n";
-        std::cout << (r.passed ? "PASS " : "FAIL ") << o.script << (r.message.empty() ? "" : ": " + r.message) << "\n";
+        for (const auto& line : r.output) std::cout << printable(line) << "\n";
+        std::cout << (r.passed ? "PASS " : "FAIL ") << printable(o.script) << (r.message.empty() ? "" : ": " + printable(r.message)) << "\n";
     } else {
-        // A fresh data directory unless one is given: a picture never touches the player's progress.
+        // Preferences in memory unless a directory is given: a picture never touches the player's progress.
         Engine engine(engineConfigFor(run, run.dataDir));
         if (!startGameScene(engine, o, error)) {
-            std::cerr << "stopline: " << error << "\n";
+            std::cerr << "stopline: " << printable(error) << "\n";
             return 1;
         }
         const long limit = static_cast<long>((o.at + 1) * run.fps) + 10;
         for (long f = 0; f < limit && !backend.captured(); ++f) engine.runFrame();
     }
     if (!backend.writeCapture(o.screenshot, error)) {
-        std::cerr << "stopline: screenshot not written: " << error << "\n";
+        std::cerr << "stopline: screenshot not written: " << printable(error) << "\n";
         return 1;
     }
     FrameStats s = backend.lastStats();
@@ -93,7 +94,7 @@ int playInWindow(DesktopBackend& backend, const RunOptions& run, const DesktopOp
     engine.urlOpener = openWithSystem;
     std::string error;
     if (!startGameScene(engine, o, error)) {
-        std::cerr << "stopline: " << error << "\n";
+        std::cerr << "stopline: " << printable(error) << "\n";
         return 1;
     }
     if (!o.mute) backend.openAudio();
@@ -132,7 +133,7 @@ int desktopMain(const RunOptions& run, const std::vector<std::string>& args) {
     DesktopOptions o;
     std::string error;
     if (!parseDesktopOptions(args, o, error)) {
-        std::cerr << "stopline: " << error << "\n";
+        std::cerr << "stopline: " << printable(error) << "\n";
         return 2;
     }
     if (!o.imageStats.empty()) return imageStats(o.imageStats, std::cout);
@@ -152,7 +153,8 @@ int desktopMain(const RunOptions& run, const std::vector<std::string>& args) {
         SDL_Quit();
         return status;
     }
-    std::cout << "stopline: no display could be opened (" << error << "); playing without a window\n";
+    std::cout << "stopline: no window could be opened: " << printable(error)
+              << "; playing without a window (nothing is saved)\n";
     SDL_Quit();
     return playWithoutWindow(run, o);
 }

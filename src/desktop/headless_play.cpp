@@ -1,9 +1,9 @@
 #include "desktop/headless_play.h"
+#include "platform/core/regular_file.h"
 
 #include <iostream>
 
 #include "app/autopilot.h"
-#include "app/game_paths.h"
 #include "app/scenario_runner.h"
 #include "desktop/game_start.h"
 #include "platform/scene/engine.h"
@@ -11,7 +11,7 @@
 
 namespace stopline::desktop {
 
-void driveHeadless(Engine& engine) {
+bool driveHeadless(Engine& engine) {
     // The first scene hands over to the splash and the menu; then the autopilot drives the first
     // school-driving level, as a player would after picking it.
     const auto frames = static_cast<long>(kHeadlessPlaySeconds / engine.config().fixedFrameTime);
@@ -21,8 +21,8 @@ void driveHeadless(Engine& engine) {
     MainMenuState::LevelNo2 = 0;
     std::string error;
     if (!engine.loadSceneNow("School_car_driving", error)) {
-        std::cerr << "stopline: " << error << "\n";
-        return;
+        std::cerr << "stopline: " << printable(error) << "\n";
+        return false;
     }
     Autopilot pilot(engine, DrivingStyle::Careful);
     const double limit = engine.time() + kHeadlessLevelSeconds;
@@ -33,19 +33,20 @@ void driveHeadless(Engine& engine) {
     std::cout << (pilot.finishReached() ? "stopline: the autopilot finished school-driving level 1\n"
                                         : "stopline: the autopilot did not reach the finish in time\n");
     pilot.detach();
+    return true;
 }
 
 int playWithoutWindow(const RunOptions& run, const DesktopOptions& o) {
     RunOptions r = run;
     r.trace = true;
-    Engine engine(engineConfigFor(r, run.dataDir.empty() ? defaultDataDir() : run.dataDir));
+    // No data directory: a store in memory, whatever --data says.
+    Engine engine(engineConfigFor(r, ""));
     std::string error;
     if (!startGameScene(engine, o, error)) {
-        std::cerr << "stopline: " << error << "\n";
+        std::cerr << "stopline: " << printable(error) << "\n";
         return 1;
     }
-    driveHeadless(engine);
-    return 0;
+    return driveHeadless(engine) ? 0 : 1;
 }
 
 }  // namespace stopline::desktop

@@ -14,11 +14,14 @@ constexpr double kHeadlessPlaySeconds = 10.0;
 // The longest the autopilot is given for the first level.
 constexpr double kHeadlessLevelSeconds = 240.0;
 
-// Boots the first scene (or --scene) in an engine of its own, echoing the trace, and returns the exit status.
+// Boots the first scene (or --scene) in an engine of its own, echoing the trace, and returns the exit
+// status: not 0 when a scene fails to load. The engine keeps its preferences in memory: progress the
+// autopilot makes is none of the player's, so the player's data directory is never touched.
 int playWithoutWindow(const RunOptions& run, const DesktopOptions& options);
 
 // What runs once the scene has started: the first scenes play by themselves for kHeadlessPlaySeconds of
-// game time, then the autopilot drives the first school-driving level to its finish.
-void driveHeadless(Engine& engine);
+// game time, then the autopilot drives the first school-driving level to its finish. False when the
+// level's scene cannot be loaded.
+bool driveHeadless(Engine& engine);
 
 }  // namespace stopline::desktop

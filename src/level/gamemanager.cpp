@@ -193,13 +193,6 @@ void Gamemanager::update() {
 
 ObjectRef Gamemanager::playerCar() const { return playercars[Menu::CarNo]; }
 
-void Gamemanager::setCarDrag(float drag) const {
-    if (auto* rb = playerCar().getComponent<Rigidbody>())
-        rb->drag = drag;
-    else
-        reportSceneFault("the player car has no Rigidbody");
-}
-
 STOPLINE_COMPONENT(Gamemanager) {
     // Labels
     t.field("Coins", &Gamemanager::coinLabel)

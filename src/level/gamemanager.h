@@ -7,8 +7,11 @@
 #include "platform/scene/game_object.h"
 #include "platform/media/render_components.h"
 #include "platform/ui/ui_components.h"
+#include "state/pref_keys.h"
 
 namespace stopline {
+
+enum class WeatherLook;  // level/weather_look.h
 
 class Gamemanager : public Component {
 public:
@@ -134,15 +137,12 @@ public:
 
     // The chosen car, `playercars[MainMenu.CarNo]`.
     ObjectRef playerCar() const;
-    void setCarDrag(float drag) const;
 
 private:
-    enum class Look { Day, Snow, Night };
     void buildParking();
     void buildSchoolCar();
     void applySetupDayLook();
-    void applyLook(Look look);
-    void unlockWeather(const char* key, int value, ObjectRef badge, Look look);
+    void lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, WeatherLook look);
     void showNoInternet();
     void showDrivingHud(int level);
 

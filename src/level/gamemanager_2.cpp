@@ -3,11 +3,13 @@
 #include <string>
 
 #include "ads/ad_calls.h"
+#include "level/weather_look.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
 #include "platform/physics/physics_components.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -70,13 +72,6 @@ void Gamemanager_2::onDestroy() {
 
 ObjectRef Gamemanager_2::chosenCar() const { return playercars[MainMenuState::CarNo]; }
 
-void Gamemanager_2::setCarDrag(float drag) {
-    GameObject* car = chosenCar().get();
-    if (!car) return;  // already reported by the list
-    if (auto* rb = car->getComponent<Rigidbody>()) rb->drag = drag;
-    else reportSceneFault("the player car " + car->path() + " has no Rigidbody");
-}
-
 void Gamemanager_2::startengine() {
     startenginee->play();
     startSequence("enginecall");
@@ -92,51 +87,18 @@ Sequence Gamemanager_2::call() {
     startpnl.hide();
 }
 
-void Gamemanager_2::applyLook(Look look) {
-    const bool snowy = look == Look::Snow;
-    Material* sky = look == Look::Day ? sun_skybox : snowy ? snow_skybox : Night_skybox;
-    if (sky) engine().renderSettings().skybox = sky;
-    else reportSceneFault("Gamemanager_2 has no skybox for this look");
-    Snow_fall.setActive(snowy);
-    if (Light* sun = dirctional_light.get()) sun->setEnabled(look == Look::Day);
-    else reportSceneFault("Gamemanager_2.dirctional_light is empty");
-    pln_1.setActive(!snowy);
-    pln_2.setActive(snowy);
-    if (tree) tree->mainTexture = snowy ? snow_tree : green_tree;
-    else reportSceneFault("Gamemanager_2.tree is empty");
-    if (floor) floor->mainTexture = snowy ? floor_snow : floor_brown;
-    else reportSceneFault("Gamemanager_2.floor is empty");
-}
+void Gamemanager_2::night() { applyWeatherLook(*this, WeatherLook::Night, "Gamemanager_2"); }
+void Gamemanager_2::unlockSnow() { lockedWeather(keys::AdShownSnoww, watchAddsnow, WeatherLook::Snow); }
+void Gamemanager_2::sunny() { lockedWeather(keys::AdShownDay, watchAddDay, WeatherLook::Day); }
 
-void Gamemanager_2::night() { applyLook(Look::Night); }
-void Gamemanager_2::unlockSnow() { lockedWeather(keys::AdShownSnoww, watchAddsnow, Look::Snow); }
-void Gamemanager_2::sunny() { lockedWeather(keys::AdShownDay, watchAddDay, Look::Day); }
-
-void Gamemanager_2::lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, Look look) {
-    switch (passAdGate(gate)) {
-        case GateResult::AlreadyOpen:
-            badge.hide();
-            applyLook(look);
-            return;
-        case GateResult::NoInternet:
-            Netpnl.show();
-            startSequence("Net_Call");
-            return;
-        case GateResult::OpenedNow:  // the key is written and saved by the gate
-            badge.hide();
-            Rewardedloading.show();
-            applyLook(look);
-            setCarDrag(5);  // the car brakes while the advertisement covers the screen
-            startSequence("Weather_call");
-            return;
+void Gamemanager_2::lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, WeatherLook look) {
+    if (openWeatherLook(*this, gate, badge, look, chosenCar(), "Gamemanager_2") == WeatherGate::NoInternet) {
+        Netpnl.show();
+        startSequence("Net_Call");
     }
 }
 
-Sequence Gamemanager_2::Weather_call() {
-    co_await wait(3);
-    Rewardedloading.hide();
-    setCarDrag(0.01f);
-}
+Sequence Gamemanager_2::Weather_call() { return weatherUnlocked(*this, chosenCar(), "Gamemanager_2"); }
 
 Sequence Gamemanager_2::Net_Call() {
     co_await wait(2);

@@ -11,6 +11,8 @@
 
 namespace stopline {
 
+enum class WeatherLook;  // level/weather_look.h
+
 class Rigidbody;
 
 class Gamemanager_2 : public Component {
@@ -76,14 +78,11 @@ public:
     Sequence Weather_call();
     Sequence Net_Call();
 
-    enum class Look { Day, Snow, Night };
-    void applyLook(Look look);
     // playercars[MainMenu.CarNo], or an empty reference (logged) when the list is short.
     ObjectRef chosenCar() const;
 
 private:
-    void lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, Look look);
-    void setCarDrag(float drag);
+    void lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, WeatherLook look);
 };
 
 }  // namespace stopline

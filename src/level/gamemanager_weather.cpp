@@ -3,65 +3,26 @@
 #include <string>
 
 #include "level/gamemanager.h"
+#include "level/weather_look.h"
 #include "platform/scene/engine.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
-void Gamemanager::applyLook(Look look) {
-    const bool snowy = look == Look::Snow;
-    engine().renderSettings().skybox = look == Look::Day ? sun_skybox : snowy ? snow_skybox : Night_skybox;
-    Snow_fall.setActive(snowy);
-    dirctional_light->setEnabled(look == Look::Day);
-    pln_1.setActive(!snowy);
-    pln_2.setActive(snowy);
-    // The ground keeps what the level set-up gave it.
-    if (tree)
-        tree->mainTexture = snowy ? snow_tree : green_tree;
-    else
-        reportSceneFault("Gamemanager.tree is not bound");
-    if (floor)
-        floor->mainTexture = snowy ? floor_snow : floor_brown;
-    else
-        reportSceneFault("Gamemanager.floor is not bound");
+void Gamemanager::sunny() { applyWeatherLook(*this, WeatherLook::Day, "Gamemanager"); }
+
+void Gamemanager::lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, WeatherLook look) {
+    if (openWeatherLook(*this, gate, badge, look, playerCar(), "Gamemanager") == WeatherGate::NoInternet)
+        showNoInternet();  // nothing else changes
 }
 
-void Gamemanager::unlockWeather(const char* key, int value, ObjectRef badge, Look look) {
-    switch (passAdGate(keys::AdUnlock{key, value})) {
-        case GateResult::AlreadyOpen:
-            badge.hide();
-            applyLook(look);
-            break;
-        case GateResult::NoInternet:
-            showNoInternet();  // nothing else changes
-            break;
-        case GateResult::OpenedNow:
-            // Written and saved before the advertisement is watched; closing it early keeps the unlock.
-            badge.hide();
-            Rewardedloading.show();
-            applyLook(look);
-            setCarDrag(5);  // the car waits behind the overlay
-            startSequence("Weather_call");
-            break;
-    }
-}
+void Gamemanager::unlockSnow() { lockedWeather(keys::AdShownSnow, watchAddsnow, WeatherLook::Snow); }
 
-void Gamemanager::sunny() { applyLook(Look::Day); }
+void Gamemanager::night() { lockedWeather(keys::AdShownnight, watchAddnigh, WeatherLook::Night); }
 
-void Gamemanager::unlockSnow() {
-    unlockWeather(keys::AdShownSnow.key, keys::AdShownSnow.value, watchAddsnow, Look::Snow);
-}
-
-void Gamemanager::night() {
-    unlockWeather(keys::AdShownnight.key, keys::AdShownnight.value, watchAddnigh, Look::Night);
-}
-
-Sequence Gamemanager::Weather_call() {
-    co_await wait(3);
-    Rewardedloading.hide();
-    setCarDrag(0.01f);
-}
+Sequence Gamemanager::Weather_call() { return weatherUnlocked(*this, playerCar(), "Gamemanager"); }
 
 void Gamemanager::showSnowOffer() {
     snowOfferAnimator->setBool("Snowon", false);
@@ -74,7 +35,7 @@ Sequence Gamemanager::snowcall() {
     snowOfferAnimator->setBool("Snowonoff", false);
 }
 
-void Gamemanager::ok() { setCarDrag(0.01f); }
+void Gamemanager::ok() { setCarDrag(playerCar(), kDrivingDrag, "Gamemanager"); }
 
 float Gamemanager::GetWaitTimeForMusic(int index) {
     switch (index) {

@@ -9,6 +9,7 @@
 #include "platform/physics/physics_components.h"
 #include "platform/services/prefs.h"
 #include "state/progress.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -56,19 +57,12 @@ void panels_Functions::update() {
         if (Text* t = label->get()) t->setText(coins);
 }
 
-void panels_Functions::setCarDrag(float drag) const {
-    if (auto* rb = playercars[Menu::CarNo].getComponent<Rigidbody>())
-        rb->drag = drag;
-    else
-        reportSceneFault("the player car has no Rigidbody");
-}
-
 // ---- pause and resume: time runs on; the car is braked and silenced ----
 
 void panels_Functions::pause() {
     allsoundss.hide();
     ObjectRef car = playercars[Menu::CarNo];
-    setCarDrag(5);
+    setCarDrag(car, 5, "panels_Functions");
     if (auto* vc = car.getComponent<VehicleController>()) {
         vc->minEngineVolume = 0;
         vc->maxEngineVolume = 0;
@@ -102,7 +96,7 @@ void panels_Functions::Resume() {
         ads::call("showAdMobBannerTopRight");
         ads::call("hideAdmobTopBanner");
     }
-    setCarDrag(0.01f);
+    setCarDrag(playercars[Menu::CarNo], kDrivingDrag, "panels_Functions");
     if (auto* vc = playercars[Menu::CarNo].getComponent<VehicleController>()) {
         vc->maxEngineVolume = 0.263f;
         vc->minEngineVolume = 0.05f;
@@ -229,7 +223,7 @@ void panels_Functions::switchControl(int control) {
         control == 0 ? VehicleController::ControlType::SteeringWheel : VehicleController::ControlType::ArrowButtons;
     Prefs::setInt(keys::Control, control);
     loadingrewrd.show();
-    setCarDrag(5);
+    setCarDrag(playercars[Menu::CarNo], 5, "panels_Functions");
     startSequence("adcall");
 }
 
@@ -239,7 +233,7 @@ void panels_Functions::Buttonctrl() { switchControl(1); }
 Sequence panels_Functions::adcall() {
     co_await wait(2);
     loadingrewrd.hide();
-    setCarDrag(0.01f);
+    setCarDrag(playercars[Menu::CarNo], kDrivingDrag, "panels_Functions");
 }
 
 Sequence panels_Functions::Net_Call() {

@@ -58,7 +58,6 @@ public:
 
 private:
     void switchControl(int control);
-    void setCarDrag(float drag) const;
     void goHomeToModePanel();
 };
 

@@ -117,11 +117,18 @@ void RouteGuide::build() {
     }
     GameObject* canvas = canvasOf(e);
     if (!canvas) return;
-    GameObject& map = uiBox(e, "RouteMap", canvas, mapPosition, {mapSize, mapSize});
+    // One layer under every other element of the HUD: a panel or an offer that opens covers the map.
+    GameObject& layer = e.createObject("RouteMapLayer", canvas);
+    auto& rt = layer.addComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {0, 0};
+    layer.setSiblingIndex(0);
+    GameObject& map = uiBox(e, "RouteMap", &layer, mapPosition, {mapSize, mapSize});
     map_ = ObjectRef(&map);
-    for (int i = 0; i < kDots; ++i) dots_.push_back(ObjectRef(&uiBox(e, "RouteDot", canvas, mapPosition, {9, 9})));
-    finishMark_ = ObjectRef(&uiBox(e, "RouteFinish", canvas, mapPosition, {22, 22}));
-    carMark_ = ObjectRef(&uiBox(e, "RouteCar", canvas, mapPosition, {20, 20}));
+    for (int i = 0; i < kDots; ++i) dots_.push_back(ObjectRef(&uiBox(e, "RouteDot", &layer, mapPosition, {9, 9})));
+    finishMark_ = ObjectRef(&uiBox(e, "RouteFinish", &layer, mapPosition, {22, 22}));
+    carMark_ = ObjectRef(&uiBox(e, "RouteCar", &layer, mapPosition, {20, 20}));
 }
 
 void RouteGuide::hideAll() {

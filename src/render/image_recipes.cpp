@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -50,8 +51,17 @@ glm::vec4 recipeColor(const nlohmann::json& r, const char* key, glm::vec4 fallba
 
 float recipeNumber(const nlohmann::json& r, const char* key, float fallback) {
     if (!r.is_object() || !r.contains(key) || !r[key].is_number()) return fallback;
-    float v = r[key].get<float>();
-    return std::isfinite(v) ? v : fallback;
+    const double d = r[key].get<double>();
+    // Beyond the float range (1e39) is no number the recipe can use.
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return fallback;
+    return static_cast<float>(d);
+}
+
+// A whole number of a recipe within [lo, hi]: clamped while still a float, so 1e30 is hi, not
+// an integer overflow.
+int recipeInt(const nlohmann::json& r, const char* key, float fallback, int lo, int hi) {
+    const float v = recipeNumber(r, key, fallback);
+    return static_cast<int>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
 }
 
 std::string recipeText(const nlohmann::json& r, const char* key, const std::string& fallback) {
@@ -69,10 +79,12 @@ std::string spriteFillMethod(const nlohmann::json& r) {
 namespace {
 
 int recipeSize(const nlohmann::json& r, int fallback) {
-    return std::clamp(static_cast<int>(recipeNumber(r, "size", static_cast<float>(fallback))), 16, 1024);
+    return recipeInt(r, "size", static_cast<float>(fallback), 16, 1024);
 }
 
-uint32_t recipeSeed(const nlohmann::json& r) { return static_cast<uint32_t>(recipeNumber(r, "seed", 7)); }
+uint32_t recipeSeed(const nlohmann::json& r) {
+    return static_cast<uint32_t>(std::clamp(recipeNumber(r, "seed", 7), 0.0f, 4294967040.0f));
+}
 
 // ------------------------------------------------------------------------------------------ noise
 
@@ -235,7 +247,7 @@ PixelImage carPaint(const nlohmann::json& r) {
 PixelImage twoColourGrid(const nlohmann::json& r, glm::vec4 da, glm::vec4 db, int defCells, bool joints) {
     int n = recipeSize(r, 256);
     glm::vec4 a = recipeColor(r, "color", da), b = recipeColor(r, "color2", db);
-    int cells = std::clamp(static_cast<int>(recipeNumber(r, "cells", static_cast<float>(defCells))), 1, 64);
+    int cells = recipeInt(r, "cells", static_cast<float>(defCells), 1, 64);
     uint32_t seed = recipeSeed(r);
     return paint(n, [&](float u, float v, int, int) {
         int cx = static_cast<int>(u * cells), cy = static_cast<int>(v * cells);
@@ -251,7 +263,7 @@ PixelImage stripes(const nlohmann::json& r) {
     int n = recipeSize(r, 128);
     glm::vec4 a = recipeColor(r, "color", glm::vec4(0.95f, 0.95f, 0.95f, 1));
     glm::vec4 b = recipeColor(r, "color2", glm::vec4(0.85f, 0.12f, 0.1f, 1));
-    int count = std::clamp(static_cast<int>(recipeNumber(r, "count", 4)), 1, 64);
+    int count = recipeInt(r, "count", 4, 1, 64);
     bool vertical = r.is_object() && r.contains("vertical") && r["vertical"].is_boolean() && r["vertical"].get<bool>();
     return paint(n, [&](float u, float v, int, int) {
         float t = vertical ? u : v;
@@ -281,8 +293,8 @@ PixelImage windows(const nlohmann::json& r) {
     uint32_t seed = recipeSeed(r);
     glm::vec4 wall = recipeColor(r, "color", glm::vec4(0.78f, 0.74f, 0.66f, 1));
     glm::vec4 glass = recipeColor(r, "glass", glm::vec4(0.32f, 0.45f, 0.58f, 1));
-    int rows = std::clamp(static_cast<int>(recipeNumber(r, "rows", 4)), 1, 32);
-    int cols = std::clamp(static_cast<int>(recipeNumber(r, "columns", 3)), 1, 32);
+    int rows = recipeInt(r, "rows", 4, 1, 32);
+    int cols = recipeInt(r, "columns", 3, 1, 32);
     return paint(n, [&](float u, float v, int, int) {
         glm::vec2 cell(u * cols, v * rows);
         glm::ivec2 id(static_cast<int>(cell.x), static_cast<int>(cell.y));
@@ -599,7 +611,7 @@ PixelImage spriteAvatar(const nlohmann::json& r) {
     glm::vec4 skin = recipeColor(r, "skin", glm::vec4(0.96f, 0.8f, 0.66f, 1));
     glm::vec4 hair = recipeColor(r, "hair", glm::vec4(0.3f, 0.2f, 0.12f, 1));
     glm::vec4 shirt = recipeColor(r, "shirt", glm::vec4(0.9f, 0.3f, 0.25f, 1));
-    int style = std::clamp(static_cast<int>(recipeNumber(r, "hairStyle", 0)), 0, 3);
+    int style = recipeInt(r, "hairStyle", 0, 0, 3);
     Painter p(n);
     p.fill(bg, [=](V q) { return sdCircle(q, V(0.5f), 0.5f - 0.5f / n); });
     auto inside = [](float d, V q) { return std::max(d, sdCircle(q, V(0.5f), 0.49f)); };
@@ -687,7 +699,7 @@ PixelImage makeTexture(const nlohmann::json& r) {
         uint32_t seed = recipeSeed(r);
         glm::vec4 a = recipeColor(r, "color", glm::vec4(0.55f, 0.5f, 0.42f, 1));
         glm::vec4 b = recipeColor(r, "color2", shade(a, 0.7f));
-        int cells = std::clamp(static_cast<int>(recipeNumber(r, "scale", 8)), 1, 64);
+        int cells = recipeInt(r, "scale", 8, 1, 64);
         float amount = std::clamp(recipeNumber(r, "amount", 1), 0.0f, 1.0f);
         return paint(n, [&](float u, float v, int, int) { return glm::mix(a, b, amount * fbm(u, v, cells, 4, seed)); });
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
 #include "rules/gameplaynew.h"
 
@@ -22,10 +23,15 @@ void fuelbar::awake() {
 }
 
 void fuelbar::update() {
+    if (stopped_) return;
+    if (Gameplaynew* judge = Gameplaynew::intnc.get(); judge && judge->levelDecided()) {
+        stopped_ = true;  // finished or failed: nothing is left to run dry for
+        return;
+    }
     // The image shows 0..1, as the engine clamps a fill amount.
     float fill = std::clamp(health / maxhealth, 0.0f, 1.0f);
     healthBar->fillAmount = fill;
-    health -= kDrainPerFrame;
+    health -= kDrainPerSecond * static_cast<float>(engine().deltaTime());
     if (static_cast<double>(fill) <= kDryFill && !ranDry_) {
         // One failure per empty tank: a copy per frame would replay the panels without end.
         ranDry_ = true;

@@ -1,6 +1,7 @@
 #pragma once
-// The fuel gauge: starts half full when it is first shown, drains a little every frame, and fails the
-// level (the judge's driving failure) when it runs dry. Nothing refills it.
+// The fuel gauge: starts half full when it is first shown, drains with game time, and fails the level
+// (the judge's driving failure) when it runs dry. Nothing refills it; it stops once the level is
+// finished or failed, so a finished level is never failed afterwards.
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
@@ -12,22 +13,24 @@ class fuelbar : public Component, public fuelbarState {
 public:
     STOPLINE_TYPE_NAME(fuelbar);
 
-    // Fuel taken per rendered frame, and the fill at or below which the tank counts as dry. The drain is
-    // per frame as the gauge was tuned: from half full it lasts 166 s at 60 frames per second and still
-    // 69 s at 144, several times the drive from the fuel zone to the finish.
-    static constexpr float kDrainPerFrame = 0.005f;
+    // Fuel taken per second of game time, and the fill at or below which the tank counts as dry. The
+    // gauge was tuned at 0.005 a frame at 60 frames a second: from half full it lasts 166 s whatever
+    // the frame rate, several times the drive from the fuel zone to the finish.
+    static constexpr float kDrainPerSecond = 0.005f * 60;
     static constexpr double kDryFill = 0.002;
 
     void awake() override;
     void update() override;
 
     bool ranDry() const { return ranDry_; }
+    bool stopped() const { return stopped_; }
 
 private:
     CompRef<Image> healthBar;  // the gauge image on this object
     float maxhealth = 100;
     float halfhealth = 50;
     bool ranDry_ = false;  // the failure has been started: once per gauge, not once per frame
+    bool stopped_ = false;  // the level came to its result: the gauge holds what it shows
 
     friend void describeFuelbar(TypeBuilder<fuelbar>&);
 };

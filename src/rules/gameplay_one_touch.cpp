@@ -5,7 +5,9 @@
 #include "platform/scene/field_traits.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
+#include "rules/rule_effects.h"
 #include "state/progress.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -35,20 +37,7 @@ void Gameplay_one_Touch::onDestroy() {
     if (instgame.get() == this) instgame = {};
 }
 
-void Gameplay_one_Touch::setDrag(float drag) {
-    if (auto* rb = gameObject().getComponent<Rigidbody>()) rb->drag = drag;
-    else reportSceneFault(gameObject().path() + " has no Rigidbody");
-}
-
-void Gameplay_one_Touch::silenceEngine() {
-    if (auto* vc = gameObject().getComponent<VehicleController>()) {
-        vc->maxEngineVolume = 0;
-        vc->minEngineVolume = 0;
-        vc->idleEngineVolume = 0;
-    } else {
-        reportSceneFault(gameObject().path() + " has no VehicleController");
-    }
-}
+void Gameplay_one_Touch::setDrag(float drag) { setCarDrag(ObjectRef(&gameObject()), drag, "Gameplay_one_Touch"); }
 
 void Gameplay_one_Touch::setFace(bool on) {
     if (Image* img = imageemoji.get()) img->setEnabled(on);
@@ -110,7 +99,7 @@ void Gameplay_one_Touch::finishTakeOver(GameObject& zone) {
     // 7.
     if (auto* vc = car.getComponent<VehicleController>()) vc->maxspeed = 2500;
     else reportSceneFault(car.path() + " has no VehicleController");
-    setDrag(0.01f);
+    setDrag(kDrivingDrag);
     // 8.
     if (GameObject* b = gm.Button.get()) Input::simulatePointerDown(*b);
     else reportSceneFault("Gamemanager_2.Button is empty");
@@ -170,7 +159,7 @@ Sequence Gameplay_one_Touch::failcall() {
     setFace(false);
     manager().losspnl.show();
     manager().musicgameplay->stop();
-    silenceEngine();
+    rules::silenceEngine(gameObject());
     co_await wait(4);
     manager().losspnl.hide();
     manager().FailedPnl.show();
@@ -181,7 +170,7 @@ Sequence Gameplay_one_Touch::failcall() {
 Sequence Gameplay_one_Touch::Finishcall() {
     manager().congratsPanel.show();
     changeCoins(500);
-    silenceEngine();
+    rules::silenceEngine(gameObject());
     co_await wait(4);
     manager().victorypnl.show();
     manager().congratsPanel.hide();

@@ -39,7 +39,6 @@ private:
     void finishTakeOver(GameObject& zone);
     void strike();
     void setDrag(float drag);
-    void silenceEngine();
     void setFace(bool on);
 };
 

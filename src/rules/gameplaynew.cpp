@@ -1,5 +1,7 @@
 #include "rules/gameplaynew.h"
 
+#include <algorithm>
+
 #include "level/gamemanager.h"
 #include "platform/media/audio_source.h"
 #include "platform/scene/engine.h"
@@ -7,6 +9,7 @@
 #include "platform/physics/physics_components.h"
 #include "rules/rule_effects.h"
 #include "state/progress.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -79,9 +82,7 @@ VehicleController* Gameplaynew::vehicle() const {
     return vc;
 }
 
-void Gameplaynew::drag(float d) const {
-    if (Rigidbody* rb = body()) rb->drag = d;
-}
+void Gameplaynew::drag(float d) const { setCarDrag(ObjectRef(&gameObject()), d, "Gameplaynew"); }
 
 float Gameplaynew::carSpeed() const {
     VehicleController* vc = vehicle();
@@ -93,14 +94,6 @@ ObjectRef Gameplaynew::carChild(int k) const { return gameObject().child(k); }
 ObjectRef Gameplaynew::levelChild(int k) const { return gm().levelContents[MainMenuState::LevelNo2].child(k); }
 
 void Gameplaynew::hidePlayerCar() const { gm().playercars[MainMenuState::CarNo].hide(); }
-
-void Gameplaynew::silenceEngine() const {
-    if (VehicleController* vc = vehicle()) {
-        vc->maxEngineVolume = 0;
-        vc->minEngineVolume = 0;
-        vc->idleEngineVolume = 0;
-    }
-}
 
 void Gameplaynew::glideTo(const ObjectRef& target) const {
     GameObject* t = target.get();
@@ -195,7 +188,11 @@ void Gameplaynew::onTriggerEnter(GameObject& zone) {
         startSequence("showAnimator");
     }
     if (tag == "AnimationRight") {
-        drag(8);
+        if (Rigidbody* rb = body(); rb && !rampHolding_) {
+            dragBeforeRamp_ = rb->drag;
+            rampHolding_ = true;
+        }
+        drag(kRampDrag);
         rules::setAnimatorEnabled(zone, true);
         g.playerbtn.hide();
         startSequence("showAnimator");
@@ -317,9 +314,17 @@ void Gameplaynew::warnUntilStopped(GameObject& zone, int warning, const char* st
     if (carSpeed() <= kStoppedSpeed) {
         hint(8).hide();
         hint(warning).hide();
-        startSequence(stopSequence);
+        // Standing still reports a stay every physics step; the stop it makes pays once.
+        if (!stopUnderway(zone)) startSequence(stopSequence);
     }
 }
+
+bool Gameplaynew::stopUnderway(const GameObject& zone) const {
+    const ObjectRef z(&zone);
+    return std::find(stopsUnderway_.begin(), stopsUnderway_.end(), z) != stopsUnderway_.end();
+}
+
+void Gameplaynew::stopEnded(const ObjectRef& zone) { std::erase(stopsUnderway_, zone); }
 
 void Gameplaynew::onTriggerExit(GameObject& zone) {
     Gamemanager& g = gm();
@@ -334,6 +339,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         startSequence("Stopplzcall2");
     }
     if (name == "Stopplz") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(11).hide();
         hint(9).show();
@@ -341,6 +347,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         startSequence("Stopplzcall2");
     }
     if (name == "peoplemove") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(18).hide();
         hint(9).show();
@@ -352,6 +359,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
         g.coinreverse.hide();
     }
     if (name == "peoplemove2") {
+        stopEnded(ObjectRef(&zone));
         hint(8).hide();
         hint(18).hide();
         hint(9).show();

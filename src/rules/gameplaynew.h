@@ -3,6 +3,8 @@
 // collisions the car meets into hints, coin awards and penalties, brakes, strikes, and the timed
 // sequences that finish or fail the level. Every rule is one fixed branch keyed on a zone's name or
 // tag; the hints, sounds and panels belong to the level controller (`Gamemanager.instance`).
+#include <vector>
+
 #include "platform/scene/assets.h"
 #include "platform/scene/game_object.h"
 #include "platform/media/render_components.h"
@@ -57,6 +59,12 @@ public:
 
     // Seconds the car takes to glide onto a target point.
     static constexpr double kGlideSeconds = 1.2;
+    // The brake of the turn ramp while its animation plays.
+    static constexpr float kRampDrag = 8;
+
+    // The level has come to its result: a finish or a failure sequence has started. Nothing that
+    // runs on by itself (the fuel gauge) may fail it afterwards.
+    bool levelDecided() const { return levelDecided_; }
 
 private:
     Gamemanager& gm() const;
@@ -70,12 +78,22 @@ private:
     ObjectRef carChild(int k) const;
     ObjectRef levelChild(int k) const;
     void hidePlayerCar() const;
-    void silenceEngine() const;
     void glideTo(const ObjectRef& target) const;
     void strike(bool withSound);
     void warnUntilStopped(GameObject& zone, int warning, const char* stopSequence);
     void penaltyShown() const;  // coins -20 and the coin-loss animation
     void awardShown() const;    // coins +20 and the coin-gain animation
+    // The stop zones whose stop sequence is underway: one stop in one zone starts one sequence, and
+    // another only once the car has left the zone or the sequence has ended.
+    bool stopUnderway(const GameObject& zone) const;
+    void stopEnded(const ObjectRef& zone);
+
+    std::vector<ObjectRef> stopsUnderway_;
+    bool levelDecided_ = false;
+    // The turn ramp holds the car with its own brake; when the controls come back the car drives
+    // with the drag it had before the ramp.
+    bool rampHolding_ = false;
+    float dragBeforeRamp_ = 0;
 };
 
 }  // namespace stopline

@@ -8,6 +8,7 @@
 #include "rules/gameplaynew.h"
 #include "rules/rule_effects.h"
 #include "state/progress.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -20,7 +21,6 @@ bool levelIn(std::initializer_list<int> set) {
         if (x == l) return true;
     return false;
 }
-constexpr float kDrivingDrag = 0.01f;
 }  // namespace
 
 Sequence Gameplaynew::ShowCoinimage() {
@@ -34,6 +34,11 @@ Sequence Gameplaynew::showAnimator() {
     if (Rigidbody* rb = body()) {
         rb->freezePositionX = rb->freezePositionY = rb->freezePositionZ = false;
         rb->freezeRotationX = rb->freezeRotationY = rb->freezeRotationZ = false;
+        // Off the turn ramp: its brake goes with it, unless something braked the car since.
+        if (rampHolding_) {
+            rampHolding_ = false;
+            if (rb->drag == kRampDrag) rb->drag = dragBeforeRamp_;
+        }
     }
     gm().playerbtn.show();
 }
@@ -117,6 +122,8 @@ Sequence Gameplaynew::peoplemove2call() {
 
 // The stop obeyed in levels 1, 5, 6, 8 and 9: the zone goes off at once and the stop pays after 2 s.
 Sequence Gameplaynew::obeyedStop() {
+    const ObjectRef zone = cube;
+    stopsUnderway_.push_back(zone);
     rules::setColliderEnabled(rules::colliderOf(cube), false);
     carChild(1).show();
     gm().coinsanimation.show();
@@ -127,12 +134,15 @@ Sequence Gameplaynew::obeyedStop() {
     hint(10).hide();
     changeCoins(20);
     startSequence("coinscall");
+    stopEnded(zone);
 }
 
 // Level 4's two scripted stops: the game parks the car on its target and lets the level play its
 // scene; the second stop uses the second target and level children 4 to 7 instead of 0 to 3.
 Sequence Gameplaynew::scriptedStop(bool second) {
     const int c = second ? 4 : 0;
+    const ObjectRef zone = cube;
+    stopsUnderway_.push_back(zone);
     co_await wait(2);
     rules::setColliderEnabled(rules::colliderOf(cube), false);
     drag(5);
@@ -153,6 +163,7 @@ Sequence Gameplaynew::scriptedStop(bool second) {
     hint(10).hide();
     changeCoins(20);
     startSequence("coinscall");
+    stopEnded(zone);
 }
 
 Sequence Gameplaynew::speedcall() {
@@ -165,14 +176,16 @@ Sequence Gameplaynew::speedcall() {
         drag(5);
         g.musicSchool.hide();
         g.music_Driving->stop();
-        silenceEngine();
+        rules::silenceEngine(gameObject());
     }
+    levelDecided_ = true;
     gm().FailedPnl.show();
     co_await wait(0.5);
     hidePlayerCar();
 }
 
 Sequence Gameplaynew::failcall() {
+    levelDecided_ = true;
     {
         engine().log("speedfunction");
         Gamemanager& g = gm();
@@ -182,7 +195,7 @@ Sequence Gameplaynew::failcall() {
         if (levelIn({2, 6, 9})) g.signalsactiv.hide();
         g.musicSchool.hide();
         g.music_Driving->stop();
-        silenceEngine();
+        rules::silenceEngine(gameObject());
         g.playerbtn.hide();
     }
     co_await wait(4);
@@ -193,11 +206,12 @@ Sequence Gameplaynew::failcall() {
 }
 
 Sequence Gameplaynew::showFailpanel() {
+    levelDecided_ = true;
     gm().failsound->stop();
     co_await wait(2);
     gm().Music_parkngmode->stop();
     gm().losspnl.show();
-    silenceEngine();
+    rules::silenceEngine(gameObject());
     co_await wait(3);
     gm().losspnl.hide();
     gm().fail_parking.show();
@@ -206,12 +220,13 @@ Sequence Gameplaynew::showFailpanel() {
 }
 
 Sequence Gameplaynew::Finishcall() {
+    levelDecided_ = true;
     changeCoins(500);
     glideTo(gm().Targetfinish[level()]);
     co_await wait(1.5);
     {
         Gamemanager& g = gm();
-        silenceEngine();
+        rules::silenceEngine(gameObject());
         g.schoolCongratsPanel.show();
         g.musicSchool.hide();
         g.drivecamera.hide();
@@ -253,7 +268,8 @@ Sequence Gameplaynew::Finishcall() {
 }
 
 Sequence Gameplaynew::showCompletepanel() {
-    silenceEngine();
+    levelDecided_ = true;
+    rules::silenceEngine(gameObject());
     co_await wait(4);
     changeCoins(200);
     gm().Music_parkngmode->stop();

@@ -31,6 +31,17 @@ void setAnimatorEnabled(GameObject& o, bool on) {
     else reportSceneFault(o.path() + " has no Animator");
 }
 
+void silenceEngine(GameObject& car) {
+    auto* vc = car.getComponent<VehicleController>();
+    if (!vc) {
+        reportSceneFault("the player car " + car.path() + " has no VehicleController");
+        return;
+    }
+    vc->maxEngineVolume = 0;
+    vc->minEngineVolume = 0;
+    vc->idleEngineVolume = 0;
+}
+
 void glide(GameObject& car, const glm::vec3& to, double seconds) {
     Tween::moveTo(car, to, static_cast<float>(seconds), Ease::InOutSine);
 }

@@ -19,6 +19,9 @@ void setColliderEnabled(BoxCollider* c, bool on);
 void setAnimatorEnabled(GameObject& o, bool on);
 // Moves `car` to `to` over `seconds` with in-out-sine easing, by itself.
 void glide(GameObject& car, const glm::vec3& to, double seconds);
+// Silences the engine of `car`: its vehicle controller's maximum, minimum and idle engine-sound
+// volumes to 0, in that order (logged when it has none).
+void silenceEngine(GameObject& car);
 // The vignette flash and its sound of a hit obstacle.
 void vignetteFlash();
 

@@ -13,7 +13,4 @@ public:
     void BrakeEnd();
 };
 
-// The linear drag of the rigid body of Car[MainMenu.CarNo], shared by the brake controls.
-void setSelectedCarDrag(const RefList<ObjectRef>& cars, float drag, const char* who);
-
 }  // namespace stopline

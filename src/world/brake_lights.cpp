@@ -2,7 +2,7 @@
 
 #include "platform/scene/field_traits.h"
 #include "state/selection_record.h"
-#include "world/brake.h"
+#include "world/car_drag.h"
 
 namespace stopline {
 
@@ -15,7 +15,7 @@ STOPLINE_COMPONENT(BrakeLights) {
 }
 
 void BrakeLights::BrakeStart() {
-    setSelectedCarDrag(Car, 4.0f, "Streeing");
+    setCarDrag(Car[MainMenuState::CarNo], 4.0f, "Streeing");
     breaklights[MainMenuState::CarNo].show();
     startSequence("breakcall");
 }
@@ -25,6 +25,6 @@ Sequence BrakeLights::breakcall() {
     breaklights[MainMenuState::CarNo].hide();
 }
 
-void BrakeLights::BrakeEnd() { setSelectedCarDrag(Car, 0.01f, "Streeing"); }
+void BrakeLights::BrakeEnd() { setCarDrag(Car[MainMenuState::CarNo], kDrivingDrag, "Streeing"); }
 
 }  // namespace stopline

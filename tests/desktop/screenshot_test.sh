@@ -2,8 +2,8 @@
 # Screenshots of the desktop game under Xvfb: the desktop test scenes (a street by day, by night and in
 # snow, and a screen of interface parts), and each of the game's scenes that has content so far (splash,
 # menu, a school-driving level, a parking level, a one-touch level, banners and a full-screen ad over the
-# splash screen). Each picture must be 1280 x 720,
-# must not be a blank frame, and must differ from every other picture. The windowed game loop and the
+# splash screen, the snow offer slid in, a fallen pedestrian, the robot on its slider). Each picture must
+# be 1280 x 720, must not be a blank frame, and must differ from every other picture. The windowed game loop and the
 # fallback without a display are run too, and every sound clip is generated and checked.
 #
 # usage: screenshot_test.sh path/to/stopline
@@ -15,8 +15,8 @@ root=$(cd "$here/../.." && pwd)
 game_assets="$root/assets"
 desk_assets="$here/assets"
 
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run is not installed (scripts/install-deps.sh installs xvfb and xauth)"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs xvfb and xauth)"
   exit 0
 fi
 
@@ -45,6 +45,9 @@ shots=(
   "onetouch|$game_assets|scenes/gameplay_one_touch.json|--scene GamePlay_One_Touch --at 3"
   "banners|$game_assets|scenes/start.json|--script $here/banners.scn"
   "interstitial|$game_assets|scenes/start.json|--script $here/interstitial.scn"
+  "snow_offer|$game_assets|scenes/school_car_driving.json|--script $here/anim_snow_offer.scn"
+  "pedestrian_down|$game_assets|scenes/school_car_driving.json|--script $here/anim_pedestrian_down.scn"
+  "robot|$game_assets|scenes/school_car_driving.json|--script $here/anim_robot.scn"
 )
 
 # Every run under one X server; each run's output goes to its own log.
@@ -60,8 +63,8 @@ script="$work/run.sh"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
 } >"$script"
-if ! xvfb-run -a -s "-screen 0 1280x720x24" bash "$script"; then
-  echo "FAIL xvfb-run could not run the screenshots"
+if ! bash "$here/with_xvfb.sh" 1280x720x24 bash "$script"; then
+  echo "FAIL Xvfb could not run the screenshots"
   exit 1
 fi
 
@@ -144,12 +147,15 @@ if command -v espeak-ng >/dev/null 2>&1; then
   fi
 fi
 
-# Without any display the game says so in one line and plays headless, printing what happens.
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$desk_assets" --data "$work/data" 2>/dev/null)
-if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene Street"; then
+# Without any display the game says so in one line and plays headless, printing what happens; the
+# autopilot's run reaches none of the player's data.
+mkdir -p "$work/player"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --assets "$game_assets" --data "$work/player" 2>/dev/null)
+if [ $? = 0 ] && echo "$out" | head -1 | grep -q "playing without a window" && echo "$out" | grep -q " scene School_car_driving" &&
+  [ -z "$(ls -A "$work/player")" ]; then
   pass "no display: $(echo "$out" | head -1)"
 else
-  fail "no display: $(echo "$out" | head -3 | tr '\n' ' ')"
+  fail "no display: $(echo "$out" | head -3 | tr '\n' ' '); data: $(ls -A "$work/player" | tr '\n' ' ')"
 fi
 
 echo "$passed passed, $failed failed"

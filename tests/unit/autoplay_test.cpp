@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(SchoolLessons, KeyboardDrive, ::testing::ValuesIn([] {
 
 // ---- the careful driver ----
 
+// What a careful drive earns: every level pays about the same (500 at a school finish, 200 parked, a
+// few hundred more for the lesson), so no one stop or zone can pay for a car by itself.
+constexpr int kMostCoinsOfALevel = 1000;
+
 class CarefulDrive : public ::testing::TestWithParam<LevelChoice> {};
 
 TEST_P(CarefulDrive, CompletesTheLevelWithinItsRules) {
@@ -62,8 +66,45 @@ TEST_P(CarefulDrive, CompletesTheLevelWithinItsRules) {
     for (const auto& e : run.events) EXPECT_FALSE(e.penalty) << describe(run) << " broke a rule: " << e.text;
     // Every finish pays: 500 on the road (less what the engine start and seatbelt leave), 200 parked.
     EXPECT_GE(run.coins, GetParam().group == LevelGroup::Parking ? 200 : 500) << describe(run);
+    EXPECT_LE(run.coins, kMostCoinsOfALevel) << describe(run);
     EXPECT_LT(run.gameTime, defaultTimeLimit(GetParam().group)) << describe(run);
 }
+
+// The drives that depend on time most: the scripted stops of level 4, the fuel gauge of level 12,
+// the turn ramp of level 14. Each ends the same way at the refresh rates of real screens.
+struct AtFrameRate {
+    LevelChoice level;
+    int fps;
+};
+
+class FrameRateDrive : public ::testing::TestWithParam<AtFrameRate> {};
+
+TEST_P(FrameRateDrive, EndsAsAtSixtyFramesASecond) {
+    AutoplayOptions o = options(DrivingStyle::Careful);
+    o.fps = GetParam().fps;
+    LevelRun run = playLevel(GetParam().level, o);
+    AutoplayOptions at60 = options(DrivingStyle::Careful);
+    LevelRun reference = playLevel(GetParam().level, at60);
+    EXPECT_TRUE(run.completed) << describe(run) << " at " << o.fps << " fps";
+    EXPECT_EQ(run.coins, reference.coins) << describe(run) << " at " << o.fps << " fps";
+    EXPECT_NEAR(run.gameTime, reference.gameTime, 1.0) << describe(run) << " at " << o.fps << " fps";
+    EXPECT_LE(run.coins, kMostCoinsOfALevel) << describe(run);
+}
+
+std::vector<AtFrameRate> frameRateCases() {
+    std::vector<AtFrameRate> out;
+    for (LevelChoice l : {LevelChoice{LevelGroup::School, 4}, LevelChoice{LevelGroup::Driving, 12},
+                          LevelChoice{LevelGroup::Driving, 14}})
+        for (int fps : {30, 144, 240}) out.push_back({l, fps});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenRates, FrameRateDrive, ::testing::ValuesIn(frameRateCases()),
+                         [](const ::testing::TestParamInfo<AtFrameRate>& info) {
+                             std::string n = levelName(info.param.level) + "_" + std::to_string(info.param.fps) + "fps";
+                             std::replace(n.begin(), n.end(), ':', '_');
+                             return n;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, CarefulDrive, ::testing::ValuesIn(allLevels()),
                          [](const ::testing::TestParamInfo<LevelChoice>& info) {
@@ -95,7 +136,7 @@ TEST_P(RecklessDrive, PaysForTheRuleItBreaks) {
 
 const Broken kBroken[] = {
     {{LevelGroup::School, 0}, {"hit cone (strike)"}},
-    {{LevelGroup::School, 1}, {"stop ran -20"}},
+    {{LevelGroup::School, 1}, {"stop ran -20"}},  // in the oncoming lane
     {{LevelGroup::School, 2}, {"red light run -20"}},
     {{LevelGroup::School, 3}, {"speeding"}, "failed: speed limit"},
     {{LevelGroup::School, 4}, {"pedestrians ignored -20"}},

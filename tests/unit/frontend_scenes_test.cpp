@@ -7,12 +7,15 @@
 
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "frontend/cam_rotate_around.h"
 #include "frontend/main_menu.h"
 #include "frontend/pnlset.h"
 #include "frontend/profile.h"
 #include "platform/scene/engine.h"
+#include "platform/services/pref_store.h"
 #include "platform/ui/event_binding.h"
 #include "platform/media/render_components.h"
 #include "platform/scene/type_registry.h"
@@ -247,6 +250,77 @@ TEST_F(MenuData, ProfileListsCoverEveryIndexTheirButtonsPass) {
     EXPECT_EQ(panels->mode_s.size(), 4);
     EXPECT_EQ(panels->selection_modes.size(), 4);
 }
+
+// ---- the unlock loops of the level lists: every key of each range opens its own level ----
+
+struct UnlockKey {
+    const char* list;  // "parking", "driving", "onetouch"
+    int n;             // the key's number: lockN, unlockedN, unlockedTN
+};
+
+std::string keyName(const UnlockKey& k) {
+    const std::string l = k.list;
+    return (l == "parking" ? "lock" : l == "driving" ? "unlocked" : "unlockedT") + std::to_string(k.n);
+}
+
+std::vector<UnlockKey> everyUnlockKey() {
+    std::vector<UnlockKey> out;
+    for (int n = 1; n <= 20; ++n) out.push_back({"parking", n});
+    for (int n = 11; n <= 15; ++n) out.push_back({"driving", n});
+    for (int n = 1; n <= 5; ++n) out.push_back({"onetouch", n});
+    return out;
+}
+
+bool buttonOn(const ObjectRef& o) {
+    auto* b = o.getComponent<Button>();
+    return b && b->enabled();
+}
+
+class MenuUnlock : public ::testing::TestWithParam<UnlockKey> {
+  protected:
+    void SetUp() override {
+        g.engine().prefs().setInt(keyName(GetParam()), 1);
+        g.load("Main Menu");
+        menu = g.engine().findComponent<MainMenu>();
+        ASSERT_NE(menu, nullptr);
+    }
+    GameAssets g;
+    MainMenu* menu = nullptr;
+};
+
+TEST_P(MenuUnlock, OpensItsOwnLevelAndNoOther) {
+    const UnlockKey k = GetParam();
+    const std::string list = k.list;
+    if (list == "parking") {
+        // lockK opens parking level K (index K); lock20 shows the last button.
+        for (int j = 1; j <= 19; ++j) {
+            EXPECT_EQ(menu->lockbuttons[j - 1]->activeSelf(), j != k.n) << keyName(k) << ", lock icon " << j;
+            EXPECT_EQ(buttonOn(menu->plaerbuttons[j]), j == k.n) << keyName(k) << ", button " << j;
+        }
+        if (k.n == 20) EXPECT_TRUE(menu->plaerbuttons[19]->activeSelf());
+    } else if (list == "driving") {
+        // unlockedN (11..14) opens the button and hides the lock at index N-11 and the marker N-7;
+        // unlocked15 hides the last marker only.
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(menu->lockbuttonsM3[j]->activeSelf(), j != k.n - 11) << keyName(k) << ", lock icon " << j;
+            EXPECT_EQ(buttonOn(menu->plyedlevelsM3[j]), j == k.n - 11) << keyName(k) << ", button " << j;
+        }
+        for (int j = 4; j < 9; ++j)
+            EXPECT_EQ(menu->plyedlevelsM3[j]->activeSelf(), j != k.n - 7) << keyName(k) << ", marker " << j;
+    } else {
+        // unlockedTN (1..4) hides the lock N-1 and the marker N+3 and opens button N; unlockedT5
+        // hides the last marker only.
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(menu->lvltouchL[j]->activeSelf(), j != k.n - 1) << keyName(k) << ", lock icon " << j;
+        for (int j = 4; j < 9; ++j)
+            EXPECT_EQ(menu->lvltouchL[j]->activeSelf(), j != k.n + 3) << keyName(k) << ", marker " << j;
+        for (int j = 1; j < 5; ++j)
+            EXPECT_EQ(buttonOn(menu->lvltouchA[j]), j == k.n) << keyName(k) << ", button " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKey, MenuUnlock, ::testing::ValuesIn(everyUnlockKey()),
+                         [](const ::testing::TestParamInfo<UnlockKey>& info) { return keyName(info.param); });
 
 }  // namespace
 }  // namespace stopline::testing

@@ -37,38 +37,26 @@ std::string readBytes(const fs::path& p) {
 struct DiskFault {
     const char* name;
     // Made again before each step of play: the store's writer may tidy up after a failed write.
-    void (*hold)(const fs::path& dir);
-    void (*repair)(const fs::path& dir);
+    void (*hold)(PrefStore& prefs, const fs::path& dir);
+    void (*repair)(PrefStore& prefs, const fs::path& dir);
 };
-
-fs::path tempFileOf(const fs::path& dir) {
-    return fs::path((dir / PrefStore::kFileName).string() + PrefStore::kTempSuffix);
-}
 
 const DiskFault kFaults[] = {
     {"DataDirectoryReplacedByAFile",
-     [](const fs::path& dir) {
+     [](PrefStore&, const fs::path& dir) {
          std::error_code ec;
          for (int i = 0; i < 100 && !fs::is_regular_file(dir); ++i) {
              fs::remove_all(dir, ec);
              std::ofstream(dir, std::ios::binary) << "not a directory";
          }
      },
-     [](const fs::path& dir) {
+     [](PrefStore&, const fs::path& dir) {
          std::error_code ec;
          fs::remove(dir, ec);
      }},
     {"DiskFull",
-     [](const fs::path& dir) {
-         // Only where nothing is: a temporary file of the writer's own is never swapped mid-write
-         // (its rename would then put the link in the preference file's place).
-         std::error_code ec;
-         fs::create_symlink("/dev/full", tempFileOf(dir), ec);  // every write to it fails with ENOSPC
-     },
-     [](const fs::path& dir) {
-         std::error_code ec;
-         fs::remove(tempFileOf(dir), ec);
-     }},
+     [](PrefStore& prefs, const fs::path&) { prefs.simulateDiskFull(true); },  // every write fails with ENOSPC
+     [](PrefStore& prefs, const fs::path&) { prefs.simulateDiskFull(false); }},
 };
 
 void PrintTo(const DiskFault& f, std::ostream* os) { *os << f.name; }
@@ -99,14 +87,14 @@ protected:
     void play(double seconds) {
         const double end = engine_->time() + seconds;
         while (engine_->time() < end - 1e-9) {
-            if (faulty_) GetParam().hold(dir_);
+            if (faulty_) GetParam().hold(engine_->prefs(), dir_);
             engine_->runFrame();
             if (faulty_) noteWritesThatGotThrough();
         }
     }
     void holdFault() {
         faulty_ = true;
-        GetParam().hold(dir_);
+        GetParam().hold(engine_->prefs(), dir_);
         fileDuringFault_ = readBytes(dir_ / PrefStore::kFileName);
         episodes_ = 1;
     }
@@ -118,7 +106,7 @@ protected:
         }
     }
     void saveUnderFault() {
-        GetParam().hold(dir_);
+        GetParam().hold(engine_->prefs(), dir_);
         engine_->prefs().save();
         noteWritesThatGotThrough();
     }
@@ -177,7 +165,6 @@ protected:
 
 TEST_P(HardeningDiskTest, PlayGoesOnWithOneErrorAndEverythingReachesTheFileOnceTheDiskIsBack) {
     const DiskFault& fault = GetParam();
-    if (std::string(fault.name) == "DiskFull" && !fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
 
     enterSchoolLevel(1);
     ASSERT_NO_FATAL_FAILURE(startEngineThenGoHome());
@@ -219,7 +206,7 @@ TEST_P(HardeningDiskTest, PlayGoesOnWithOneErrorAndEverythingReachesTheFileOnceT
 
     // The disk is back: the next chance writes everything, with no more errors.
     faulty_ = false;
-    fault.repair(dir_);
+    fault.repair(engine_->prefs(), dir_);
     play(1);
     const size_t errorsBeforeRepair = prefErrors();
     EXPECT_TRUE(fileCatchesUp());

@@ -1,6 +1,8 @@
 // The rule judge on a small scene of its own: strikes and the failures they start, the speed check's
 // comparisons, the fuel gauge, zones removed with the frame, and the zone the sequences act on.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -96,6 +98,7 @@ std::string judgeScene() {
         for (int i = 0; i < children; ++i) {
             json c = obj("z" + std::to_string(i), false);
             c["children"] = {obj("inner")};
+            c["components"] = {{{"type", "Animator"}, {"enabled", false}}};
             z["children"].push_back(c);
         }
         return z;
@@ -112,7 +115,8 @@ std::string judgeScene() {
                     {{"name", "Effect"}, {"components", {{{"type", "ParticleSystem"}, {"playOnAwake", false}}}}},
                     {{"name", "Vfx"}, {"components", {{{"type", "Vignate"}}}}},
                     car,
-                    zone("Finish", 1),
+                    zone("Finish", 6),
+                    zone("Stopplz", 0),
                     zone("doubleline", 0),
                     zone("signlred", 1),
                     {{"name", "Gauge"}, {"active", false}, {"components", {{{"type", "Image"}}, {{"type", "fuelbar"}}}}}}}};
@@ -321,6 +325,117 @@ TEST_F(SpeedCheckTest, WarningHiddenBeforeTheWaitFailsAtOnce) {
     EXPECT_TRUE(active("/Panels/FailedPnl"));
 }
 
+
+// ---- rules that name a set of levels: each is checked for every level index ----
+
+bool inSet(int level, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), level) != set.end(); }
+
+constexpr int kLevelIndices = 16;  // the fifteen school-car levels and one index beyond them
+
+class LevelSetTest : public JudgeTest, public ::testing::WithParamInterface<int> {
+protected:
+    LevelSetTest() { MainMenuState::LevelNo2 = GetParam(); }
+    std::string level() const { return "level " + std::to_string(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelSetTest, ::testing::Range(0, kLevelIndices),
+                         [](const ::testing::TestParamInfo<int>& info) { return "level" + std::to_string(info.param); });
+
+TEST_P(LevelSetTest, HintClearingRunsThePhasesOfItsLevel) {
+    const int L = GetParam();
+    const bool a = inSet(L, {1, 4, 6, 8}), b = inSet(L, {2, 6, 9, 13}), c = inSet(L, {3, 7}), d = inSet(L, {5, 6, 9});
+    const char* shown[] = {"/Panels/coinreverse", "/Panels/coinsanimation", "/Hints/H9",  "/Hints/H10",
+                           "/Hints/H13",          "/Hints/H15",             "/Hints/H16", "/Hints/H22"};
+    for (const char* o : shown) w.obj(o).show();
+    judge->startSequence("Stopplzcall2");
+    const double seconds = 3.0 * a + 2.0 * b + 2.0 * c + 2.0 * d;
+    if (seconds > 0) {
+        runFor(seconds - 0.05);
+        EXPECT_EQ(judge->runningSequences("Stopplzcall2"), 1) << level() << " clears for " << seconds << " s";
+    }
+    runFor(0.1);
+    EXPECT_EQ(judge->runningSequences("Stopplzcall2"), 0) << level();
+    EXPECT_EQ(active("/Panels/coinreverse"), !(a || b || d)) << level();
+    EXPECT_EQ(active("/Panels/coinsanimation"), !(b || d)) << level();
+    EXPECT_EQ(active("/Hints/H9"), !(a || d)) << level();
+    EXPECT_EQ(active("/Hints/H10"), !(b || d)) << level();
+    EXPECT_EQ(active("/Hints/H13"), !b) << level();
+    EXPECT_EQ(active("/Hints/H15"), !b) << level();
+    EXPECT_EQ(active("/Hints/H16"), !c) << level();
+    EXPECT_EQ(active("/Hints/H22"), !d) << level();
+}
+
+TEST_P(LevelSetTest, StandingInAStopZonePaysOnceWhereTheLevelPaysAStop) {
+    const int L = GetParam();
+    const bool obeyed = inSet(L, {1, 5, 6, 8, 9}), scripted = L == 4;
+    GameObject& stop = w.obj("/Stopplz");
+    vc->frozen = true;
+    vc->speed = 0;
+    // The physics reports a stay every step while the car stands in the zone and the zone is on.
+    for (int step = 0; step < 15 * 50; ++step) {
+        if (stop.getComponent<BoxCollider>()->enabled()) judge->onTriggerStay(stop);
+        runFor(0.02);
+    }
+    EXPECT_EQ(coins(), obeyed || scripted ? 20 : 0) << level();
+    EXPECT_EQ(stop.getComponent<BoxCollider>()->enabled(), !(obeyed || scripted)) << level();
+    EXPECT_EQ(judge->runningSequences("Stopplzcall"), 0) << level();
+    if (scripted) {
+        EXPECT_FALSE(active("/Levels/L4/c0")) << "the first scripted scene played";
+        EXPECT_TRUE(active("/Levels/L4/c3"));
+        EXPECT_FLOAT_EQ(rb->drag, 0.01f) << "the car is handed back";
+    }
+}
+
+TEST_F(JudgeTest, LeavingTheStopZoneBeforeTheGameTakesOverLetsTheNextStopStartAgain) {
+    MainMenuState::LevelNo2 = 4;  // the scripted stop leaves the zone on for 2 s
+    GameObject& stop = w.obj("/Stopplz");
+    vc->frozen = true;
+    vc->speed = 0;
+    judge->onTriggerStay(stop);
+    runFor(0.5);
+    judge->onTriggerStay(stop);
+    EXPECT_EQ(judge->runningSequences("Stopplzcall"), 1) << "standing on is the same stop";
+    judge->onTriggerExit(stop);
+    EXPECT_EQ(coins(), -20);
+    judge->onTriggerStay(stop);
+    EXPECT_EQ(judge->runningSequences("Stopplzcall"), 2) << "back in the zone after leaving it: a stop of its own";
+}
+
+TEST_P(LevelSetTest, DrivingFailureHidesTheSignalsOfTheSignalLevels) {
+    const int L = GetParam();
+    w.obj("/Panels/signalsactiv").show();
+    judge->startSequence("failcall");
+    EXPECT_EQ(active("/Panels/signalsactiv"), !inSet(L, {2, 6, 9})) << level();
+    runFor(4.5);
+    EXPECT_TRUE(active("/Panels/FailedPnl")) << level();
+    EXPECT_FALSE(car->activeSelf()) << level();
+}
+
+TEST_P(LevelSetTest, FinishPlaysTheCelebrationOfItsGroup) {
+    const int L = GetParam();
+    if (L >= 15) GTEST_SKIP() << "the finish needs a target for the level";
+    const bool school = L <= 9, driving = L >= 10 && L <= 14;
+    GameObject& finish = w.obj("/Finish");
+    w.obj("/Panels/signalsactiv").show();
+    finish.child(5).show();
+    judge->onTriggerEnter(finish);
+    EXPECT_EQ(coins(), 500) << level();
+    runFor(1.6);
+    EXPECT_EQ(active("/Finish/z0/inner"), !school) << level();
+    EXPECT_EQ(active("/Finish/z0"), driving) << level();
+    EXPECT_EQ(active("/Finish/z5"), !driving) << level();
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(finish.child(c)->getComponent<Animator>()->enabled(), driving) << level() << " child " << c;
+    EXPECT_EQ(active("/Car0/Cheer"), school) << level();
+    EXPECT_EQ(active("/Panels/signalsactiv"), !inSet(L, {2, 6, 9})) << level();
+    // 1.5 s to the congratulation, 1.5 more for the driving-mode celebration, 4 s, 2 s to the panel.
+    const double panelAt = driving ? 9.0 : 7.5;
+    runFor(panelAt - 0.05 - 1.6);
+    EXPECT_FALSE(active("/Panels/Completepanel")) << level();
+    runFor(0.1);
+    EXPECT_TRUE(active("/Panels/Completepanel")) << level();
+}
+
 class FuelTest : public JudgeTest {};
 
 TEST_F(FuelTest, FirstFillIsHalfAndARunDryFailsOnce) {
@@ -342,7 +457,21 @@ TEST_F(FuelTest, FirstFillIsHalfAndARunDryFailsOnce) {
     EXPECT_EQ(lines, 1);
 }
 
-TEST_F(FuelTest, DrainIsPerFrameFromHalfFull) {
+TEST_F(FuelTest, FinishedLevelStopsTheGauge) {
+    GameObject& gauge = w.obj("/Gauge");
+    gauge.show();
+    w.frames(1);
+    judge->onTriggerEnter(w.obj("/Finish"));
+    fuelbar::health = 0.25f;  // would run dry in a fraction of a second
+    runFor(15);
+    EXPECT_EQ(judge->runningSequences("failcall"), 0);
+    EXPECT_FALSE(active("/Panels/FailedPnl"));
+    EXPECT_FALSE(active("/Panels/losspnl"));
+    EXPECT_TRUE(active("/Panels/Completepanel"));
+    EXPECT_FLOAT_EQ(fuelbar::health, 0.25f) << "the gauge holds what it had";
+}
+
+TEST_F(FuelTest, DrainIsThreeTenthsASecondFromHalfFull) {
     w.obj("/Gauge").show();
     w.frames(1);
     // The gauge is dry when the fill shown has dropped to 0.002: health 0.2 of 100.
@@ -351,7 +480,8 @@ TEST_F(FuelTest, DrainIsPerFrameFromHalfFull) {
         w.frames(1);
         ++frames;
     }
-    EXPECT_NEAR(frames, (50.0 - 0.2) / 0.005 + 1, 3);
+    const double shownAt = w.engine().time() - frames * w.engine().deltaTime();
+    EXPECT_NEAR(w.engine().time() - shownAt, (50.0 - 0.2) / 0.3, 0.05) << "seconds of game time from half full";
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(ScenarioFiles, RunPrintsAResultPerFileAndTheTotals) {
     EXPECT_NE(text.find("0.000 scene Probe Scene\n"), std::string::npos);
     EXPECT_NE(text.find("PASS " + good + "\n"), std::string::npos);
     EXPECT_NE(text.find("FAIL " + bad + ": " + bad + ":2: expected pref coins == 1, actual absent\n"), std::string::npos);
-    EXPECT_NE(text.find("FAIL " + missing + ": " + missing + ": cannot be read\n"), std::string::npos);
+    EXPECT_NE(text.find("FAIL " + missing + ": " + missing + ": cannot be read: No such file or directory\n"), std::string::npos);
     EXPECT_TRUE(text.ends_with("\n1 passed, 2 failed\n")) << text;
 
     std::ostringstream quiet;

@@ -55,6 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"/A", "position"}},
         BadFile{"unknown key", R"({"objects": [{"name": "A", "colour": 1}]})", {"/A", "colour"}},
         BadFile{"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", {"x"}},
+        // Each names the file and line of the value, and the field.
+        BadFile{"key written twice", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}",
+                {"s1.json: not valid JSON: line 2", "\"name\" appears twice"}},
+        BadFile{"enumeration value out of range", "{\"objects\": [{\"name\": \"A\", \"components\": [\n"
+                "{\"type\": \"TestDial\",\n \"face\": 4}]}]}", {"s1.json:3", "/A", "TestDial.face", "0, 1, 2, 3"}},
+        BadFile{"negative enumeration value", "{\"objects\": [{\"name\": \"A\", \"components\": [\n"
+                "{\"type\": \"TestDial\", \"face\": -1}]}]}", {"s1.json:2", "TestDial.face"}},
+        BadFile{"whole number past the signed 64-bit range", "{\"objects\": [{\"name\": \"A\", \"components\": [\n"
+                "{\"type\": \"TestDial\", \"face\": 18446744073709551615}]}]}", {"s1.json:2", "TestDial.face", "out of range"}},
+        BadFile{"float beyond its range", "{\"objects\": [\n{\"name\": \"A\", \"components\": [{\"type\": \"TestDial\",\n"
+                "\n \"speed\": 1e39}]}]}", {"s1.json:4", "/A", "TestDial.speed", "too large for a float"}},
+        BadFile{"position beyond the float range", "{\"objects\": [{\"name\": \"A\",\n \"position\": [0, -1e300, 0]}]}",
+                {"s1.json:2", "/A", "position", "too large for a float"}},
         BadFile{"unknown id", R"({"objects": [{"name": "A", "components": [{"type": "Button",
             "onClick": [{"target": "#nope", "component": "TestSequencer", "op": "ping"}]}]}]})", {"/A", "nope"}}));
 

@@ -70,6 +70,8 @@ STOPLINE_COMPONENT(TestSequencer) {
         .invokable("ping", &TestSequencer::ping);
 }
 
+STOPLINE_COMPONENT(TestDial) { t.field("speed", &TestDial::speed).field("face", &TestDial::face); }
+
 STOPLINE_COMPONENT(TestSingleton) {}
 
 }  // namespace stopline::testing

@@ -38,6 +38,15 @@ public:
     void ping() { ++pings; }
 };
 
+// A dial: a float and an enumeration, for the loader's range checks.
+class TestDial : public Component {
+public:
+    STOPLINE_TYPE_NAME(TestDial);
+    enum class Face { North, East, South, West };
+    float speed = 0;
+    Face face = Face::North;
+};
+
 class TestSingleton : public Component {
 public:
     STOPLINE_TYPE_NAME(TestSingleton);

@@ -134,6 +134,45 @@ def block(a, c):
     return obj(n, children=kids)
 
 
+class Carriageway:
+    """One stretch of road a car drives on: its centre line runs along x (axis "x", a street or a
+    link) or along z (axis "z", an avenue or a service lane) at `centre`, `half` metres to each kerb,
+    from `lo` to `hi` along its length."""
+
+    def __init__(self, name, axis, centre, half, lo, hi, two_way=True):
+        self.name, self.axis, self.centre, self.half, self.lo, self.hi = name, axis, centre, half, lo, hi
+        self.two_way = two_way
+
+    def across(self, x, z):
+        """Where (x, z) lies across the road: its offset from the centre line."""
+        return (x if self.axis == "z" else z) - self.centre
+
+    def along(self, x, z):
+        return z if self.axis == "z" else x
+
+    def holds(self, x, z):
+        return abs(self.across(x, z)) <= self.half and self.lo <= self.along(x, z) <= self.hi
+
+
+ASPHALT = 4.0  # half the asphalt of an avenue or a street (the roads' planes below)
+
+
+def carriageways():
+    """Every road of the city, as roads() and block() lay them: the avenues and cross streets, and in
+    each block its one-way link from the avenue and its service lane."""
+    out = []
+    for i, x in enumerate(AV):
+        out.append(Carriageway("avenue_%d" % i, "z", x, ASPHALT, Z0, Z1))
+    for j, z in enumerate(CS):
+        out.append(Carriageway("street_%d" % j, "x", z, ASPHALT, X0, X1))
+    for a in range(len(AV) - 1):
+        for c in range(len(CS) - 1):
+            x0, z1 = AV[a] + HALF, CS[c + 1] - HALF
+            out.append(Carriageway("block_%d_%d/link" % (a, c), "x", z1 - 6.6, 2.0, x0 - 0.4, x0 + 9.8, two_way=False))
+            out.append(Carriageway("block_%d_%d/lane" % (a, c), "z", x0 + 12.8, 3.0, z1 - 29.6, z1 + 0.4))
+    return out
+
+
 def roads():
     kids = []
     length = Z1 - Z0
@@ -180,7 +219,7 @@ STATUSES = [("t31", "signlred", "signal_red"), ("t13", "greenlight", "signal_gre
 
 def signal(name, a, c, heading, prefix):
     """A signal for the traffic coming into crossing (a, c) with `heading`: its five statuses each
-    hold the judge's zone for that light on the lane before the stop line, with the lamp to show.
+    hold the judge's zone for that light across the road before the stop line, with the lamp to show.
     The signals belong to the levels whose drives pass them (school.py): a level's content is only
     live while that level is played, so each level runs just the signals it is judged at."""
     hx, hz = {"N": (0, 1), "S": (0, -1), "E": (1, 0), "W": (-1, 0)}[heading]
@@ -198,7 +237,8 @@ def signal(name, a, c, heading, prefix):
         zid = "%s_%s_%s" % (prefix, name, key)
         ids[key] = "#" + zid
         kids.append(obj(key, oid=zid, children=[
-            obj(zone, comps=[box((4, 3, 3), (0, 1.5, 0), trigger=True)], children=[
+            # Kerb to kerb: a car that comes up to the light in the other lane is judged too.
+            obj(zone, comps=[box((2 * HALF, 3, 3), (-LANE, 1.5, 0), trigger=True)], children=[
                 obj("glow", active=False, pos=(0, 0.045, 0), scale=(0.36, 1, 0.25),
                     comps=[mesh("plane", lamp, shadows=False)])]),
             obj("lamp", pos=(3.4, 3.6, 1.5), scale=(0.45, 0.45, 0.45), comps=[mesh("lamp", lamp)]),

@@ -122,6 +122,24 @@ def detour(points, at_z, side, shift, length=8.0, x=None):
     return out
 
 
+def wrong_lane(points, z0, z1, ramp=8.0):
+    """The reckless driver in the oncoming lane: `points` (a northbound straight) moved a lane's
+    width over to the left from z0 to z1, with a lane change of `ramp` metres at each end."""
+    out = []
+    for p in points:
+        z = p[1]
+        if z <= z0 - ramp or z >= z1 + ramp:
+            k = 0.0
+        elif z < z0:
+            k = (z - (z0 - ramp)) / ramp
+        elif z > z1:
+            k = ((z1 + ramp) - z) / ramp
+        else:
+            k = 1.0
+        out.append((r(p[0] - 2 * LANE * k), p[1]))
+    return out
+
+
 def refine(points, z0, z1, step=1.0, x=None):
     """More points on the straight between z0 and z1 (north-south stretches), so that a swerve there
     is smooth."""
@@ -162,8 +180,13 @@ def level_0():
 
 
 def level_1():
+    """The stop sign: the reckless driver runs it in the oncoming lane, which is judged as well."""
     c = Content(1)
-    c.route(straight_route(1))
+    ox, oz = level_origin(1)
+    careful = refine(straight_route(1), oz + 2, oz + 40)
+    # The stop zone is 8 m deep at 25 m: over before it, back into the lane before the crossing.
+    reckless = wrong_lane(careful, oz + 17, oz + 31, ramp=9)
+    c.route(careful, reckless)
     return c
 
 
@@ -238,8 +261,8 @@ def level_8():
     careful = path((ox, oz), "N", [(a, k, "E"), (a + 1, k, "N"), (a + 1, k + 1, "W"), (a, k + 1, "S")],
                    (AV[a] - LANE, finish_z(8) - 8))
     reckless = straight_route(8)
-    # The one-way street: entered from the crossing, it costs 20 coins.
-    c.zone("notenter", ox, CS[k] + HALF + 1.0, (3.6, 3, 2))
+    # The one-way street: entered from the crossing, in either lane, it costs 20 coins.
+    c.zone("notenter", AV[a], CS[k] + HALF + 1.0, (2 * HALF, 3, 2))
     for x in (AV[a] + HALF + 0.7, AV[a] - HALF - 0.7):
         c.sign(x, CS[k] + HALF + 0.6, 180, "sign_no_entry", name="no_entry_sign")
     ax, az = c.local(AV[a] - LANE, CS[k] + 16)

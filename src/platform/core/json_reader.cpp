@@ -4,6 +4,7 @@
 
 #include "platform/core/number_text.h"
 #include <cstdint>
+#include <cstdlib>
 
 namespace stopline {
 
@@ -33,6 +34,63 @@ private:
         if (!error_) error_ = expected;
         return false;
     }
+
+    int lineAt(const char* at) const {
+        int line = 1;
+        for (const char* c = begin_; c < at && c < end_; ++c) line += *c == '\n';
+        return line;
+    }
+
+public:
+    // Follows `path` (member names, or list indices written as "[n]") from the top of the text and
+    // returns the line of what it leads to, 0 if it leads nowhere.
+    int seek(const std::vector<std::string>& path) {
+        for (size_t i = 0;; ++i) {
+            skipSpace();
+            if (i == path.size()) return lineAt(s_);
+            if (s_ >= end_) return 0;
+            if (*s_ == '{') {
+                ++s_;
+                for (;;) {
+                    skipSpace();
+                    if (s_ >= end_ || *s_ != '"') return 0;
+                    const char* keyAt = s_;
+                    std::string key;
+                    if (!string(key)) return 0;
+                    skipSpace();
+                    if (s_ >= end_ || *s_ != ':') return 0;
+                    ++s_;
+                    if (key == path[i]) {
+                        if (i + 1 == path.size()) return lineAt(keyAt);
+                        break;
+                    }
+                    skipSpace();
+                    nlohmann::json skipped;
+                    if (!value(skipped, 0)) return 0;
+                    skipSpace();
+                    if (s_ >= end_ || *s_ != ',') return 0;
+                    ++s_;
+                }
+            } else if (*s_ == '[') {
+                ++s_;
+                const std::string& want = path[i];
+                if (want.size() < 3 || want.front() != '[' || want.back() != ']') return 0;
+                const long index = std::strtol(want.c_str() + 1, nullptr, 10);
+                for (long k = 0; k < index; ++k) {
+                    skipSpace();
+                    nlohmann::json skipped;
+                    if (!value(skipped, 0)) return 0;
+                    skipSpace();
+                    if (s_ >= end_ || *s_ != ',') return 0;
+                    ++s_;
+                }
+            } else {
+                return 0;
+            }
+        }
+    }
+
+private:
 
     bool report(std::string& error) {
         int line = 1, col = 1;
@@ -100,12 +158,19 @@ private:
         for (;;) {
             skipSpace();
             if (s_ >= end_ || *s_ != '"') return fail("a key in double quotes");
+            const char* keyAt = s_;
             std::string key;
             if (!string(key)) return false;
             skipSpace();
             if (s_ >= end_ || *s_ != ':') return fail("':' after a key");
             ++s_;
             skipSpace();
+            if (out.contains(key)) {
+                duplicate_ = "a key not already in this object (\"" + key + "\" appears twice)";
+                error_ = duplicate_.c_str();
+                s_ = keyAt;
+                return false;
+            }
             nlohmann::json v;
             if (!value(v, depth + 1)) return false;
             out[std::move(key)] = std::move(v);
@@ -319,9 +384,37 @@ private:
     const char* end_;
     const char* begin_;
     const char* error_ = nullptr;
+    std::string duplicate_;
 };
 
+using Path = std::vector<std::string>;
+
+bool findPath(const nlohmann::json& at, const nlohmann::json* target, Path& path) {
+    if (&at == target) return true;
+    if (at.is_object()) {
+        for (auto it = at.begin(); it != at.end(); ++it) {
+            path.push_back(it.key());
+            if (findPath(it.value(), target, path)) return true;
+            path.pop_back();
+        }
+    } else if (at.is_array()) {
+        for (size_t i = 0; i < at.size(); ++i) {
+            path.push_back("[" + std::to_string(i) + "]");
+            if (findPath(at[i], target, path)) return true;
+            path.pop_back();
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+int jsonLineOf(std::string_view text, const nlohmann::json& root, const nlohmann::json* target,
+               const std::vector<std::string>& prefix) {
+    Path path = prefix;
+    if (!target || !findPath(root, target, path)) return 0;
+    return Reader(text).seek(path);
+}
 
 bool readJson(std::string_view text, nlohmann::json& out, std::string& error) {
     Reader r(text);

@@ -1,6 +1,8 @@
 #include "platform/core/trace.h"
 
 #include "platform/core/number_text.h"
+#include "platform/core/regular_file.h"
+
 #include <cstdio>
 #include <iostream>
 
@@ -39,7 +41,7 @@ void Trace::add(double time, const char* kind, const std::string& details) {
     std::snprintf(t, sizeof t, "%.3f", time);
     std::string line = std::string(t) + " " + kind;
     if (!details.empty()) line += " " + details;
-    if (echo_) std::cout << line << "\n";
+    if (echo_) std::cout << printable(line) << "\n";  // details quote outside text
     if (recording_) lines_.push_back(std::move(line));
 }
 

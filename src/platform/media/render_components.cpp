@@ -25,26 +25,6 @@ void ParticleSystem::onEnable() {
     if (playOnAwake) play();
 }
 
-void Animator::setBool(const std::string& name, bool v) {
-    bools[name] = v;
-    changedAt = engine().time();
-}
-
-bool Animator::getBool(const std::string& name) const {
-    auto it = bools.find(name);
-    return it != bools.end() && it->second;
-}
-
-void Animator::setFloat(const std::string& name, float v) {
-    floats[name] = v;
-    changedAt = engine().time();
-}
-
-float Animator::getFloat(const std::string& name) const {
-    auto it = floats.find(name);
-    return it == floats.end() ? 0.f : it->second;
-}
-
 STOPLINE_ENGINE_COMPONENT(MeshRenderer) {
     t.field("mesh", &MeshRenderer::mesh)
         .field("material", &MeshRenderer::material)
@@ -75,8 +55,6 @@ STOPLINE_ENGINE_COMPONENT(ParticleSystem) {
         .field("duration", &ParticleSystem::duration)
         .field("color", &ParticleSystem::color);
 }
-
-STOPLINE_ENGINE_COMPONENT(Animator) { t.field("controller", &Animator::controller); }
 
 STOPLINE_ENGINE_COMPONENT(PostEffect) {
     t.field("vignetteIntensity", &PostEffect::vignetteIntensity).field("vignetteColor", &PostEffect::vignetteColor);

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "platform/animation/animator.h"  // the Animator lives with the animation system
 #include "platform/core/color.h"
 #include "platform/scene/game_object.h"
 
@@ -55,21 +56,6 @@ public:
 private:
     bool playing_ = false;
     double startedAt_ = 0;
-};
-
-// Plays simple state animations (slides, pops) driven by bool and float parameters.
-class Animator : public Component {
-public:
-    STOPLINE_TYPE_NAME(Animator);
-    std::string controller;  // which animation set: "slide", "pop", "coin", ...
-    void setBool(const std::string& name, bool v);
-    bool getBool(const std::string& name) const;
-    void setFloat(const std::string& name, float v);
-    float getFloat(const std::string& name) const;
-    void setTrigger(const std::string& name) { setBool(name, true); }
-    std::map<std::string, bool> bools;
-    std::map<std::string, float> floats;
-    double changedAt = 0;  // when a parameter last changed, for drawing transitions
 };
 
 // The camera's post-processing effect; the vignette shows while the process-wide switch is on.

@@ -1,6 +1,7 @@
 #include "platform/scene/assets.h"
 
 #include "platform/core/json_reader.h"
+#include "platform/core/regular_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -58,15 +59,14 @@ Material& AssetStore::addMaterial(const std::string& n) { return addTo<Material>
 Prefab& AssetStore::addPrefab(const std::string& n) { return addTo<Prefab>(prefabs_, n); }
 
 static bool readJsonFile(const std::filesystem::path& p, nlohmann::json& out, std::string& error) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        error = p.string() + ": cannot be read";
+    // As large as any scene file may be; a named pipe or a device is refused without blocking.
+    constexpr std::size_t kMaxBytes = 64u << 20;
+    std::string text, why;
+    if (stopline::readRegularFile(p.string(), kMaxBytes, text, why) != stopline::ReadFileResult::Ok) {
+        error = p.string() + ": " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string why;
-    if (!stopline::readJson(ss.str(), out, why)) {
+    if (!stopline::readJson(text, out, why)) {
         error = p.string() + ": not valid JSON: " + why;
         return false;
     }

@@ -13,6 +13,7 @@
 #include "platform/services/ad_network.h"
 #include "platform/core/random_range.h"
 #include "platform/services/pref_store.h"
+#include "platform/core/regular_file.h"
 #include "platform/scene/scene_loader.h"
 
 extern char** environ;
@@ -22,13 +23,6 @@ namespace stopline {
 namespace {
 Engine* gCurrent = nullptr;
 
-std::string makeTempDataDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-data-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) return (std::filesystem::temp_directory_path() / "stopline-data").string();
-    return std::string(buf.data());
-}
 }  // namespace
 
 Engine* Engine::current() { return gCurrent; }
@@ -57,7 +51,7 @@ Engine::Engine(EngineConfig config)
     slots_.emplace_back();  // index 0 unused
     trace_.setRecording(config_.recordTrace);
     trace_.setEcho(config_.echoTrace);
-    if (config_.dataDir.empty()) config_.dataDir = makeTempDataDir();
+    // No data directory: the store keeps its values in memory (no file, no thread, no fsync).
     prefs_ = std::make_unique<PrefStore>(config_.dataDir, [this](const std::string& m) { logError(m); });
     prefs_->setChangeSink([this](const std::string& key, const PrefValue& v) {
         std::string text;
@@ -112,37 +106,10 @@ bool Engine::loadAssets(std::string& error) {
     if (!assets_.loadDirectory(config_.assetsDir, error)) return false;
     fs::path build = fs::path(config_.assetsDir) / "build.json";
     if (!fs::exists(build)) return true;
-    std::ifstream in(build);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
-        error = build.string() + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
-        return false;
-    }
+    std::vector<SceneLoader::BuildEntry> list;
+    if (!SceneLoader::readBuildList(build.string(), config_.assetsDir, list, error)) return false;
     buildOrder_.clear();
-    for (auto& s : j["scenes"]) {
-        if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
-            !s["file"].is_string()) {
-            error = build.string() + ": each scene needs a text \"name\" and \"file\"";
-            return false;
-        }
-        SceneEntry entry{s["name"].get<std::string>(),
-                         (fs::path(config_.assetsDir) / s["file"].get<std::string>()).string(),
-                         {}};
-        if (s.contains("layers")) {
-            if (!s["layers"].is_array()) {
-                error = build.string() + ": \"layers\" of " + entry.name + " must be a list of files";
-                return false;
-            }
-            for (auto& l : s["layers"]) {
-                if (!l.is_string()) {
-                    error = build.string() + ": \"layers\" of " + entry.name + " must be a list of files";
-                    return false;
-                }
-                entry.layers.push_back((fs::path(config_.assetsDir) / l.get<std::string>()).string());
-            }
-        }
-        buildOrder_.push_back(std::move(entry));
-    }
+    for (auto& e : list) buildOrder_.push_back(SceneEntry{std::move(e.name), std::move(e.file), std::move(e.layers)});
     return true;
 }
 
@@ -429,6 +396,16 @@ void Engine::reparent(GameObject& o, GameObject* newParent, bool keepWorldPose) 
     if (o.live_) refreshHierarchy(o, newParent ? newParent->activeInHierarchy_ : true);
 }
 
+void Engine::setSiblingIndex(GameObject& o, int index) {
+    GameObject* parent = o.parent();
+    std::vector<ObjectId>& list = parent ? parent->children_ : (o.scene_ < 0 ? persistentRoots_ : roots_);
+    auto it = std::find(list.begin(), list.end(), o.id_);
+    if (it == list.end()) return;
+    list.erase(it);
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+    list.insert(list.begin() + static_cast<long>(at), o.id_);
+}
+
 void Engine::destroyNow(GameObject& o) {
     ObjectId id = o.id_;
     // The subtree goes inactive first (onDisable), then every component ends, then it leaves the tree.
@@ -680,6 +657,9 @@ void Engine::runFrame(double frameTime) {
 
     // 4. sequences and delayed calls
     scheduler_.runDue(time_);
+    // Animators advance here (the animation system), so a parameter set in update or in a sequence
+    // shows in this frame and lateUpdate (a camera) sees the animated pose.
+    for (auto* s : systems_) s->afterSequences();
 
     // 5. lateUpdate
     for (size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
@@ -755,7 +735,8 @@ void Engine::quit() {
 void Engine::logError(const std::string& message) {
     logLines_.push_back(message);
     record("log", "error: " + message);
-    std::cerr << "stopline: " << message << "\n";
+    // Messages quote scene data, file names and typed text: escaped, so none reaches the terminal as a command.
+    std::cerr << "stopline: " << printable(message) << "\n";
 }
 
 void Engine::log(const std::string& message) {

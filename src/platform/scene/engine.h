@@ -42,6 +42,7 @@ public:
     virtual ~EngineSystem() = default;
     virtual void fixedStep(double) {}
     virtual void beforeUpdate() {}
+    virtual void afterSequences() {}  // after the timed sequences and delayed calls, before lateUpdate
     virtual void afterFrame() {}
     virtual void objectDestroyed(GameObject&) {}
     virtual void sceneLoaded() {}
@@ -93,6 +94,7 @@ public:
     ObjectRef instantiate(const Prefab& prefab, const glm::vec3& pos, const glm::quat& rot);
     void destroy(GameObject& o);  // at the end of the frame
     void dontDestroyOnLoad(GameObject& o);
+    void setSiblingIndex(GameObject& o, int index);
     void reparent(GameObject& o, GameObject* newParent, bool keepWorldPose);
     const std::vector<ObjectId>& sceneRoots() const { return roots_; }
     const std::vector<ObjectId>& persistentRoots() const { return persistentRoots_; }

@@ -1,7 +1,14 @@
 #pragma once
 // How each kind of field is read from a scene file and converted from and to a Value.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -17,6 +24,59 @@ namespace stopline {
 namespace detail {
 inline std::string jsonKind(const nlohmann::json& j) { return j.type_name(); }
 bool numberFromJson(const nlohmann::json& j, double& out);
+
+// A number for a float field; one beyond the float range is refused, never turned into infinity.
+inline bool floatFrom(double d, float& out, std::string& err) {
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", d);
+        err = std::string("the number ") + text + " is too large for a float (at most about 3.4e38)";
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
+// A float that becomes a whole number only when it is one and fits (1e30 does not).
+inline bool intFromFloat(double d, int& out) {
+    if (!(d >= static_cast<double>(INT32_MIN) && d <= static_cast<double>(INT32_MAX))) return false;
+    if (d != std::trunc(d)) return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+// Whether V is one of E's named values, read from the compiler's name of this function: a named
+// value prints as "E::Name", another as a cast "(E)7".
+template <class E, E V>
+constexpr bool isNamedEnumValue() {
+    constexpr std::string_view name = __PRETTY_FUNCTION__;
+    constexpr auto at = name.find("V = ");
+    return at != std::string_view::npos && name[at + 4] != '(';
+}
+
+// E's named values in 0..kEnumScan-1, as a bit set; enumerations with named values beyond it (or
+// none in it) are taken as they come.
+constexpr int kEnumScan = 64;
+template <class E, int... I>
+constexpr uint64_t namedEnumBits(std::integer_sequence<int, I...>) {
+    return ((isNamedEnumValue<E, static_cast<E>(I)>() ? uint64_t{1} << I : 0) | ...);
+}
+template <class E>
+constexpr uint64_t kNamedEnumBits = namedEnumBits<E>(std::make_integer_sequence<int, kEnumScan>{});
+
+template <class E>
+bool enumFrom(int i, E& out, std::string& err) {
+    constexpr uint64_t bits = kNamedEnumBits<E>;
+    if (bits != 0 && (i < 0 || i >= kEnumScan || !(bits >> i & 1))) {
+        std::string allowed;
+        for (int k = 0; k < kEnumScan; ++k)
+            if (bits >> k & 1) allowed += (allowed.empty() ? "" : ", ") + std::to_string(k);
+        err = std::to_string(i) + " is not one of the values this field takes (" + allowed + ")";
+        return false;
+    }
+    out = static_cast<E>(i);
+    return true;
+}
 template <int N>
 bool vecFromJson(const nlohmann::json& j, float* out, std::string& err) {
     if (!j.is_array() || j.size() != N) {
@@ -28,7 +88,7 @@ bool vecFromJson(const nlohmann::json& j, float* out, std::string& err) {
             err = "expected a list of " + std::to_string(N) + " numbers";
             return false;
         }
-        out[i] = j[i].get<float>();
+        if (!floatFrom(j[i].get<double>(), out[i], err)) return false;
     }
     return true;
 }
@@ -47,7 +107,7 @@ bool vecFromValue(const Value& v, float* out, std::string& err) {
                 err = "expected numbers";
                 return false;
             }
-            out[i] = static_cast<float>(d);
+            if (!floatFrom(d, out[i], err)) return false;
         }
         return true;
     }
@@ -90,6 +150,10 @@ struct FieldTraits<int> {
             err = "expected a whole number, found " + detail::jsonKind(j);
             return false;
         }
+        if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)) {
+            err = "number out of range";
+            return false;
+        }
         auto x = j.get<int64_t>();
         if (x < INT32_MIN || x > INT32_MAX) {
             err = "number out of range";
@@ -104,11 +168,8 @@ struct FieldTraits<int> {
             out = v.as<int>();
             return true;
         }
-        if (v.is<float>() && v.as<float>() == static_cast<float>(static_cast<int>(v.as<float>()))) {
-            out = static_cast<int>(v.as<float>());
-            return true;
-        }
-        err = "expected a whole number";
+        if (v.is<float>() && detail::intFromFloat(v.as<float>(), out)) return true;
+        err = v.is<float>() ? "expected a whole number within the 32-bit range" : "expected a whole number";
         return false;
     }
 };
@@ -121,16 +182,12 @@ struct FieldTraits<float> {
             err = "expected a number, found " + detail::jsonKind(j);
             return false;
         }
-        out = j.get<float>();
-        return true;
+        return detail::floatFrom(j.get<double>(), out, err);
     }
     static Value toValue(float f) { return Value(f); }
     static bool fromValue(const Value& v, float& out, std::string& err) {
         double d;
-        if (!v.is<bool>() && v.number(d)) {
-            out = static_cast<float>(d);
-            return true;
-        }
+        if (!v.is<bool>() && v.number(d)) return detail::floatFrom(d, out, err);
         err = "expected a number";
         return false;
     }
@@ -389,15 +446,13 @@ struct FieldTraits<E> {
     static bool fromJson(const nlohmann::json& j, LoadContext& ctx, E& out, std::string& err) {
         int i = 0;
         if (!FieldTraits<int>::fromJson(j, ctx, i, err)) return false;
-        out = static_cast<E>(i);
-        return true;
+        return detail::enumFrom(i, out, err);
     }
     static Value toValue(E e) { return Value(static_cast<int>(e)); }
     static bool fromValue(const Value& v, E& out, std::string& err) {
         int i = 0;
         if (!FieldTraits<int>::fromValue(v, i, err)) return false;
-        out = static_cast<E>(i);
-        return true;
+        return detail::enumFrom(i, out, err);
     }
 };
 

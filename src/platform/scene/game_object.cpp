@@ -137,6 +137,10 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     if (Engine* e = Engine::current()) e->reparent(*this, newParent, keepWorldPose);
 }
 
+void GameObject::setSiblingIndex(int index) {
+    if (Engine* e = Engine::current()) e->setSiblingIndex(*this, index);
+}
+
 std::string GameObject::path() const {
     std::string p = "/" + name;
     for (GameObject* a = parent(); a; a = a->parent()) p = "/" + a->name + p;

@@ -54,6 +54,9 @@ public:
     ObjectRef child(int index) const;
     const std::vector<ObjectId>& children() const { return children_; }
     void setParent(GameObject* newParent, bool keepWorldPose = false);
+    // Moves the object to place `index` among its siblings (clamped), which orders drawing and
+    // hit tests of UI: the first is drawn first, under the others.
+    void setSiblingIndex(int index);
     std::string path() const;  // "/Root/Child"
     ObjectRef find(const std::string& relativePath) const;  // "Child/Grandchild"
 

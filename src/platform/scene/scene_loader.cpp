@@ -1,6 +1,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
 #include "platform/core/json_reader.h"
+#include "platform/core/regular_file.h"
 
 namespace stopline {
 
@@ -15,7 +17,7 @@ glm::quat quatFromEulerDegrees(const glm::vec3& deg);
 
 namespace {
 
-constexpr int kMaxTemplateDepth = 16;
+constexpr int kMaxTemplateDepth = SceneLoader::kMaxTemplateDepth;
 
 struct FileContext : LoadContext {
     Engine& engine;
@@ -24,7 +26,15 @@ struct FileContext : LoadContext {
     std::map<std::string, ObjectId> ids;
     // A template's paths start with its root's own name, whatever name the copy is given.
     std::string templateRootName;
-    FileContext(Engine& e, std::string f) : engine(e), file(std::move(f)) {}
+    // The JSON the file was read into, to find the line of a value for a message.
+    const nlohmann::json* root = nullptr;
+    std::vector<std::string> prefix;
+    FileContext(Engine& e, std::string f, const nlohmann::json* r = nullptr) : engine(e), file(std::move(f)), root(r) {}
+
+    // "FILE:LINE" of a value of this file.
+    std::string at(const nlohmann::json* value) const {
+        return root ? SceneLoader::where(file, *root, value, prefix) : file;
+    }
 
     AssetStore& assets() override { return engine.assets(); }
 
@@ -95,8 +105,8 @@ public:
     bool buildObjects(const nlohmann::json& list, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
                       const std::string& parentPath, int depth, std::string& error) {
         if (!list.is_array()) {
-            error = ctx.file + ": " + (parentPath.empty() ? std::string("\"objects\"") : parentPath + ": \"children\"") +
-                    " must be a list";
+            error = ctx.at(&list) + ": " +
+                    (parentPath.empty() ? std::string("\"objects\"") : parentPath + ": \"children\"") + " must be a list";
             return false;
         }
         for (const auto& def : list) {
@@ -109,8 +119,9 @@ public:
 
     bool buildObject(const nlohmann::json& def, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
                      const std::string& parentPath, int depth, ObjectId& outId, std::string& error) {
+        const nlohmann::json* failAt = &def;  // the value a failure names the line of
         auto fail = [&](const std::string& path, const std::string& what) {
-            error = ctx.file + ": " + path + ": " + what;
+            error = ctx.at(failAt) + ": " + path + ": " + what;
             return false;
         };
         if (!def.is_object()) return fail(parentPath.empty() ? "/" : parentPath, "an object must be a JSON object");
@@ -133,55 +144,71 @@ public:
             else if (k == "children") jChildren = v;
             else {
                 std::string n = def.contains("name") && def["name"].is_string() ? def["name"].get<std::string>() : "?";
+                failAt = v;
                 return fail(parentPath + "/" + n, "unknown key \"" + k + "\"");
             }
         }
         std::string name;
         if (jName) {
+            failAt = jName;
             if (!jName->is_string()) return fail(parentPath + "/?", "\"name\" must be a text");
             name = jName->get<std::string>();
         }
         GameObject* obj = nullptr;
         if (jPrefab) {
+            failAt = jPrefab;
             if (!jPrefab->is_string()) return fail(parentPath + "/" + name, "\"prefab\" must be a template name");
             Prefab* p = engine_.assets().prefab(jPrefab->get<std::string>());
             if (!p) return fail(parentPath + "/" + name, "no template named \"" + jPrefab->get<std::string>() + "\"");
-            if (depth >= kMaxTemplateDepth) return fail(parentPath + "/" + name, "templates nest too deeply");
+            failAt = jPrefab;
+            if (depth >= kMaxTemplateDepth)
+                return fail(parentPath + "/" + name, "templates nest too deeply (more than " + std::to_string(kMaxTemplateDepth) +
+                                                         " within each other, at \"" + jPrefab->get<std::string>() + "\")");
             ObjectId id;
             if (!buildTemplate(*p, parent, built, depth + 1, id, error)) return false;
             obj = engine_.get(id);
             if (!name.empty()) obj->name = name;
         } else {
             if (name.empty()) return fail(parentPath + "/?", "an object needs a \"name\"");
+            if (++objects_ > SceneLoader::kMaxObjects)
+                return fail(parentPath + "/" + name, "one load may make at most " + std::to_string(SceneLoader::kMaxObjects) +
+                                                         " objects, templates included; this one makes more");
             obj = &engine_.createDetached(name);
             engine_.attach(*obj, parent);
             built.push_back(obj->id());
         }
         std::string path = parentPath + "/" + obj->name;
+        failAt = &def;
         if (jId) {
+            failAt = jId;
             if (!jId->is_string()) return fail(path, "\"id\" must be a text");
             std::string id = jId->get<std::string>();
             if (ctx.ids.count(id)) return fail(path, "id \"" + id + "\" is used twice");
             ctx.ids[id] = obj->id();
         }
         if (jTag) {
+            failAt = jTag;
             if (!jTag->is_string()) return fail(path, "\"tag\" must be a text");
             obj->tag = jTag->get<std::string>();
         }
         if (jActive) {
+            failAt = jActive;
             if (!jActive->is_boolean()) return fail(path, "\"active\" must be true or false");
             obj->initActive(jActive->get<bool>());
         }
         std::string err;
         if (jPos) {
+            failAt = jPos;
             if (!detail::vecFromJson<3>(*jPos, &obj->localPosition[0], err)) return fail(path, "position: " + err);
         }
         if (jRot) {
+            failAt = jRot;
             glm::vec3 e;
             if (!detail::vecFromJson<3>(*jRot, &e[0], err)) return fail(path, "rotation: " + err);
             obj->localRotation = quatFromEulerDegrees(e);
         }
         if (jScale) {
+            failAt = jScale;
             if (!detail::vecFromJson<3>(*jScale, &obj->localScale[0], err)) return fail(path, "scale: " + err);
         }
         if (jComps && !addComponents(*obj, *jComps, ctx, path, error)) return false;
@@ -196,12 +223,14 @@ public:
 
     bool addComponents(GameObject& obj, const nlohmann::json& comps, FileContext& ctx, const std::string& path,
                        std::string& error) {
+        const nlohmann::json* failAt = &comps;
         auto fail = [&](const std::string& what) {
-            error = ctx.file + ": " + path + ": " + what;
+            error = ctx.at(failAt) + ": " + path + ": " + what;
             return false;
         };
         if (!comps.is_array()) return fail("\"components\" must be a list");
         for (const auto& c : comps) {
+            failAt = &c;
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 return fail("each component needs a \"type\"");
             const std::string type = c["type"].get<std::string>();
@@ -221,7 +250,7 @@ public:
     // and children, so that parts of one scene can be kept in files of their own.
     bool buildLayer(const std::string& file, const nlohmann::json& root, FileContext& base, std::vector<ObjectId>& built,
                     std::string& error) {
-        contexts_.push_back(std::make_unique<FileContext>(engine_, file));
+        contexts_.push_back(std::make_unique<FileContext>(engine_, file, &root));
         FileContext& ctx = *contexts_.back();
         ctx.roots = base.roots;
         if (!root.is_object()) {
@@ -298,8 +327,10 @@ public:
 
     bool buildTemplate(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, int depth, ObjectId& outId,
                        std::string& error) {
-        contexts_.push_back(std::make_unique<FileContext>(engine_, prefab.file.empty() ? "template " + prefab.name : prefab.file));
+        contexts_.push_back(std::make_unique<FileContext>(engine_, prefab.file.empty() ? "template " + prefab.name : prefab.file,
+                                                          prefab.file.empty() ? nullptr : &prefab.definition));
         FileContext& ctx = *contexts_.back();
+        ctx.prefix = {"object"};  // a template file is {"prefab": NAME, "object": {...}}
         std::vector<ObjectId> local;
         if (!buildObject(prefab.definition, ctx, parent, local, "", depth, outId, error)) {
             built.insert(built.end(), local.begin(), local.end());
@@ -320,12 +351,13 @@ public:
                 if (it.key() == "type" || it.key() == "enabled") continue;
                 const FieldInfo* f = info.field(it.key());
                 if (!f) {
-                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + " has no field \"" + it.key() + "\"";
+                    error = p.ctx->at(&it.value()) + ": " + p.objectPath + ": " + info.name + " has no field \"" +
+                            it.key() + "\"";
                     return false;
                 }
                 std::string err;
                 if (!f->fromJson(self, it.value(), *p.ctx, err)) {
-                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + "." + it.key() + ": " + err;
+                    error = p.ctx->at(&it.value()) + ": " + p.objectPath + ": " + info.name + "." + it.key() + ": " + err;
                     return false;
                 }
             }
@@ -334,7 +366,7 @@ public:
                 bool empty = !def.contains(f.name) || def[f.name].is_null() ||
                              (def[f.name].is_string() && def[f.name].get<std::string>().empty());
                 if (empty) {
-                    error = p.ctx->file + ": " + p.objectPath + ": " + info.name + "." + f.name +
+                    error = p.ctx->at(&def) + ": " + p.objectPath + ": " + info.name + "." + f.name +
                             " is a binding that must be filled";
                     return false;
                 }
@@ -347,19 +379,83 @@ private:
     Engine& engine_;
     std::vector<PendingComponent> pending_;
     std::vector<std::unique_ptr<FileContext>> contexts_;
+    std::size_t objects_ = 0;
 };
 
 }  // namespace
 
+std::string SceneLoader::where(const std::string& file, const nlohmann::json& root, const nlohmann::json* value,
+                               const std::vector<std::string>& prefix) {
+    std::string text, why;
+    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) return file;
+    const int line = jsonLineOf(text, root, value, prefix);
+    return line > 0 ? file + ":" + std::to_string(line) : file;
+}
+
 std::optional<SceneData> SceneLoader::read(const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be read";
+    std::string text, why;
+    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) {
+        error = file + ": " + why;
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file, error);
+    return parse(text, file, error);
+}
+
+bool SceneLoader::readBuildList(const std::string& file, const std::string& assetsDir, std::vector<BuildEntry>& out,
+                                std::string& error) {
+    namespace fs = std::filesystem;
+    std::string text, why;
+    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) {
+        error = file + ": " + why;
+        return false;
+    }
+    nlohmann::json j;
+    if (!readJson(text, j, why)) {
+        error = file + ": not valid JSON: " + why;
+        return false;
+    }
+    auto at = [&](const nlohmann::json& v) {
+        const int line = jsonLineOf(text, j, &v);
+        return line > 0 ? file + ":" + std::to_string(line) : file;
+    };
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+        error = file + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
+        return false;
+    }
+    out.clear();
+    for (const auto& s : j["scenes"]) {
+        if (!s.is_object()) {
+            error = at(s) + ": each scene is an object with a text \"name\" and \"file\"";
+            return false;
+        }
+        for (auto it = s.begin(); it != s.end(); ++it)
+            if (it.key() != "name" && it.key() != "file" && it.key() != "layers") {
+                error = at(it.value()) + ": unknown key \"" + it.key() + "\" (a scene has \"name\", \"file\", \"layers\")";
+                return false;
+            }
+        for (const char* key : {"name", "file"})
+            if (!s.contains(key) || !s[key].is_string()) {
+                error = at(s.contains(key) ? s[key] : s) + ": each scene needs a text \"" + key + "\"";
+                return false;
+            }
+        BuildEntry entry{s["name"].get<std::string>(), (fs::path(assetsDir) / s["file"].get<std::string>()).string(), {}};
+        if (s.contains("layers")) {
+            const auto& layers = s["layers"];
+            if (!layers.is_array()) {
+                error = at(layers) + ": \"layers\" of " + entry.name + " must be a list of files";
+                return false;
+            }
+            for (const auto& l : layers) {
+                if (!l.is_string()) {
+                    error = at(l) + ": \"layers\" of " + entry.name + " must be a list of files";
+                    return false;
+                }
+                entry.layers.push_back((fs::path(assetsDir) / l.get<std::string>()).string());
+            }
+        }
+        out.push_back(std::move(entry));
+    }
+    return true;
 }
 
 std::optional<SceneData> SceneLoader::parse(const std::string& text, const std::string& file, std::string& error) {
@@ -400,16 +496,13 @@ std::optional<SceneData> SceneLoader::parse(const std::string& text, const std::
 }
 
 bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be read";
+    std::string text, why;
+    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) {
+        error = file + ": " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     nlohmann::json root;
-    std::string why;
-    if (!readJson(ss.str(), root, why)) {
+    if (!readJson(text, root, why)) {
         error = file + ": not valid JSON: " + why;
         return false;
     }
@@ -419,7 +512,7 @@ bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::strin
 
 bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
     Builder b(engine_);
-    FileContext ctx(engine_, data.file);
+    FileContext ctx(engine_, data.file, &data.root);
     if (!b.buildObjects(data.root["objects"], ctx, parent, built, "", 0, error)) return false;
     if (!data.layers.empty()) {
         size_t templates = b.layerContexts().size();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ struct SceneData {
 // detached; the caller commits them only when the whole file was good.
 class SceneLoader {
 public:
+    // What one load may make, far above the game's own content (its largest scene file is 0.3 MB
+    // and about a thousand objects): scene data past these is refused with an error naming the file,
+    // never read until memory runs out.
+    static constexpr std::size_t kMaxFileBytes = 64u << 20;
+    static constexpr std::size_t kMaxObjects = 100000;  // objects one load builds, templates included
+    static constexpr int kMaxTemplateDepth = 16;         // templates within templates
+
     explicit SceneLoader(Engine& engine) : engine_(engine) {}
     std::optional<SceneData> read(const std::string& file, std::string& error);
     std::optional<SceneData> parse(const std::string& text, const std::string& file, std::string& error);
@@ -36,6 +44,18 @@ public:
     // Builds the scene's root objects. On failure `built` holds what must be discarded.
     bool build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error);
     bool buildPrefab(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, std::string& error);
+
+    // The scene list of a game (build.json): names, files and layer files, the files under `assetsDir`.
+    struct BuildEntry {
+        std::string name, file;
+        std::vector<std::string> layers;
+    };
+    static bool readBuildList(const std::string& file, const std::string& assetsDir, std::vector<BuildEntry>& out,
+                              std::string& error);
+    // "FILE:LINE" for a value of a JSON file read from disk, or "FILE" when its line cannot be found.
+    // `prefix` leads from the file's top to `root` (see jsonLineOf).
+    static std::string where(const std::string& file, const nlohmann::json& root, const nlohmann::json* value,
+                             const std::vector<std::string>& prefix = {});
 
 private:
     Engine& engine_;

@@ -1,9 +1,10 @@
 #include "platform/services/pref_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/core/json_reader.h"
+#include "platform/core/regular_file.h"
+#include "platform/services/pref_store_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -23,15 +24,7 @@ using nlohmann::json;
 constexpr const char* kFormatTag = "stopline-prefs";
 constexpr int kFormatVersion = 1;
 
-std::string quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
-std::string errnoText(int err) {
-    return std::strerror(err);
-}
-fs::path withSuffix(const fs::path& p, const std::string& suffix) {
-    return fs::path(p.string() + suffix);
-}
+using prefs_files::quoted;
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): exactly what the JSON
 // writer accepts. Anything else is kept as hex so that any bytes round-trip.
@@ -103,6 +96,8 @@ std::optional<std::string> fromHex(std::string_view hex) {
 
 // A key as it appears in an error message: readable when it can be, hex when it cannot.
 std::string keyForMessage(const std::string& key) {
+    constexpr size_t kShown = 64;  // a key may be megabytes long; a message names it, not quotes it
+    if (key.size() > kShown) return "\"" + printable(key.substr(0, kShown)) + "...\" (" + std::to_string(key.size()) + " bytes)";
     return isUtf8(key) ? json(key).dump() : "0x" + toHex(key);
 }
 
@@ -181,7 +176,7 @@ std::optional<PrefValue> decodeValue(const json& entry, const std::string& key, 
             *error = where + " is marked \"textHex\" but is not a string of hex digit pairs";
             return std::nullopt;
         }
-        *error = where + " has the unknown type " + json(type).dump();
+        *error = where + " has the unknown type " + keyForMessage(type);
         return std::nullopt;
     }
     *error = where + " has no type member";
@@ -205,41 +200,13 @@ struct FileState {
 
 FileState readPrefFile(const fs::path& path) {
     FileState st;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return st;
-        st.kind = FileState::Damaged;
-        st.problem = "cannot be read: " + errnoText(errno);
-        return st;
+    std::string bytes;
+    switch (readRegularFile(path.string(), PrefStore::kMaxFileBytes, bytes, st.problem)) {
+        case ReadFileResult::Missing: st.problem.clear(); return st;
+        case ReadFileResult::Refused: st.kind = FileState::Damaged; return st;
+        case ReadFileResult::Ok: break;
     }
     st.kind = FileState::Damaged;
-    struct stat info {};
-    std::string bytes;
-    if (::fstat(fd, &info) != 0) {
-        st.problem = "cannot be read: " + errnoText(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        st.problem = "is not a regular file";
-    } else if (static_cast<uint64_t>(info.st_size) > PrefStore::kMaxFileBytes) {
-        st.problem = "is too large (" + std::to_string(info.st_size) + " bytes)";
-    } else {
-        char buf[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                st.problem = "cannot be read: " + errnoText(errno);
-                break;
-            }
-            if (n == 0) break;
-            bytes.append(buf, static_cast<size_t>(n));
-            if (bytes.size() > PrefStore::kMaxFileBytes) {
-                st.problem = "is too large";
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (!st.problem.empty()) return st;
     if (auto values = PrefStore::parse(bytes, &st.problem)) {
         st.kind = FileState::Good;
         st.values = std::move(*values);
@@ -247,74 +214,21 @@ FileState readPrefFile(const fs::path& path) {
     return st;
 }
 
-// Moves a damaged file to the first free `<name>.damaged-<n>`, so no earlier one is ever overwritten.
-std::optional<fs::path> setAside(const fs::path& file, std::string* error) {
-    for (int n = 1; n < 100000; ++n) {
-        const fs::path target = withSuffix(file, PrefStore::kDamagedSuffix + std::to_string(n));
-        std::error_code ec;
-        const auto st = fs::symlink_status(target, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            *error = "cannot look at " + quoted(target) + ": " + ec.message();
-            return std::nullopt;
-        }
-        if (st.type() != fs::file_type::not_found) continue;
-        if (::rename(file.c_str(), target.c_str()) != 0) {
-            *error = "cannot move it aside: " + errnoText(errno);
-            return std::nullopt;
-        }
-        return target;
-    }
-    *error = "cannot move it aside: too many damaged copies";
-    return std::nullopt;
+// What a value is, for a message: never the value itself, which may be anything.
+std::string describe(const json& v) {
+    if (v.is_number_integer()) return v.dump();
+    if (v.is_number()) return "the number " + v.dump();
+    if (v.is_string()) return "a text";
+    if (v.is_array()) return "a list";
+    if (v.is_object()) return "an object";
+    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+    return "null";
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Replaces `target` by `bytes` so that a crash leaves either the old file or the new one, complete.
-bool replaceFile(const fs::path& target, std::string_view bytes, std::string* error) {
-    const fs::path tmp = withSuffix(target, PrefStore::kTempSuffix);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = "cannot create " + quoted(tmp) + ": " + errnoText(errno);
-        return false;
-    }
-    bool ok = writeAll(fd, bytes);
-    if (!ok) *error = "cannot write " + quoted(tmp) + ": " + errnoText(errno);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        *error = "cannot flush " + quoted(tmp) + " to disk: " + errnoText(errno);
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        *error = "cannot write " + quoted(tmp) + ": " + errnoText(errno);
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        *error = "cannot rename " + quoted(tmp) + " to " + quoted(target) + ": " + errnoText(errno);
-    }
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
-}
-
-bool syncDirectory(const fs::path& dir, std::string* error) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = "cannot open directory " + quoted(dir) + ": " + errnoText(errno);
-        return false;
-    }
-    // Some file systems cannot sync a directory (EINVAL); their renames are as durable as they get.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok) *error = "cannot flush directory " + quoted(dir) + " to disk: " + errnoText(errno);
-    ::close(fd);
-    return ok;
+const char* kindName(const PrefValue& v) {
+    if (std::holds_alternative<int32_t>(v)) return "an integer";
+    if (std::holds_alternative<float>(v)) return "a float";
+    return "a text";
 }
 
 }  // namespace
@@ -329,14 +243,10 @@ std::optional<PrefMap> PrefStore::parse(std::string_view bytes, std::string* err
         return std::nullopt;
     }
     json doc;
-    try {
-        doc = json::parse(bytes.begin(), bytes.end());
-    } catch (const std::exception& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix: the rest says where and what.
-        std::string what = e.what();
-        if (const auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string::npos)
-            what.erase(0, end + 2);
-        *error = "cannot be parsed: " + what;
+    // The game's own reader: strict, and bounded in nesting, so no file can exhaust the stack.
+    std::string why;
+    if (!readJson(bytes, doc, why)) {
+        *error = "cannot be parsed: " + why;
         return std::nullopt;
     }
     if (!doc.is_object()) {
@@ -350,7 +260,7 @@ std::optional<PrefMap> PrefStore::parse(std::string_view bytes, std::string* err
     }
     const auto version = doc.find("version");
     if (version == doc.end() || !version->is_number_integer() || version->get<int64_t>() != kFormatVersion) {
-        *error = "has version " + (version == doc.end() ? std::string("(none)") : version->dump()) +
+        *error = "has version " + (version == doc.end() ? std::string("(none)") : describe(*version)) +
                  "; this game reads version " + std::to_string(kFormatVersion);
         return std::nullopt;
     }
@@ -415,23 +325,29 @@ std::string PrefStore::serialize(const PrefMap& values) {
 
 PrefStore::PrefStore(std::filesystem::path dir, ErrorSink onError)
     : dir_(std::move(dir)), onError_(std::move(onError)) {
+    if (dir_.empty()) {
+        persistent_ = false;
+        return;
+    }
     load();
 #if !STOPLINE_STORE_PUMP
-    writer_ = std::thread([this] { writerLoop(); });
+    if (persistent_) writer_ = std::thread([this] { writerLoop(); });
 #endif
 }
 
 PrefStore::~PrefStore() {
-    {
-        std::lock_guard lk(mu_);
-        stop_ = true;
+    if (writer_.joinable()) {
+        {
+            std::lock_guard lk(mu_);
+            stop_ = true;
+        }
+        wakeCv_.notify_one();
+        writer_.join();
     }
-    wakeCv_.notify_one();
 #if STOPLINE_STORE_PUMP
-    pump(true);
-#else
-    writer_.join();
+    if (persistent_) pump(true);
 #endif
+    prefs_files::unlockDirectory(lockFd_);
     pollErrors();
 }
 
@@ -448,9 +364,22 @@ void PrefStore::load() {
                "; preferences are kept in memory until it can be written");
         return;
     }
-    // Leftovers of a write that was cut short: the real files are whole, these are not needed.
-    ::unlink(withSuffix(filePath(), kTempSuffix).c_str());
-    ::unlink(withSuffix(backupPath(), kTempSuffix).c_str());
+    bool busy = false;
+    std::string lockError;
+    lockFd_ = prefs_files::lockDirectory(dir_, busy, lockError);
+    if (lockFd_ < 0) {
+        // Two writers on one directory would undo each other's files: the second one only reads.
+        loadReadOnly();
+        persistent_ = false;
+        report((busy ? "the data directory " + quoted(dir_) + " is in use by another copy of the game"
+                     : lockError) +
+               "; this copy plays with the saved preferences but saves no change");
+        return;
+    }
+    // Leftovers of a write that was cut short: the real files are whole, these are not needed. With
+    // the lock held no other copy is writing them.
+    prefs_files::removeLeftoverTemporaries(dir_, kFileName);
+    prefs_files::removeLeftoverTemporaries(dir_, kBackupName);
 
     FileState main = readPrefFile(filePath());
     if (main.kind == FileState::Good) {
@@ -462,7 +391,7 @@ void PrefStore::load() {
 
     auto keepAside = [this](const fs::path& file) {
         std::string why;
-        if (auto target = setAside(file, &why)) return "kept it as " + quoted(*target);
+        if (auto target = prefs_files::setAside(file, kDamagedSuffix, &why)) return "kept it as " + quoted(*target);
         pendingAside_.push_back(file);
         faultReported_ = failed_ = true;
         return why + "; it is left in place and moved before the next write";
@@ -489,28 +418,63 @@ void PrefStore::load() {
     report(message);
 }
 
+void PrefStore::loadReadOnly() {
+    // Nothing is moved or written: the directory belongs to the copy that holds its lock.
+    FileState main = readPrefFile(filePath());
+    if (main.kind == FileState::Good) {
+        values_ = std::move(main.values);
+        return;
+    }
+    FileState backup = readPrefFile(backupPath());
+    if (backup.kind == FileState::Good) values_ = std::move(backup.values);
+}
+
+std::string PrefStore::kindMismatch(const std::string& key, const PrefValue& held, const char* wanted) const {
+    // Once a key: the game may read it every frame.
+    if (std::find(kindReported_.begin(), kindReported_.end(), key) != kindReported_.end()) return {};
+    kindReported_.push_back(key);
+    return "preference " + keyForMessage(key) + " holds " + kindName(held) + ", not " + wanted +
+           "; it reads as the game's default until the game sets it";
+}
+
+void PrefStore::report(const std::string& message) const {
+    if (!message.empty() && onError_) onError_(message);
+}
+
 int32_t PrefStore::getInt(const std::string& key, int32_t def) const {
-    std::lock_guard lk(mu_);
+    std::unique_lock lk(mu_);
     const auto it = values_.find(key);
     if (it == values_.end()) return def;
     const auto* v = std::get_if<int32_t>(&it->second);
-    return v ? *v : def;
+    if (v) return *v;
+    const std::string message = kindMismatch(key, it->second, "an integer");
+    lk.unlock();  // the sink may read the store
+    report(message);
+    return def;
 }
 
 float PrefStore::getFloat(const std::string& key, float def) const {
-    std::lock_guard lk(mu_);
+    std::unique_lock lk(mu_);
     const auto it = values_.find(key);
     if (it == values_.end()) return def;
     const auto* v = std::get_if<float>(&it->second);
-    return v ? *v : def;
+    if (v) return *v;
+    const std::string message = kindMismatch(key, it->second, "a float");
+    lk.unlock();  // the sink may read the store
+    report(message);
+    return def;
 }
 
 std::string PrefStore::getString(const std::string& key, const std::string& def) const {
-    std::lock_guard lk(mu_);
+    std::unique_lock lk(mu_);
     const auto it = values_.find(key);
     if (it == values_.end()) return def;
     const auto* v = std::get_if<std::string>(&it->second);
-    return v ? *v : def;
+    if (v) return *v;
+    const std::string message = kindMismatch(key, it->second, "a text");
+    lk.unlock();  // the sink may read the store
+    report(message);
+    return def;
 }
 
 bool PrefStore::has(const std::string& key) const {
@@ -543,18 +507,35 @@ void PrefStore::setString(const std::string& key, const std::string& v) {
 void PrefStore::set(const std::string& key, PrefValue v) {
     bool wake = false;
     const PrefValue* stored = nullptr;
+    std::string replacedMessage;
     {
         std::lock_guard lk(mu_);
         auto it = values_.find(key);
         bool changed = true;
-        if (it == values_.end())
+        if (it == values_.end()) {
             it = values_.emplace(key, std::move(v)).first;
-        else if (!sameValue(it->second, v))
+        } else if (!sameValue(it->second, v)) {
+            if (it->second.index() != v.index() && persistent_) {
+                // A value of another kind replaces one the game could not read: keep the old values.
+                std::string why;
+                const std::string was = kindName(it->second);
+                if (auto copy = prefs_files::firstFreeName(filePath(), kReplacedSuffix, &why)) {
+                    for (const auto& pending : pendingCopies_)
+                        if (pending.first == *copy) copy = fs::path(copy->string() + "-" + std::to_string(changeSeq_));
+                    pendingCopies_.emplace_back(*copy, values_);
+                    replacedMessage = "preference " + keyForMessage(key) + " held " + was + " and is now set to " +
+                                      kindName(v) + "; the values as they were are kept in " + quoted(*copy);
+                } else {
+                    replacedMessage = "preference " + keyForMessage(key) + " held " + was + " and is now set to " +
+                                      kindName(v) + "; the old value cannot be kept: " + why;
+                }
+            }
             it->second = std::move(v);
-        else
+        } else {
             changed = false;
+        }
         stored = &it->second;
-        if (changed) {
+        if (changed && persistent_) {
             ++changeSeq_;
             // Only the first change of a batch wakes the writer; later ones ride along for free.
             if (!pendingChange_) {
@@ -565,12 +546,14 @@ void PrefStore::set(const std::string& key, PrefValue v) {
         }
     }
     if (wake) wakeCv_.notify_one();
+    if (!replacedMessage.empty() && onError_) onError_(replacedMessage);
     // Only this thread changes the map, so the stored value can be read without the lock.
     if (onChange_) onChange_(key, *stored);
     if (hasQueuedErrors_.load(std::memory_order_relaxed)) pollErrors();
 }
 
 void PrefStore::save() {
+    if (!persistent_) return;
     {
         std::unique_lock lk(mu_);
         const uint64_t ticket = ++saveTicket_;
@@ -585,6 +568,7 @@ void PrefStore::save() {
 }
 
 void PrefStore::flushSoon() {
+    if (!persistent_) return;
     {
         std::lock_guard lk(mu_);
         flushWanted_ = true;
@@ -611,6 +595,21 @@ void PrefStore::setChangeSink(ChangeSink sink) {
     onChange_ = std::move(sink);
 }
 
+std::optional<std::chrono::steady_clock::time_point> PrefStore::writeDueAt() const {
+    std::lock_guard lk(mu_);
+    if (!pendingChange_) return std::nullopt;
+    return dueAt_;
+}
+
+uint64_t PrefStore::writesDone() const {
+    std::lock_guard lk(mu_);
+    return writes_;
+}
+
+void PrefStore::simulateDiskFull(bool full) {
+    diskFull_.store(full);
+}
+
 void PrefStore::writerLoop() {
     std::unique_lock lk(mu_);
     for (;;) {
@@ -630,7 +629,7 @@ void PrefStore::writerLoop() {
 }
 
 PrefStore::Clock::time_point PrefStore::nextWriteAt() const {
-    const bool dirty = changeSeq_ != writtenSeq_ || !pendingAside_.empty();
+    const bool dirty = changeSeq_ != writtenSeq_ || !pendingAside_.empty() || !pendingCopies_.empty();
     auto wake = Clock::time_point::max();
     if (pendingChange_) wake = dueAt_;
     if (dirty && failed_) wake = std::min(wake, retryAt_);
@@ -638,7 +637,7 @@ PrefStore::Clock::time_point PrefStore::nextWriteAt() const {
 }
 
 void PrefStore::writeNow(std::unique_lock<std::mutex>& lk) {
-    const bool dirty = changeSeq_ != writtenSeq_ || !pendingAside_.empty();
+    const bool dirty = changeSeq_ != writtenSeq_ || !pendingAside_.empty() || !pendingCopies_.empty();
     // Everything asked for up to now goes into this write.
     flushWanted_ = false;
     pendingChange_ = false;
@@ -646,22 +645,39 @@ void PrefStore::writeNow(std::unique_lock<std::mutex>& lk) {
     const uint64_t seq = changeSeq_;
     if (dirty) {
         const PrefMap snapshot = values_;
+        auto copies = std::move(pendingCopies_);
+        pendingCopies_.clear();
         lk.unlock();
         std::string problem;
-        const bool ok = writeFiles(snapshot, &problem);
+        bool ok = true;
+        // The copies of replaced values first: the write that replaces them comes after.
+        while (ok && !copies.empty()) {
+            std::string why;
+            std::error_code ec;
+            // Something put at the reserved name meanwhile is never replaced: the next free name serves.
+            if (fs::exists(fs::symlink_status(copies.front().first, ec)))
+                if (auto other = prefs_files::firstFreeName(filePath(), kReplacedSuffix, &why)) copies.front().first = *other;
+            if (prefs_files::writeNewFile(copies.front().first, serialize(copies.front().second), &why)) {
+                copies.erase(copies.begin());
+            } else {
+                ok = false;
+                problem = "cannot keep the replaced values: " + why;
+            }
+        }
+        if (ok) ok = writeFiles(snapshot, &problem);
         if (ok && afterWrite()) afterWrite()();
         lk.lock();
+        if (!copies.empty()) pendingCopies_.insert(pendingCopies_.begin(), copies.begin(), copies.end());
         if (ok) {
             writtenSeq_ = seq;
+            ++writes_;
             failed_ = faultReported_ = false;
         } else {
             failed_ = true;
             retryAt_ = Clock::now() + kRetryDelay;
             if (!faultReported_) {
                 faultReported_ = true;
-                queuedErrors_.push_back(problem +
-                                        "; the preferences are kept in memory and written again "
-                                        "as soon as the disk allows");
+                queuedErrors_.push_back(problem);
                 hasQueuedErrors_.store(true, std::memory_order_release);
             }
         }
@@ -672,6 +688,7 @@ void PrefStore::writeNow(std::unique_lock<std::mutex>& lk) {
 
 void PrefStore::pump(bool force) {
 #if STOPLINE_STORE_PUMP
+    if (!persistent_) return;
     std::unique_lock lk(mu_);
     if (force || flushWanted_ || saveTicket_ != doneTicket_ || Clock::now() >= nextWriteAt()) writeNow(lk);
 #else
@@ -686,10 +703,12 @@ std::function<void()>& PrefStore::afterWrite() {
 
 bool PrefStore::writeFiles(const PrefMap& values, std::string* problem) {
     const std::string prefix = "cannot write the preference file " + quoted(filePath()) + ": ";
+    const std::string kept =
+        "; the preferences are kept in memory and written again as soon as the disk allows";
     while (!pendingAside_.empty()) {
         std::string why;
-        if (!setAside(pendingAside_.back(), &why)) {
-            *problem = prefix + "the damaged file " + quoted(pendingAside_.back()) + " " + why;
+        if (!prefs_files::setAside(pendingAside_.back(), kDamagedSuffix, &why)) {
+            *problem = prefix + "the damaged file " + quoted(pendingAside_.back()) + " " + why + kept;
             return false;
         }
         pendingAside_.pop_back();
@@ -698,28 +717,40 @@ bool PrefStore::writeFiles(const PrefMap& values, std::string* problem) {
     try {
         bytes = serialize(values);
     } catch (const std::exception& e) {  // not expected: every key and text is made writable
-        *problem = prefix + "cannot encode the values: " + e.what();
+        *problem = prefix + "cannot encode the values: " + e.what() + kept;
         return false;
     }
     if (bytes.size() > kMaxFileBytes) {  // a start-up would take it for damage
+        // No disk will ever take this: say what it takes to save again.
         *problem = prefix + "the values take " + std::to_string(bytes.size()) +
-                   " bytes, more than a preference "
-                   "file may hold (" +
-                   std::to_string(kMaxFileBytes) + ")";
+                   " bytes, more than a preference file may hold (" + std::to_string(kMaxFileBytes) +
+                   "); no change is saved from now on until values are removed; the file keeps what it "
+                   "held before";
         return false;
     }
     std::error_code ec;
     fs::create_directories(dir_, ec);  // it may have been removed while the game runs
     if (ec) {
-        *problem = prefix + "cannot create the directory " + quoted(dir_) + ": " + ec.message();
+        *problem = prefix + "cannot create the directory " + quoted(dir_) + ": " + ec.message() + kept;
         return false;
+    }
+    if (lockFd_ < 0) {
+        // The directory could not be made at start-up: it is locked now, before the first write.
+        bool busy = false;
+        std::string why;
+        lockFd_ = prefs_files::lockDirectory(dir_, busy, why);
+        if (lockFd_ < 0) {
+            *problem = prefix + (busy ? "the directory is in use by another copy of the game" : why) + kept;
+            return false;
+        }
     }
     // The main file first: whatever happens next, it holds the newest values, and the backup is
     // whole too (old or new) for the day the main file is found damaged.
     std::string why;
-    if (!replaceFile(filePath(), bytes, &why) || !replaceFile(backupPath(), bytes, &why) ||
-        !syncDirectory(dir_, &why)) {
-        *problem = prefix + why;
+    const int fail = diskFull_.load() ? ENOSPC : 0;
+    if (!prefs_files::replaceFile(filePath(), bytes, fail, &why) ||
+        !prefs_files::replaceFile(backupPath(), bytes, fail, &why) || !prefs_files::syncDirectory(dir_, &why)) {
+        *problem = prefix + why + kept;
         return false;
     }
     return true;

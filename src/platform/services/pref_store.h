@@ -34,6 +34,10 @@ using PrefMap = std::map<std::string, PrefValue, std::less<>>;
 // The engine's persistent preference store: a flat map from case-sensitive keys to int32, float or
 // text values, kept in one file of a data directory.
 //
+// One copy of the game owns a data directory at a time: the store locks it (prefs.lock). A second copy
+// on the same directory reads what is there, says so, and keeps its changes in memory. A store made
+// without a directory keeps everything in memory: no file, no thread, no fsync.
+//
 // All calls come from the game's thread. A set only changes memory and wakes a background writer,
 // which writes every change within a second (sooner on flushSoon()). Every disk write is atomic
 // (temporary file, fsync, rename, directory fsync) and goes to the main file and then to a backup
@@ -49,8 +53,13 @@ class PrefStore {
 
     static constexpr const char* kFileName = "prefs.json";
     static constexpr const char* kBackupName = "prefs.json.bak";
-    static constexpr const char* kTempSuffix = ".tmp";
+    static constexpr const char* kLockName = "prefs.lock";
+    // Temporary files are `<name>.tmp-XXXXXX`: a fresh name each write, created exclusively, so a
+    // link or a file planted in the directory is never followed or reused.
+    static constexpr const char* kTempSuffix = ".tmp-";
     static constexpr const char* kDamagedSuffix = ".damaged-";  // followed by 1, 2, ...
+    // A copy of the values as they were before a set changed the kind of a value (text to number...).
+    static constexpr const char* kReplacedSuffix = ".replaced-";  // followed by 1, 2, ...
     // Sets are gathered for this long into one write, so a burst of changes costs one write.
     static constexpr std::chrono::milliseconds kWriteDelay{250};
     // After a failed write, how long the writer waits before trying again on its own.
@@ -59,13 +68,14 @@ class PrefStore {
     static constexpr std::size_t kMaxFileBytes = 16u << 20;
 
     // Opens (or creates) the store kept in `dir`, creating the directory, and loads what is there.
+    // An empty `dir`: a store in memory only.
     explicit PrefStore(std::filesystem::path dir, ErrorSink onError = {});
     // Writes what is pending, durably, then stops the writer.
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
     PrefStore& operator=(const PrefStore&) = delete;
 
-    // An absent key, or one stored with another type, reads as `def`.
+    // An absent key, or one stored with another type, reads as `def`; the second is an error (once a key).
     int32_t getInt(const std::string& key, int32_t def = 0) const;
     float getFloat(const std::string& key, float def = 0.f) const;
     std::string getString(const std::string& key, const std::string& def = "") const;
@@ -90,6 +100,15 @@ class PrefStore {
     // that must copy them on (the browser's IndexedDB). Empty by default; set once at start-up.
     static std::function<void()>& afterWrite();
 
+    // Whether changes reach a disk: false for a store in memory and for a second copy of the game.
+    bool persistent() const { return persistent_; }
+    // When the writer will write the change waiting now, if one waits. A set is due within kWriteDelay.
+    std::optional<std::chrono::steady_clock::time_point> writeDueAt() const;
+    // How many writes reached the disk whole. save() and the writer's own writes count alike.
+    uint64_t writesDone() const;
+    // Makes every write fail as a full disk does (ENOSPC) until called with false: for fault drills.
+    void simulateDiskFull(bool full);
+
     const std::filesystem::path& directory() const { return dir_; }
     std::filesystem::path filePath() const { return dir_ / kFileName; }
     std::filesystem::path backupPath() const { return dir_ / kBackupName; }
@@ -104,6 +123,9 @@ class PrefStore {
 
     void set(const std::string& key, PrefValue v);
     void load();
+    void loadReadOnly();
+    std::string kindMismatch(const std::string& key, const PrefValue& held, const char* wanted) const;
+    void report(const std::string& message) const;
     void writerLoop();
     Clock::time_point nextWriteAt() const;  // with mu_ held
     void writeNow(std::unique_lock<std::mutex>& lk);
@@ -113,6 +135,10 @@ class PrefStore {
     const std::filesystem::path dir_;
     const ErrorSink onError_;
     ChangeSink onChange_;
+    bool persistent_ = true;
+    int lockFd_ = -1;
+    mutable std::vector<std::string> kindReported_;  // keys whose kind mismatch was reported
+    std::atomic<bool> diskFull_{false};
 
     mutable std::mutex mu_;           // guards everything below that the writer reads
     std::condition_variable wakeCv_;  // wakes the writer
@@ -135,6 +161,9 @@ class PrefStore {
     // Damaged files that could not be moved aside at start-up. Only the writer touches it once it runs:
     // they are moved before the next write so that their bytes are never overwritten.
     std::vector<std::filesystem::path> pendingAside_;
+    // Copies of the values to keep before the next write (see kReplacedSuffix), with their file names.
+    std::vector<std::pair<std::filesystem::path, PrefMap>> pendingCopies_;
+    uint64_t writes_ = 0;
 
     std::thread writer_;
 };
