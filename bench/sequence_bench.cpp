@@ -1,6 +1,9 @@
-// One million timed sequences, each waiting a random time of 0 to 10 s, started and run to completion.
+// One million timed sequences, each waiting a random time of 0 to 10 s, started and run to completion;
+// beside them the least such work can do: the same waits as ids in per-frame buckets, no coroutines.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <random>
 
 #include "platform/scene/engine.h"
@@ -19,31 +22,112 @@ public:
 };
 STOPLINE_COMPONENT(BenchWaiter) {}
 
-static void BM_MillionSequences(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+namespace {
+
+std::vector<double> randomWaits(int n) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> d(0.0, 10.0);
     std::vector<double> waits(static_cast<size_t>(n));
     for (auto& w : waits) w = d(rng);
+    return waits;
+}
+
+using Clock = std::chrono::steady_clock;
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Starts every sequence at time 0 and runs frames until the last has finished; returns the seconds taken.
+double runSequences(const std::vector<double>& waits) {
+    EngineConfig c;
+    c.recordTrace = false;
+    Engine e(c);
+    GameObject& o = e.createObject("waiter");
+    auto& waiter = o.addComponent<BenchWaiter>();
+    const int n = static_cast<int>(waits.size());
+    auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) waiter.startSequence("w", waiter.waitThenCount(waits[static_cast<size_t>(i)]));
+    while (waiter.finished < n) e.runFrame();
+    auto t1 = Clock::now();
+    if (waiter.finished != n) return -1;
+    return seconds(t1 - t0);
+}
+
+// The same waits as ids in one bucket per frame (60 frames a second): each id goes into the bucket of
+// the first frame at or past its time, and each frame touches the state of every id in its bucket.
+double runBuckets(const std::vector<double>& waits) {
+    const double frame = 1.0 / 60.0;
+    const size_t n = waits.size();
+    std::vector<uint32_t> state(n, 0);
+    std::vector<std::vector<uint32_t>> buckets;
+    auto t0 = Clock::now();
+    for (size_t i = 0; i < n; ++i) {
+        size_t f = static_cast<size_t>(std::ceil(waits[i] / frame - 1e-9));
+        if (f == 0) f = 1;  // the first frame after the start
+        if (f >= buckets.size()) buckets.resize(f + 1);
+        buckets[f].push_back(static_cast<uint32_t>(i));
+    }
+    size_t finished = 0;
+    for (size_t f = 1; finished < n; ++f) {
+        if (f >= buckets.size()) break;
+        for (uint32_t id : buckets[f]) ++state[id];
+        finished += buckets[f].size();
+        std::vector<uint32_t>().swap(buckets[f]);
+    }
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(state.data());
+    return finished == n ? seconds(t1 - t0) : -1;
+}
+
+}  // namespace
+
+static void BM_MillionSequences(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto waits = randomWaits(n);
+    double total = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        EngineConfig c;
-        c.recordTrace = false;
-        Engine e(c);
-        GameObject& o = e.createObject("waiter");
-        auto& waiter = o.addComponent<BenchWaiter>();
-        state.ResumeTiming();
-        for (int i = 0; i < n; ++i) waiter.startSequence("w", waiter.waitThenCount(waits[static_cast<size_t>(i)]));
-        while (waiter.finished < n) e.runFrame();
-        state.PauseTiming();
-        if (waiter.finished != n) state.SkipWithError("not every sequence finished");
-        state.ResumeTiming();
+        double s = runSequences(waits);
+        if (s < 0) state.SkipWithError("not every sequence finished");
+        total += s;
+        state.SetIterationTime(s);
     }
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_sequence"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sequence"] = total / static_cast<double>(state.iterations()) / n * 1e9;
 }
-BENCHMARK(BM_MillionSequences)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MillionSequences)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+static void BM_BucketBaseline(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto waits = randomWaits(n);
+    double total = 0;
+    for (auto _ : state) {
+        double s = runBuckets(waits);
+        if (s < 0) state.SkipWithError("not every id came due");
+        total += s;
+        state.SetIterationTime(s);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["ns_per_id"] = total / static_cast<double>(state.iterations()) / n * 1e9;
+}
+BENCHMARK(BM_BucketBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// Both in turn within each iteration, so the ratio compares runs under the same load.
+static void BM_SequencesOverBuckets(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto waits = randomWaits(n);
+    double seq = 0, buckets = 0;
+    for (auto _ : state) {
+        double b = runBuckets(waits);
+        double s = runSequences(waits);
+        if (s < 0 || b < 0) state.SkipWithError("a run did not finish");
+        seq += s;
+        buckets += b;
+        state.SetIterationTime(s);
+    }
+    const double runs = static_cast<double>(state.iterations()) * n;
+    state.counters["ns_per_sequence"] = seq / runs * 1e9;
+    state.counters["ns_per_bucket_id"] = buckets / runs * 1e9;
+    state.counters["ratio"] = seq / buckets;
+}
+BENCHMARK(BM_SequencesOverBuckets)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace stopline
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game's advertising: one persistent component that starts the ad network, hands over from the
 // first scene, and serves every banner, interstitial, rewarded and app-open advertisement after that.
-// The rest of the game calls its public operations through AdsManager::instance (or ads::call) and
+// The rest of the game calls its public operations through ads::call (ad_calls.h) and
 // never reads its fields.
 #include <array>
 #include <memory>

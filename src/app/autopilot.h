@@ -107,6 +107,7 @@ private:
     void readZone(GameObject& o, BoxCollider& box, const Near& nearRoute);
     void pressButtons();
     void slideRobot();
+    void setSlider(Slider& s, float value);
     void driveCar();
     void driveOneTouch();
     void holdPedal(bool down);

@@ -32,9 +32,16 @@ void Autopilot::pressButtons() {
         // Once each time it comes up, after a moment to read it, as a player would.
         if (visible && !p.pressed && now - p.visibleSince >= kReaction) {
             p.pressed = true;
-            p.button->click();
+            if (Input* in = engine_.system<Input>()) in->click(*p.button);
+            else p.button->click();
         }
     }
+}
+
+// The hands go through input, so that a recorded run repeats them.
+void Autopilot::setSlider(Slider& s, float value) {
+    if (Input* in = engine_.system<Input>()) in->setSlider(s, value);
+    else s.setValue(value);
 }
 
 void Autopilot::slideRobot() {
@@ -45,11 +52,11 @@ void Autopilot::slideRobot() {
     if (slideStage_ == 0) {
         if (slideAt_ < 0) slideAt_ = now;
         if (now - slideAt_ < kReaction) return;
-        s->setValue(s->maxValue);  // all the way to the right: the robot checks the car
+        setSlider(*s, s->maxValue);  // all the way to the right: the robot checks the car
         slideStage_ = 1;
         slideAt_ = now;
     } else if (slideStage_ == 1 && now - slideAt_ >= kSliderHold) {
-        s->setValue(s->minValue);  // and back: the tutorial closes and the engine button comes
+        setSlider(*s, s->minValue);  // and back: the tutorial closes and the engine button comes
         slideStage_ = 2;
     }
 }

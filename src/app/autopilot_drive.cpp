@@ -30,6 +30,11 @@ void Autopilot::command(VehicleController& vc, float throttle, float brake, floa
         pressKeys(vc, throttle, brake, steer);
         return;
     }
+    // Through input, so that a recorded run repeats the autopilot's hands.
+    if (Input* in = engine_.system<Input>()) {
+        in->driveController(vc, throttle, brake, steer);
+        return;
+    }
     vc.throttle = throttle;
     vc.brake = brake;
     vc.steer = steer;

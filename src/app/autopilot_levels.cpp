@@ -1,4 +1,6 @@
 #include "app/autopilot_levels.h"
+#include "platform/replay/run_recorder.h"
+#include <iostream>
 #include "platform/core/regular_file.h"
 
 #include <algorithm>
@@ -187,6 +189,7 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
         config.seed = options.seed;
         config.recordTrace = false;
         auto engine = std::make_unique<Engine>(config);
+        if (RunRecorder* r = RunRecorder::of(*engine)) r->keepLines(options.recordRun);
         std::string error;
         const std::string scene = level.group == LevelGroup::OneTouch ? "GamePlay_One_Touch" : "School_car_driving";
         if (!engine->loadAssets(error) || !engine->loadSceneNow(scene, error)) {
@@ -196,6 +199,7 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
         }
         pilot = std::make_unique<Autopilot>(*engine, options.style);
         pilot->useKeyboard(options.keyboard);
+        RunRecorder* recorder = RunRecorder::of(*engine);
         const int coinsBefore = engine->prefs().getInt("coins", 0);
         const double limit = options.timeLimit > 0 ? options.timeLimit : defaultTimeLimit(level.group);
         std::vector<WitnessedEvent> speeding;
@@ -224,6 +228,18 @@ LevelRun playLevel(const LevelChoice& level, const AutoplayOptions& options) {
             result = resultOf(level.group);
         }
         run.gameTime = engine->time();
+        if (recorder && (options.recordRun || !options.runsDir.empty())) {
+            run.run = recorder->snapshot().write();
+            run.runTrace = recorder->lines();
+            if (!options.runsDir.empty()) {
+                std::string name = levelName(level);
+                for (char& ch : name)
+                    if (ch == ':') ch = '-';
+                std::string why;
+                if (!writeFileAtomically(options.runsDir + "/" + name + ".run", run.run, why))
+                    std::cerr << "stopline: " << why << "\n";
+            }
+        }
         run.completed = result == Result::Completed;
         run.strikes = strikesOf(level.group);
         run.coins = engine->prefs().getInt("coins", 0) - coinsBefore;
@@ -292,6 +308,12 @@ int runAutoplayCommand(const std::vector<std::string>& args, const AutoplayOptio
             options.style = DrivingStyle::Reckless;
         } else if (a == "--verbose") {
             options.log = &err;
+        } else if (a == "--runs") {
+            if (i + 1 >= args.size()) {
+                err << "stopline: --runs takes a directory\n";
+                return 2;
+            }
+            options.runsDir = args[++i];
         } else if (a == "--keyboard") {
             options.keyboard = true;
         } else if (a == "--careful") {

@@ -37,6 +37,8 @@ struct AutoplayOptions {
     double timeLimit = 0;  // seconds of game time per level; 0: a limit by the kind of level
     std::ostream* log = nullptr;  // when set, each change of what the autopilot does, with the car's place
     bool keyboard = false;  // drive with the keys only, as a player at a keyboard
+    bool recordRun = false;       // keep the run (LevelRun::run) with its trace lines
+    std::string runsDir;          // when set, each level's run is written there as LEVEL.run
 };
 
 // Seconds of game time a level of this kind may take before it counts as failed.
@@ -51,6 +53,8 @@ struct LevelRun {
     int strikes = 0;
     std::vector<RuleEvent> events;
     double wallSeconds = 0;
+    std::string run;                  // the recorded run file, when asked for
+    std::vector<std::string> runTrace;  // the trace lines of the run, when asked for
     bool penaltyMet() const;
 };
 

@@ -1,6 +1,8 @@
 #include "app/cli.h"
 #include "platform/core/regular_file.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "app/autopilot_levels.h"
 #include "app/soak.h"
+#include "app/replay_command.h"
 #include "app/scenario_runner.h"
 #include "app/game_paths.h"
 
@@ -28,6 +31,8 @@ void usage(std::ostream& out) {
            "      LEVEL: GROUP:INDEX (school 0-9, driving 10-14, parking 0-19, onetouch 0-4) or a GROUP;\n"
            "      --reckless  break the rules instead of keeping them;  --car N;  --limit SECONDS;  --verbose\n"
            "      --keyboard  drive with the arrow keys and space only, as a player at a keyboard\n"
+           "      --runs DIR  write each level's recorded run there (LEVEL.run)\n"
+           "  stopline replay FILE [--trace]   play a recorded run back headless (--window: on screen)\n"
            "  stopline soak [--hours H]        a random player for H hours of game time (default 10)\n"
            "options: --data DIR  --seed N  --fps N  --assets DIR\n"
            "  --data DIR: the preference directory of every command (default: the player's for play in\n"
@@ -93,7 +98,7 @@ int runCommandLine(int argc, char** argv) {
             options.trace = true;
         } else if (command.empty() && a == "soak") {
             command = a;
-        } else if (command.empty() && (a == "run" || a == "autoplay")) {
+        } else if (command.empty() && (a == "run" || a == "autoplay" || a == "replay")) {
             command = a;
         } else if (!a.empty() && a[0] == '-' && command.empty()) {
             // Options of the desktop game (--screenshot ...) are read there.
@@ -108,6 +113,16 @@ int runCommandLine(int argc, char** argv) {
             return 2;
         }
         return runScenarioFiles(args, options, std::cout);
+    }
+    if (command == "replay") {
+        // In the window (--window) the drive plays back on screen; otherwise headless.
+        bool window = std::find(args.begin(), args.end(), "--window") != args.end();
+        if (window) {
+            if (DesktopEntry entry = desktopEntry()) return entry(options, args);
+            std::cerr << "stopline: this build has no desktop window\n";
+            return 2;
+        }
+        return runReplayCommand(args, options, std::cout, std::cerr);
     }
     if (command == "soak") {
         SoakOptions soak;

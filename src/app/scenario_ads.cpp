@@ -166,18 +166,21 @@ St adsShowing(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std
 }
 
 [[maybe_unused]] const bool wired = [] {
-    registerScenarioCommand("ads fill", adsFill);
-    registerScenarioCommand("ads latency", adsLatency);
-    registerScenarioCommand("ads expire", adsExpire);
-    registerScenarioCommand("ads close", adsClose);
-    registerScenarioCommand("ads reset", adsReset);
-    registerScenarioCommand("consent", consentCmd);
-    scenarioCommands()["consent answer"] =
-        scenarioCommandEntry({"consent|refuse", "options [store|personalised|measure...]"}, consentAnswer);
-    scenarioExpressions()["consent form"] = scenarioExpressionEntry({"on|off"}, consentForm);
-    registerScenarioExpression("ads count", adsCount);
-    registerScenarioExpression("ads last", adsLast);
-    registerScenarioExpression("ads showing", adsShowing);
+    const std::string kinds = kScenarioAdKinds;
+    requireScenarioCommand("ads fill", {"on|off [" + kinds + "|all]"}, adsFill);
+    requireScenarioCommand("ads latency", {"SECONDS [" + kinds + "|all]"}, adsLatency);
+    requireScenarioCommand("ads expire", {kinds}, adsExpire);
+    requireScenarioCommand("ads close", {""}, adsClose);
+    requireScenarioCommand("ads reset", {""}, adsReset);
+    requireScenarioCommand("consent", {"ok|error|form-error|denied|refused|ask"}, consentCmd, true);
+    requireScenarioCommand("consent answer", {"consent|refuse", "options [store|personalised|measure...]"},
+                           consentAnswer);
+    requireScenarioExpression("consent form", {"on|off"}, consentForm);
+    requireScenarioExpression(
+        "ads count", {"consent_update|consent_form|initialize|load|show|hide|destroy [" + kinds + "] OP VALUE"},
+        adsCount);
+    requireScenarioExpression("ads last", {kinds + " unit EQ VALUE", kinds + " personalised EQ VALUE"}, adsLast);
+    requireScenarioExpression("ads showing", {kinds}, adsShowing);
     return true;
 }();
 

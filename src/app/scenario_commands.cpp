@@ -429,10 +429,10 @@ bool printCmd(ScenarioContext& ctx, const Cmd& c, std::string& error) {
 
 }  // namespace
 
+// The commands of the interpreter itself. Those of a subsystem (advertising, physics, driving) are
+// defined in that subsystem's own file.
 void installBuiltinCommands(std::map<std::string, ScenarioCommandEntry>& t) {
     using namespace std::placeholders;
-    const std::string kinds = kScenarioAdKinds;
-    auto na = [](const std::string& name) { return scenarioCommandNotAvailable(name); };
 
     // set-up; the before-boot ones are applied when the file's engine is made
     t["assets"] = scenarioCommandEntry({"TEXT"}, nothing, true);
@@ -443,10 +443,6 @@ void installBuiltinCommands(std::map<std::string, ScenarioCommandEntry>& t) {
     t["seed"] = scenarioCommandEntry({"COUNT"}, nothing, true);
     t["random"] = scenarioCommandEntry({"INT..."}, randomCmd);
     t["fps"] = scenarioCommandEntry({"COUNT"}, nothing, true);
-    t["ads fill"] = scenarioCommandEntry({"on|off [" + kinds + "|all]"}, na("ads fill"));
-    t["ads latency"] = scenarioCommandEntry({"SECONDS [" + kinds + "|all]"}, na("ads latency"));
-    t["ads expire"] = scenarioCommandEntry({kinds}, na("ads expire"));
-    t["consent"] = scenarioCommandEntry({"ok|error|form-error|denied|refused|ask"}, na("consent"), true);
 
     // starting
     t["boot"] = scenarioCommandEntry({""}, startScene);
@@ -470,17 +466,9 @@ void installBuiltinCommands(std::map<std::string, ScenarioCommandEntry>& t) {
     t["set"] = scenarioCommandEntry({"ADDRESS VALUE"}, setCmd);
     t["show"] = scenarioCommandEntry({"OBJECT"}, showHide);
     t["hide"] = scenarioCommandEntry({"OBJECT"}, showHide);
-    // Nothing is recorded of the advertising network in this build: there is nothing to forget.
-    t["ads reset"] = scenarioCommandEntry({""}, nothing);
     t["app"] = scenarioCommandEntry({"pause|resume"}, appCmd);
     t["slider"] = scenarioCommandEntry({"OBJECT VALUE"}, sliderCmd);
     t["type"] = scenarioCommandEntry({"OBJECT TEXT"}, typeCmd);
-    t["speed"] = scenarioCommandEntry({"NUMBER"}, na("speed"));
-    t["freeze"] = scenarioCommandEntry({"on|off"}, na("freeze"));
-    t["teleport"] = scenarioCommandEntry({"OBJECT"}, na("teleport"));
-    t["drive"] = scenarioCommandEntry({""}, na("drive"));
-    t["ads close"] = scenarioCommandEntry({""}, na("ads close"));
-    t["pointer"] = scenarioCommandEntry({"down|drag|up NUMBER NUMBER"}, na("pointer"));
 
     // checking
     t["expect"] = scenarioCommandEntry({"EXPR"}, expectCmd);

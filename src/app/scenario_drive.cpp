@@ -29,7 +29,7 @@ bool driveCmd(ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& err
     return true;
 }
 
-[[maybe_unused]] const bool wired = defineScenarioCommand("drive", {"[careful|reckless]"}, driveCmd);
+[[maybe_unused]] const bool wired = (requireScenarioCommand("drive", {"[careful|reckless]"}, driveCmd), true);
 
 }  // namespace
 

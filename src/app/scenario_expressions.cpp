@@ -284,7 +284,6 @@ St sequencesExpr(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, 
 
 void installBuiltinExpressions(std::map<std::string, ScenarioExpressionEntry>& t) {
     using namespace std::placeholders;
-    const std::string kinds = kScenarioAdKinds;
     t["active"] = scenarioExpressionEntry({"OBJECT"}, std::bind(activeLike, _1, _2, _3, _4, 0));
     t["inactive"] = scenarioExpressionEntry({"OBJECT"}, std::bind(activeLike, _1, _2, _3, _4, 1));
     t["visible"] = scenarioExpressionEntry({"OBJECT"}, std::bind(activeLike, _1, _2, _3, _4, 2));
@@ -306,17 +305,6 @@ void installBuiltinExpressions(std::map<std::string, ScenarioExpressionEntry>& t
     t["log count"] = scenarioExpressionEntry({"TEXT OP VALUE"}, logCount);
     t["sequences"] = scenarioExpressionEntry({"COMPONENT NAME OP VALUE"}, sequencesExpr);
 
-    // Read by subsystems that this build does not have yet: they register their handlers.
-    t["drag"] = scenarioExpressionEntry({"OP VALUE"}, scenarioExpressionNotAvailable("drag"));
-    t["maxspeed"] = scenarioExpressionEntry({"OP VALUE"}, scenarioExpressionNotAvailable("maxspeed"));
-    t["speed"] = scenarioExpressionEntry({"OP VALUE"}, scenarioExpressionNotAvailable("speed"));
-    t["collider"] = scenarioExpressionEntry({"OBJECT on|off"}, scenarioExpressionNotAvailable("collider"));
-    t["ads count"] = scenarioExpressionEntry(
-        {"consent_update|consent_form|initialize|load|show|hide|destroy [" + kinds + "] OP VALUE"},
-        scenarioExpressionNotAvailable("ads count"));
-    t["ads last"] = scenarioExpressionEntry({kinds + " unit EQ VALUE", kinds + " personalised EQ VALUE"},
-                                           scenarioExpressionNotAvailable("ads last"));
-    t["ads showing"] = scenarioExpressionEntry({kinds}, scenarioExpressionNotAvailable("ads showing"));
 }
 
 ScenarioStatus evaluateScenarioExpression(ScenarioContext& ctx, const ScenarioExpr& e, ScenarioEvaluation& out,

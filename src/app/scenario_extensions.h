@@ -1,18 +1,18 @@
 #pragma once
 // How subsystems plug into the scenario language. Every command and expression is one entry of a
-// table: its syntax (one or more forms) and its handler. Commands the language names before their
-// subsystem exists (speed, drive, ads fill ...) are in the table already with their syntax and a
-// handler that fails with "... is not available yet in this build"; the subsystem replaces that
-// handler from its own .cpp:
+// table: its syntax (one or more forms) and its handler. The interpreter's own commands are built in;
+// a subsystem (advertising, physics, driving) defines its commands and expressions, with their forms,
+// from its own .cpp when the program starts:
 //
-//   [[maybe_unused]] static const bool wired = registerScenarioCommand(
-//       "speed", [](ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& error) {
+//   [[maybe_unused]] const bool wired = (requireScenarioCommand(
+//       "speed", {"NUMBER"}, [](ScenarioContext& ctx, const ScenarioCommand& cmd, std::string& error) {
 //           GameObject* car = ctx.playerCar(error);
 //           if (!car) return false;
 //           car->getComponent<VehicleController>()->speed = static_cast<float>(cmd.args[0].number);
 //           return true;
-//       });
+//       }), true);
 //
+// A form that does not compile, or a name defined twice, stops the program at start-up naming it.
 // Form syntax, words separated by spaces:
 //   on|off           one of these keywords          NUMBER  INT  COUNT (whole, >= 0)  SECONDS (>= 0)
 //   TEXT             a quoted text                  NAME    a word or a quoted text
@@ -68,6 +68,12 @@ bool registerScenarioExpression(const std::string& name, ScenarioExpressionHandl
 bool defineScenarioExpression(const std::string& name, std::vector<std::string> forms,
                               ScenarioExpressionHandler handler);
 void registerScenarioSetup(ScenarioSetupHook hook);
+// A subsystem's own command or expression: throws std::logic_error (at start-up) when the name is
+// taken or a form does not compile.
+void requireScenarioCommand(const std::string& name, std::vector<std::string> forms, ScenarioCommandHandler handler,
+                            bool beforeBoot = false);
+void requireScenarioExpression(const std::string& name, std::vector<std::string> forms,
+                               ScenarioExpressionHandler handler);
 
 // A handler for what the build does not have yet: fails naming the command or expression.
 ScenarioCommandHandler scenarioCommandNotAvailable(const std::string& name);

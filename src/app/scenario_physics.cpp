@@ -92,17 +92,17 @@ St colliderExpr(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, s
 }
 
 [[maybe_unused]] const bool wired = [] {
-    bool ok = true;
-    ok &= registerScenarioCommand("speed", speedCmd);
-    ok &= registerScenarioCommand("freeze", freezeCmd);
-    ok &= registerScenarioCommand("teleport", teleportCmd);
-    ok &= registerScenarioCommand("pointer", pointerCmd);
-    ok &= registerScenarioExpression("drag", carValue<Rigidbody>([](const Rigidbody& r) { return r.drag; }));
-    ok &= registerScenarioExpression("maxspeed",
-                                     carValue<VehicleController>([](const VehicleController& v) { return v.maxspeed; }));
-    ok &= registerScenarioExpression("speed", carValue<VehicleController>([](const VehicleController& v) { return v.speed; }));
-    ok &= registerScenarioExpression("collider", colliderExpr);
-    return ok;
+    requireScenarioCommand("speed", {"NUMBER"}, speedCmd);
+    requireScenarioCommand("freeze", {"on|off"}, freezeCmd);
+    requireScenarioCommand("teleport", {"OBJECT"}, teleportCmd);
+    requireScenarioCommand("pointer", {"down|drag|up NUMBER NUMBER"}, pointerCmd);
+    requireScenarioExpression("drag", {"OP VALUE"}, carValue<Rigidbody>([](const Rigidbody& r) { return r.drag; }));
+    requireScenarioExpression("maxspeed", {"OP VALUE"},
+                              carValue<VehicleController>([](const VehicleController& v) { return v.maxspeed; }));
+    requireScenarioExpression("speed", {"OP VALUE"},
+                              carValue<VehicleController>([](const VehicleController& v) { return v.speed; }));
+    requireScenarioExpression("collider", {"OBJECT on|off"}, colliderExpr);
+    return true;
 }();
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/scenario_context.h"
 #include "app/scenario_table.h"
+#include "platform/core/temp_dir.h"
 #include "platform/physics/physics_components.h"
 #include "platform/media/render_components.h"
 
@@ -59,25 +60,6 @@ bool readSettings(const ParsedScenario& parsed, const std::string& name, const R
     return true;
 }
 
-// A data directory of its own for each file, removed afterwards.
-class TempDataDir {
-public:
-    TempDataDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-scenario-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path_ = tmpl;
-    }
-    ~TempDataDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDataDir(const TempDataDir&) = delete;
-    TempDataDir& operator=(const TempDataDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Process-wide state that the game keeps outside any scene starts over with each file.
 void resetProcessState() {
     StaticRegistry::instance().resetAll();
@@ -97,8 +79,8 @@ ScenarioResult runScenarioText(const std::string& text, const std::string& name,
     FileSettings settings;
     if (!readSettings(parsed, name, options, settings, result.message)) return result;
 
-    TempDataDir temp;
-    std::string dataDir = options.dataDir.empty() ? temp.path() : options.dataDir;
+    TempDir temp("stopline-scenario");  // a data directory of its own for each file
+    std::string dataDir = options.dataDir.empty() ? temp.path().string() : options.dataDir;
     if (dataDir.empty()) {
         result.message = name + ": cannot make a temporary data directory";
         return result;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <stdexcept>
 
 namespace stopline {
 
@@ -211,6 +212,21 @@ bool defineScenarioExpression(const std::string& name, std::vector<std::string> 
     e.handler = std::move(handler);
     scenarioExpressions()[name] = std::move(e);
     return true;
+}
+
+void requireScenarioCommand(const std::string& name, std::vector<std::string> forms, ScenarioCommandHandler handler,
+                            bool beforeBoot) {
+    if (scenarioCommands().count(name)) throw std::logic_error("the scenario command " + name + " is defined twice");
+    if (!defineScenarioCommand(name, std::move(forms), std::move(handler), beforeBoot))
+        throw std::logic_error("the scenario command " + name + " cannot be defined (see its form above)");
+}
+
+void requireScenarioExpression(const std::string& name, std::vector<std::string> forms,
+                               ScenarioExpressionHandler handler) {
+    if (scenarioExpressions().count(name))
+        throw std::logic_error("the scenario expression " + name + " is defined twice");
+    if (!defineScenarioExpression(name, std::move(forms), std::move(handler)))
+        throw std::logic_error("the scenario expression " + name + " cannot be defined (see its form above)");
 }
 
 void registerScenarioSetup(ScenarioSetupHook hook) {

@@ -20,6 +20,7 @@
 
 #include "app/player_car.h"
 #include "platform/core/random_range.h"
+#include "platform/core/temp_dir.h"
 #include "platform/services/ad_network.h"
 #include "platform/scene/engine.h"
 #include "platform/input/input.h"
@@ -44,26 +45,6 @@ double residentMB() {
     if (!(in >> size >> resident)) return 0;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
-
-// The soak's own data directory, removed afterwards.
-class SoakDataDir {
-public:
-    explicit SoakDataDir(bool wanted) {
-        if (!wanted) return;
-        std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-soak-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path_ = tmpl;
-    }
-    ~SoakDataDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    SoakDataDir(const SoakDataDir&) = delete;
-    SoakDataDir& operator=(const SoakDataDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Counts scene loads, whichever way they happen (the game's buttons, the first scene's hand-over).
 struct SceneCounter : EngineSystem {
@@ -364,8 +345,9 @@ SoakResult runSoak(const SoakOptions& options) {
     auto fail = [&](const std::string& why) {
         if (result.failure.empty()) result.failure = why;
     };
-    SoakDataDir dir(options.dataDir.empty());
-    const std::string dataDir = options.dataDir.empty() ? dir.path() : options.dataDir;
+    std::optional<TempDir> temp;
+    if (options.dataDir.empty()) temp.emplace("stopline-soak");  // the soak's own data directory
+    const std::string dataDir = temp ? temp->path().string() : options.dataDir;
     if (dataDir.empty()) {
         fail("cannot make a temporary data directory");
         return result;

@@ -10,12 +10,11 @@
 #include <SDL.h>
 #include <stb/stb_image_write.h>
 
-#include "app/player_car.h"
+#include "level/panels_functions.h"
 #include "platform/scene/engine.h"
 #include "platform/services/ad_network.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
-#include "platform/scene/type_registry.h"
 #include "platform/ui/ui_components.h"
 
 namespace stopline::desktop {
@@ -43,32 +42,21 @@ private:
 };
 
 [[maybe_unused]] const bool registered = (registerEngineSystem(1000, [](Engine& e) -> std::unique_ptr<EngineSystem> {
-                                              if (!gActive) return std::make_unique<EngineSystem>();
+                                              if (!gActive || e.config().background) return std::make_unique<EngineSystem>();
                                               return std::make_unique<DesktopSystem>(e);
                                           }),
                                           true);
 
-// The in-level pause, by name, so that this backend needs no game header.
+// The in-level pause of the level's active panel set: a typed call, through input so that a recorded
+// run repeats it.
 void callPause(Engine& engine) {
-    const TypeInfo* type = TypeRegistry::instance().find("panels_Functions");
-    const OperationInfo* op = type ? type->operation("pause") : nullptr;
-    if (!op) return;
-    for (Component* c : engine.componentsOfType("panels_Functions"))
-        if (c->isActiveAndEnabled()) {
-            op->call(c, Value());
-            return;
-        }
+    if (Input* in = engine.system<Input>()) in->callRecorded(&panels_Functions::pause, "pause");
 }
 
-VehicleController* playerController(Engine& engine) {
-    if (GameObject* car = findPlayerCar(engine).get())
-        if (auto* vc = car->getComponentInChildren<VehicleController>()) return vc;
-    VehicleController* found = nullptr;
-    engine.forEachObject([&](GameObject& o) {
-        if (found || !o.activeInHierarchy()) return;
-        if (auto* vc = o.getComponent<VehicleController>(); vc && vc->enabled()) found = vc;
-    });
-    return found;
+// A slider dragged by the player: through input, so that a recorded run repeats it.
+void setSliderValue(Engine& engine, Slider& s, float value) {
+    if (Input* in = engine.system<Input>()) in->setSlider(s, value);
+    else s.setValue(value);
 }
 
 template <class T>
@@ -192,7 +180,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
-    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_);
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()});
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));
@@ -231,18 +219,31 @@ void DesktopBackend::afterFrame(Engine& engine) {
         if (keptAwake_) SDL_DisableScreenSaver();
         else SDL_EnableScreenSaver();
     }
+    if (paced_) return;  // drawn once per display frame, between the last two engine frames
     drawFrame(engine);
     drewAny_ = true;
-    if (shotPending_) {
-        shotPending_ = false;
-        PixelImage img = target().read();
-        std::string file = "stopline-" + std::to_string(++shotsTaken_) + ".png";
-        if (stbi_write_png(file.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4))
-            std::printf("stopline: saved %s\n", file.c_str());
-        else
-            std::fprintf(stderr, "stopline: %s could not be written\n", file.c_str());
-        std::fflush(stdout);
-    }
+    takeShotIfAsked();
+}
+
+void DesktopBackend::drawBlended(Engine& engine, double blend, PoseBlend* poses) {
+    if (&engine != engine_) return;
+    if (poses && !poses->empty() && blend < 1.0) poses->apply(engine, blend);
+    drawFrame(engine);
+    if (poses) poses->restore(engine);
+    drewAny_ = true;
+    takeShotIfAsked();
+}
+
+void DesktopBackend::takeShotIfAsked() {
+    if (!shotPending_) return;
+    shotPending_ = false;
+    PixelImage img = target().read();
+    std::string file = "stopline-" + std::to_string(++shotsTaken_) + ".png";
+    if (stbi_write_png(file.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4))
+        std::printf("stopline: saved %s\n", file.c_str());
+    else
+        std::fprintf(stderr, "stopline: %s could not be written\n", file.c_str());
+    std::fflush(stdout);
 }
 
 bool DesktopBackend::writeCapture(const std::string& file, std::string& error) {
@@ -295,10 +296,34 @@ bool DesktopBackend::pumpEvents(Engine& engine) {
     return open;
 }
 
+bool DesktopBackend::pumpEvents(Engine& engine, const FramePacer::Plan& plan, uint32_t fromMs, uint32_t toMs, PacedInput& queue) {
+    updateLetterbox();
+    if (Input* in = engine.system<Input>())
+        in->setScreenSize(std::max(1, static_cast<int>(inputBox_.z)), std::max(1, static_cast<int>(inputBox_.w)));
+    SDL_Event e;
+    bool open = true;
+    const double span = toMs > fromMs ? static_cast<double>(toMs - fromMs) : 0.0;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            open = false;
+            continue;
+        }
+        // Where in this display frame the event was made, on SDL's millisecond clock.
+        double fraction = 1.0;
+        if (span > 0 && e.common.timestamp >= fromMs) fraction = std::min(1.0, (e.common.timestamp - fromMs) / span);
+        queue.push(FramePacer::clockAt(plan, fraction), [this, &engine, e] { handleEvent(engine, e); });
+    }
+    queue.push(plan.clockTo, [this, &engine] { pollGamepad(engine); });
+    return open;
+}
+
 void DesktopBackend::commitField(Engine& engine, bool keep) {
     if (interaction_.focusedField.isNull()) return;
     if (GameObject* o = engine.get(interaction_.focusedField))
-        if (auto* f = o->getComponent<InputField>(); f && keep) f->type(interaction_.editText);
+        if (auto* f = o->getComponent<InputField>(); f && keep) {
+            if (Input* in = engine.system<Input>()) in->typeText(*f, interaction_.editText);
+            else f->type(interaction_.editText);
+        }
     interaction_.focusedField = {};
     interaction_.editText.clear();
     SDL_StopTextInput();
@@ -334,7 +359,7 @@ void DesktopBackend::pressUi(Engine& engine, glm::vec2 ref) {
         draggingSlider_ = slider->objectId();
         ScreenRect r = Input::screenRect(slider->gameObject());
         float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
-        slider->setValue(slider->minValue + (slider->maxValue - slider->minValue) * k);
+        setSliderValue(engine, *slider, slider->minValue + (slider->maxValue - slider->minValue) * k);
     } else if (field && field->interactable && interaction_.focusedField.isNull()) {
         interaction_.focusedField = field->objectId();
         interaction_.editText = field->text();
@@ -354,10 +379,12 @@ void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused_) {
                 focused_ = false;
                 if (in) in->releaseAll();
-                engine.applicationPause(true);
+                if (in) in->applicationPause(true);
+                else engine.applicationPause(true);
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused_) {
                 focused_ = true;
-                engine.applicationPause(false);
+                if (in) in->applicationPause(false);
+                else engine.applicationPause(false);
             }
             break;
         case SDL_FINGERDOWN:
@@ -404,7 +431,7 @@ void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
                         glm::vec2 ref = toReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                         ScreenRect r = Input::screenRect(*o);
                         float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
-                        s->setValue(s->minValue + (s->maxValue - s->minValue) * k);
+                        setSliderValue(engine, *s, s->minValue + (s->maxValue - s->minValue) * k);
                     }
             }
             if (in) in->pointerMove(e.motion.x - inputBox_.x, e.motion.y - inputBox_.y);
@@ -508,13 +535,8 @@ void DesktopBackend::pollGamepad(Engine& engine) {
     if (brake < dead) brake = 0;
     bool active = steer != 0 || gas != 0 || brake != 0;
     if (!active && !padDriving_) return;
-    // The sticks and triggers are analogue, so they go to the car itself; keys and pads go through the
-    // input system.
-    if (VehicleController* vc = playerController(engine)) {
-        vc->steer = steer;
-        vc->throttle = gas;
-        vc->brake = brake;
-    }
+    // The sticks and triggers are analogue: the input system adds them to the keys' drive.
+    if (Input* in = engine.system<Input>()) in->analogDrive(steer, gas, brake);
     padDriving_ = active;
 }
 

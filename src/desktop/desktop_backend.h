@@ -1,11 +1,15 @@
 #pragma once
 // The desktop backend: an SDL window with an OpenGL 3.3 context, the renderers, the sound mixer and the
-// player's input. While one exists, every engine made in the process gets a system that draws and
-// plays at step 6 of its frame (so the scenario runner's engines are drawn too, for screenshots).
+// player's input. While one exists, every engine made in the process (but one computing aside) gets a
+// system that draws and plays at step 6 of its frame (so the scenario runner's engines are drawn too,
+// for screenshots). In play the window runs a fixed step instead (setPaced): the engine's frames come
+// in whole 1/60 s steps, the player's input is queued for the step it was made before, and the picture
+// is drawn once per display frame between the last two steps (drawBlended).
 //
 // The player's controls: the mouse or the fingers of a touch screen (each its own pointer, several at
-// once) on the interface and the on-screen drive controls; arrows or WASD steer and drive, space brakes (through the input system); Esc calls the
-// level's pause (panels_Functions.pause) or leaves a text field; F11 toggles full screen; F12 saves the
+// once) on the interface and the on-screen drive controls; arrows or WASD steer and drive, space brakes
+// (through the input system); Esc calls the level's pause (panels_Functions.pause, through
+// Input::callOperation) or leaves a text field; F11 toggles full screen; F12 saves the
 // next frame as stopline-N.png in the working directory. A game controller: the left stick steers, the
 // triggers drive and brake, the pad's arrows and A act as the keys, Start pauses. Losing the window's
 // focus pauses the application (Engine::applicationPause), regaining it resumes.
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "desktop/audio_mixer.h"
+#include "platform/scene/frame_pacer.h"
+#include "platform/scene/pose_blend.h"
 #include "desktop/desktop_options.h"
 #include "render/gpu.h"
 #include "render/scene_renderer.h"
@@ -45,8 +51,14 @@ public:
     void afterFrame(Engine& engine);
 
     // ---- play in the window
-    // Handles the pending events; false when the player closed the window.
+    // Handles the pending events at once; false when the player closed the window.
     bool pumpEvents(Engine& engine);
+    // The window's fixed step: the pending events, each queued for the engine frame the pacer gives
+    // the moment SDL stamped it with (`fromMs`..`toMs` is this display frame on SDL's clock).
+    bool pumpEvents(Engine& engine, const FramePacer::Plan& plan, uint32_t fromMs, uint32_t toMs, PacedInput& queue);
+    // Frames are drawn by drawBlended() once per display frame, not by each engine frame.
+    void setPaced(bool on) { paced_ = on; }
+    void drawBlended(Engine& engine, double blend, PoseBlend* poses);
     void present();
 
     // ---- screenshots
@@ -69,6 +81,7 @@ public:
 
 private:
     void drawFrame(Engine& engine);
+    void takeShotIfAsked();
     void handleEvent(Engine& engine, const SDL_Event& e);
     void updateLetterbox();
     void pollGamepad(Engine& engine);
@@ -100,6 +113,7 @@ private:
     ObjectId draggingSlider_;
     SDL_GameController* pad_ = nullptr;
     bool padDriving_ = false;
+    bool paced_ = false;
     bool keptAwake_ = false;
     bool phaseTiming_ = false;
     int shotsTaken_ = 0;

@@ -23,6 +23,12 @@
 #include "desktop/game_start.h"
 #include "render/image_check.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/frame_pacer.h"
+#include "platform/scene/pose_blend.h"
+#include "platform/replay/run_recorder.h"
+#include "platform/replay/run_player.h"
+#include "app/replay_command.h"
+#include "level/run_review.h"
 
 extern char** environ;
 
@@ -62,6 +68,8 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
         return 1;
     }
     backend.armCapture(o.script.empty() ? std::max(0.0, o.at) : o.at, !o.script.empty());
+    RunReview::installed = o.review;
+    if (o.review && !run.dataDir.empty()) RunRecorder::keepRunsIn(run.dataDir);
     bool passed = true;
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);
@@ -88,12 +96,27 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     return passed ? 0 : 1;
 }
 
-int playInWindow(DesktopBackend& backend, const RunOptions& run, const DesktopOptions& o) {
-    std::string dataDir = run.dataDir.empty() ? defaultDataDir() : run.dataDir;
+int playInWindow(DesktopBackend& backend, const RunOptions& runOptions, const DesktopOptions& o, const RunFile* replay = nullptr) {
+    RunOptions run = runOptions;
+    if (replay) {
+        run.seed = replay->seed;
+        run.fps = replay->fps;
+    }
+    // A replay never touches the player's progress: its store is the engine's own temporary one.
+    std::string dataDir = replay ? std::string() : run.dataDir.empty() ? defaultDataDir() : run.dataDir;
     Engine engine(engineConfigFor(run, dataDir));
     engine.urlOpener = openWithSystem;
+    if (!replay) RunRecorder::keepRunsIn(dataDir);
+    RunReview::installed = !replay;  // the last runs of each level, for the review from the level list
     std::string error;
-    if (!startGameScene(engine, o, error)) {
+    std::unique_ptr<RunPlayer> player;
+    if (replay) {
+        player = std::make_unique<RunPlayer>(engine, *replay);
+        if (!engine.loadAssets(error) || !player->start(error)) {
+            std::cerr << "stopline: " << printable(error) << "\n";
+            return 1;
+        }
+    } else if (!startGameScene(engine, o, error)) {
         std::cerr << "stopline: " << printable(error) << "\n";
         return 1;
     }
@@ -102,16 +125,47 @@ int playInWindow(DesktopBackend& backend, const RunOptions& run, const DesktopOp
     std::vector<double> frameTimes;
     double firstFrame = -1;
     auto last = Clock::now();
+    // A fixed step whatever the display's rate: whole engine frames, the picture drawn between the
+    // last two, the player's input given to the frame it was made before.
+    FramePacer pacer(engine.frameTicks());
+    PacedInput queue;
+    PoseBlend poses;
+    backend.setPaced(true);
+    uint32_t lastMs = SDL_GetTicks();
+    double endedAt = -1;
     for (;;) {
-        if (!backend.pumpEvents(engine)) {
-            engine.quit();
-            break;
-        }
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        // A stall (a dragged window, a breakpoint) must not throw the game far ahead.
-        engine.runFrame(std::clamp(dt, 0.0, 0.1));
+        FramePacer::Plan plan = pacer.advance(firstFrame < 0 ? 1.0 / run.fps : dt);
+        const uint32_t nowMs = SDL_GetTicks();
+        if (!backend.pumpEvents(engine, plan, lastMs, nowMs, queue)) {
+            engine.quit();
+            break;
+        }
+        lastMs = nowMs;
+        if (player) {
+            // A replay takes no input but the window's close: the run's own events drive it.
+            queue = PacedInput{};
+            if (player->done()) {
+                if (endedAt < 0) endedAt = secondsSince(kProcessStart);
+                if (secondsSince(kProcessStart) - endedAt > 2) break;
+            }
+        }
+        for (int k = 1; k <= plan.frames; ++k) {
+            queue.runDue(pacer.frameEnd(plan, k));
+            // The pose before the newest frame, for a picture drawn between the two.
+            if (k == plan.frames && plan.blend < 1.0) poses.capture(engine);
+            else if (k == plan.frames) poses.clear();
+            if (player) {
+                std::string why;
+                if (!player->done() && !player->step(why) && !why.empty()) std::cerr << "stopline: " << why << "\n";
+            } else {
+                engine.runFrame();
+            }
+            if (engine.quitRequested()) break;
+        }
+        backend.drawBlended(engine, plan.blend, &poses);
         backend.present();
         if (firstFrame < 0) firstFrame = secondsSince(kProcessStart);
         else frameTimes.push_back(secondsSince(now));
@@ -129,15 +183,42 @@ int playInWindow(DesktopBackend& backend, const RunOptions& run, const DesktopOp
     return 0;
 }
 
-int desktopMain(const RunOptions& run, const std::vector<std::string>& args) {
+int desktopMain(const RunOptions& run, const std::vector<std::string>& allArgs) {
     DesktopOptions o;
     std::string error;
+    // `stopline replay FILE --window`: the run plays back on screen.
+    std::vector<std::string> args;
+    std::string replayFile;
+    const bool replaying = std::find(allArgs.begin(), allArgs.end(), "--window") != allArgs.end();
+    for (const auto& a : allArgs) {
+        if (a == "--window") continue;
+        if (replaying && replayFile.empty() && a.rfind("--", 0) != 0) replayFile = a;
+        else args.push_back(a);
+    }
     if (!parseDesktopOptions(args, o, error)) {
         std::cerr << "stopline: " << printable(error) << "\n";
         return 2;
     }
     if (!o.imageStats.empty()) return imageStats(o.imageStats, std::cout);
     if (o.clipStats) return clipStats(run.assetsDir, std::cout);
+    if (!replayFile.empty()) {
+        RunFile recorded;
+        if (!readRunFile(replayFile, recorded, error)) {
+            std::cerr << "stopline: " << error << "\n";
+            return 1;
+        }
+        int status = 1;
+        {
+            DesktopBackend backend;
+            if (!backend.open(o, true, error)) {
+                std::cerr << "stopline: no display could be opened (" << error << ")\n";
+            } else {
+                status = playInWindow(backend, run, o, &recorded);
+            }
+        }
+        SDL_Quit();
+        return status;
+    }
     if (!o.screenshot.empty()) return takeScreenshot(run, o);
     if (!o.script.empty()) {
         std::cerr << "stopline: --script goes with --screenshot; `stopline run FILE` runs a scenario headless\n";

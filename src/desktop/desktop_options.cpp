@@ -74,6 +74,8 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
             o.stats = o.phases = true;
         } else if (a == "--mute") {
             o.mute = true;
+        } else if (a == "--review") {
+            o.review = true;
         } else if (a == "--clip-stats") {
             o.clipStats = true;
         } else if (a == "--image-stats") {

@@ -9,8 +9,6 @@
 
 namespace stopline {
 
-glm::quat quatFromEulerDegrees(const glm::vec3& deg);
-
 namespace {
 constexpr float kClickSlop = 5;  // pixels: a release this close to the press on either axis is no drag
 }  // namespace

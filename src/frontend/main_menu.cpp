@@ -111,9 +111,9 @@ void MainMenu::start() {
     }
 
     if (ads::managerExists()) {
-        ads::call("showAdmobAdpativeBannerTop");
-        ads::call("hideAdmobTopRightBanner");
-        ads::call("hideAdmobBottomLeftBanner");
+        ads::call(&AdsManager::showAdmobAdpativeBannerTop);
+        ads::call(&AdsManager::hideAdmobTopRightBanner);
+        ads::call(&AdsManager::hideAdmobBottomLeftBanner);
     }
 
     if (!coinLabel || !gragecoins) reportSceneFault("MainMenu: a coin label is not bound");
@@ -437,7 +437,7 @@ void MainMenu::adbtn2() {
     // purchase takes the same price back, whether or not a video plays.
     int price = carPrice(CarNo);
     if (price > 0) changeCoins(price);
-    ads::call("ShowAdmobRewardedVideoAd");
+    ads::call(&AdsManager::ShowAdmobRewardedVideoAd);
     BuyMethod();
 }
 

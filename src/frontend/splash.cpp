@@ -7,7 +7,7 @@
 namespace stopline {
 
 void Splash::start() {
-    if (ads::managerExists()) ads::call("hideAdmobTopLeftBanner");
+    if (ads::managerExists()) ads::call(&AdsManager::hideAdmobTopLeftBanner);
     startSequence("functioncall");
 }
 

@@ -56,8 +56,8 @@ void Gamemanager::start() {
     engine().setTimeScale(1);
     instance = CompRef<Gamemanager>(this);
     if (ads::managerExists()) {
-        ads::call("showAdMobBannerTopRight");
-        ads::call("hideAdmobTopBanner");
+        ads::call(&AdsManager::showAdMobBannerTopRight);
+        ads::call(&AdsManager::hideAdmobTopBanner);
     }
     if (Menu::parking_mode) buildParking();
     if (Menu::School_Car) buildSchoolCar();

@@ -143,6 +143,7 @@ private:
     void buildSchoolCar();
     void applySetupDayLook();
     void lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, WeatherLook look);
+    void showLookOnScreen(WeatherLook look);
     void showNoInternet();
     void showDrivingHud(int level);
 

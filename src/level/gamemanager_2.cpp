@@ -50,8 +50,8 @@ void Gamemanager_2::start() {
     }
     // 7.
     if (ads::managerExists()) {
-        ads::call("showAdMobBannerTopRight");
-        ads::call("hideAdmobTopBanner");
+        ads::call(&AdsManager::showAdMobBannerTopRight);
+        ads::call(&AdsManager::hideAdmobTopBanner);
     }
     // 8.
     if (level != 0) {

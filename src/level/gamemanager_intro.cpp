@@ -349,7 +349,8 @@ Sequence Gamemanager::enginecall() {
     hint(20).hide();
     startenginepnl.hide();
     playerbtn.show();  // the first time the driving controls appear
-    startSequence("musiccall");
+    // Driving mode has its own track, playing since the level was built: one track at a time.
+    if (MainMenuState::LevelNo2 < 10 || MainMenuState::LevelNo2 > 14) startSequence("musiccall");
 }
 
 void Gamemanager::Seatbelt() {

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "level/gamemanager.h"
+#include "level/panels_functions.h"
 #include "level/weather_look.h"
+#include "platform/ui/ui_components.h"
 #include "platform/scene/engine.h"
 #include "state/progress.h"
 #include "state/selection_record.h"
@@ -11,11 +13,30 @@
 
 namespace stopline {
 
-void Gamemanager::sunny() { applyWeatherLook(*this, WeatherLook::Day, "Gamemanager"); }
+void Gamemanager::sunny() {
+    applyWeatherLook(*this, WeatherLook::Day, "Gamemanager");
+    showLookOnScreen(WeatherLook::Day);
+}
 
 void Gamemanager::lockedWeather(const keys::AdUnlock& gate, const ObjectRef& badge, WeatherLook look) {
     if (openWeatherLook(*this, gate, badge, look, playerCar(), "Gamemanager") == WeatherGate::NoInternet)
-        showNoInternet();  // nothing else changes
+        showNoInternet();  // nothing else changes, on screen either
+    else
+        showLookOnScreen(look);
+}
+
+// The weather label and the weather tip say the look the level now has (a refused unlock changes
+// neither: it never reaches here).
+void Gamemanager::showLookOnScreen(WeatherLook look) {
+    if (day_s.get() && snow_s.get() && (day_s->activeSelf() || snow_s->activeSelf())) {
+        day_s.setActive(look != WeatherLook::Snow);
+        snow_s.setActive(look == WeatherLook::Snow);
+        if (look != WeatherLook::Snow)
+            if (Text* label = day_s->getComponentInChildren<Text>())
+                label->setText(look == WeatherLook::Night ? "Night" : "Day");
+    }
+    if (auto* panels = engine().findComponent<panels_Functions>(); panels && panels->weatherViews.size() == 3)
+        panels->showWeather(look == WeatherLook::Day ? 0 : look == WeatherLook::Snow ? 1 : 2);
 }
 
 void Gamemanager::unlockSnow() { lockedWeather(keys::AdShownSnow, watchAddsnow, WeatherLook::Snow); }

@@ -93,8 +93,8 @@ void panels_Functions::Resume() {
     pausepanel.hide();
     playerbtn.show();
     if (ads::managerExists()) {
-        ads::call("showAdMobBannerTopRight");
-        ads::call("hideAdmobTopBanner");
+        ads::call(&AdsManager::showAdMobBannerTopRight);
+        ads::call(&AdsManager::hideAdmobTopBanner);
     }
     setCarDrag(playercars[Menu::CarNo], kDrivingDrag, "panels_Functions");
     if (auto* vc = playercars[Menu::CarNo].getComponent<VehicleController>()) {
@@ -123,6 +123,12 @@ void panels_Functions::Restart_school_Driving() {
 Sequence panels_Functions::Restart_school_Driving_call() {
     co_await wait(2);
     engine().loadScene(kSchoolScene);
+}
+
+// The pause panel serves every mode of the scene: its RESTART shows the overlay of the level's mode.
+void panels_Functions::Restart() {
+    if (Menu::parking_mode) Restart_parking();
+    else Restart_school_Driving();
 }
 
 void panels_Functions::Restart_parking() {
@@ -222,6 +228,11 @@ void panels_Functions::switchControl(int control) {
     VehicleController::controlType =
         control == 0 ? VehicleController::ControlType::SteeringWheel : VehicleController::ControlType::ArrowButtons;
     Prefs::setInt(keys::Control, control);
+    // The switch's face names the other mode, so the player can switch back within the level.
+    if (Gamemanager* gm = Gamemanager::instance.get(); gm && gm->Streeingon_btn && gm->Arrowon_btn) {
+        gm->Streeingon_btn.setActive(control == 1);
+        gm->Arrowon_btn.setActive(control == 0);
+    }
     loadingrewrd.show();
     setCarDrag(playercars[Menu::CarNo], 5, "panels_Functions");
     startSequence("adcall");
@@ -272,6 +283,7 @@ STOPLINE_COMPONENT(panels_Functions) {
         .op("Resume", &panels_Functions::Resume)
         .op("Restart_school_Driving", &panels_Functions::Restart_school_Driving)
         .op("Restart_parking", &panels_Functions::Restart_parking)
+        .op("Restart", &panels_Functions::Restart)
         .op("Restart_One_Touch", &panels_Functions::Restart_One_Touch)
         .op("Home", &panels_Functions::Home)
         .op("Next_School_driving", &panels_Functions::Next_School_driving)

@@ -34,6 +34,7 @@ public:
     void pause();
     void Resume();
     void Restart_school_Driving();
+    void Restart();  // by the level's mode (the pause panel's RESTART)
     void Restart_parking();
     void Restart_One_Touch();
     void Home();

@@ -578,6 +578,28 @@ PixelImage spriteCircle(const nlohmann::json& r) {
     return std::move(p.img);
 }
 
+// A circle's outline only (a highlight around a round button).
+PixelImage spriteRing(const nlohmann::json& r) {
+    int n = recipeSize(r, 128);
+    float width = std::clamp(recipeNumber(r, "width", 8), 1.0f, n * 0.25f) / n;
+    glm::vec4 c = recipeColor(r, "color", glm::vec4(1, 0.84f, 0.2f, 1));
+    Painter p(n);
+    p.fill(c, [=](V q) { return std::abs(sdCircle(q, V(0.5f), 0.5f - width / 2 - 0.5f / n)) - width / 2; });
+    return std::move(p.img);
+}
+
+// A dial's pointer from the picture's centre straight up, with its hub: turning the picture about its
+// centre turns the pointer.
+PixelImage spriteNeedle(const nlohmann::json& r) {
+    int n = recipeSize(r, 128);
+    glm::vec4 c = recipeColor(r, "color", glm::vec4(0.95f, 0.25f, 0.15f, 1));
+    glm::vec4 hub = recipeColor(r, "hub", glm::vec4(0.85f, 0.85f, 0.88f, 1));
+    Painter p(n);
+    p.fill(c, [](V q) { return sdSegment(q, V(0.5f, 0.5f), V(0.5f, 0.1f), 0.022f); });
+    p.fill(hub, [](V q) { return sdCircle(q, V(0.5f), 0.07f); });
+    return std::move(p.img);
+}
+
 PixelImage spriteGradient(const nlohmann::json& r) {
     int n = recipeSize(r, 128);
     glm::vec4 top = recipeColor(r, "top", glm::vec4(1)), bottom = recipeColor(r, "bottom", glm::vec4(0.6f, 0.6f, 0.6f, 1));
@@ -719,10 +741,35 @@ PixelImage makeTexture(const nlohmann::json& r) {
     return PixelImage(4, 4, glm::vec4(1));
 }
 
+// A paint shop swatch: the paint texture of its recipe's "paint" on a disc, with a thin rim.
+PixelImage spriteSwatch(const nlohmann::json& r) {
+    int n = recipeSize(r, 128);
+    nlohmann::json paintRecipe = r.contains("paint") && r["paint"].is_object() ? r["paint"] : nlohmann::json::object();
+    paintRecipe["size"] = n;
+    PixelImage paint = carPaint(paintRecipe);
+    glm::vec4 rim = recipeColor(r, "borderColor", glm::vec4(1, 1, 1, 0.85f));
+    Painter p(n);
+    p.fill(rim, [=](V q) { return sdCircle(q, V(0.5f), 0.5f - 0.5f / n); });
+    PixelImage out = std::move(p.img);
+    const float inner = 0.5f - 5.0f / n;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float d = glm::length(V((x + 0.5f) / n, (y + 0.5f) / n) - V(0.5f)) - inner;
+            float k = std::clamp(0.5f - d * n, 0.0f, 1.0f);
+            if (k <= 0) continue;
+            glm::vec4 c = paint.get(x, y), o = out.get(x, y);
+            out.set(x, y, glm::vec4(glm::mix(glm::vec3(o), glm::vec3(c), k), std::max(o.w, k)));
+        }
+    return out;
+}
+
 PixelImage makeSprite(const nlohmann::json& r) {
     std::string kind = recipeText(r, "kind", "");
+    if (kind == "swatch") return spriteSwatch(r);
     if (kind == "rounded") return spriteRounded(r);
     if (kind == "circle") return spriteCircle(r);
+    if (kind == "needle") return spriteNeedle(r);
+    if (kind == "ring") return spriteRing(r);
     if (kind == "gradient") return spriteGradient(r);
     if (kind == "icon") return spriteIcon(r);
     if (kind == "avatar") return spriteAvatar(r);

@@ -28,6 +28,9 @@
 // Sprites (user-interface pictures), drawn with anti-aliased shapes:
 //   rounded   color, radius, border, borderColor     a panel or button face; keeps its corners when stretched
 //   circle    color, border, borderColor             a disc
+//   ring      color, width                           a circle's outline
+//   needle    color, hub                             a dial's pointer from the centre straight up
+//   swatch    paint (a "paint" texture recipe), borderColor   that paint on a disc with a rim
 //   gradient  top, bottom, radius                    a vertical gradient (optionally rounded)
 //   icon      symbol, color, background              a symbol on an optional disc; symbols: play, pause, home,
 //             restart, next, previous, close, check, lock, unlock, star, coin, music, sound, mute, settings, car,

@@ -12,6 +12,7 @@
 #include "render/image_recipes.h"
 #include "platform/scene/engine.h"
 #include "platform/media/render_components.h"
+#include "platform/media/drawn_camera.h"
 
 namespace stopline::desktop {
 
@@ -405,8 +406,8 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     FrameStats stats;
 
     // ---- gather what the frame shows
-    const Camera* cam = nullptr;
-    const GameObject* camObj = nullptr;
+    const DrawnCamera drawn = drawnCamera(engine);
+    const GameObject* camObj = drawn.object;  // nullptr while the view is held
     const Light* sun = nullptr;
     const GameObject* sunObj = nullptr;
     std::vector<PointLightData> lights;
@@ -421,9 +422,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
             if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) renderables.push_back({mr, &o});
-            else if (auto* cm = dynamic_cast<const Camera*>(c.get())) {
-                if (!cam || cm->depth > cam->depth) cam = cm, camObj = &o;
-            } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
+            else if (auto* l = dynamic_cast<const Light*>(c.get())) {
                 if (l->kind == "directional") {
                     if (!sun) sun = l, sunObj = &o;
                 } else {
@@ -443,20 +442,20 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glm::vec4 clear = cam ? cam->background : glm::vec4(0.05f, 0.05f, 0.06f, 1);
+    glm::vec4 clear = drawn.background;
     glClearColor(clear.x, clear.y, clear.z, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!cam) return stats;
+    if (!drawn) return stats;
     stats.hasCamera = true;
 
     // ---- camera: the world is left-handed (z forward), GL looks down -z: flip z after the inverse.
-    glm::vec3 camPos = camObj->position();
-    glm::quat camRot = camObj->rotation();
+    glm::vec3 camPos = drawn.position;
+    glm::quat camRot = drawn.rotation;
     glm::mat4 camWorld = glm::translate(glm::mat4(1), camPos) * glm::mat4_cast(camRot);
     glm::mat4 view = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::inverse(camWorld);
     float aspect = static_cast<float>(width) / std::max(1, height);
-    float nearClip = std::max(cam->nearClip, 0.01f), farClip = std::max(cam->farClip, nearClip + 1);
-    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 5.0f, 170.0f)), aspect, nearClip, farClip);
+    float nearClip = std::max(drawn.nearClip, 0.01f), farClip = std::max(drawn.farClip, nearClip + 1);
+    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(drawn.fieldOfView, 5.0f, 170.0f)), aspect, nearClip, farClip);
     glm::mat4 viewProj = proj * view;
     glm::vec3 camFwd = camRot * glm::vec3(0, 0, 1);
 
@@ -653,7 +652,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthMask(GL_FALSE);
         R.points.use();
         glUniformMatrix4fv(R.points.uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniform1f(R.points.uniform("uPixelsPerMetre"), height / (2.0f * std::tan(glm::radians(cam->fieldOfView) / 2)));
+        glUniform1f(R.points.uniform("uPixelsPerMetre"), height / (2.0f * std::tan(glm::radians(drawn.fieldOfView) / 2)));
         glBindVertexArray(R.pointVao);
         glBindBuffer(GL_ARRAY_BUFFER, R.pointVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(R.particles.size() * sizeof(ParticleVertex)), R.particles.data(),
@@ -666,7 +665,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     }
 
     // ---- the camera's vignette, while the process-wide switch is on
-    const PostEffect* post = camObj->getComponent<PostEffect>();
+    const PostEffect* post = camObj ? camObj->getComponent<PostEffect>() : nullptr;
     if (post && post->enabled() && PostEffect::vignetteOn) {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);

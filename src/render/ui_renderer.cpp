@@ -15,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
 #include "platform/ui/ui_components.h"
+#include "platform/ui/ui_layout.h"
 
 namespace stopline::desktop {
 
@@ -49,7 +50,6 @@ struct UiVertex {
 };
 
 constexpr float kW = Input::kReferenceWidth, kH = Input::kReferenceHeight;
-constexpr float kAdUnit = kH / 360.0f;  // reference pixels per unit of the ad network's screen
 
 }  // namespace
 
@@ -168,21 +168,15 @@ struct UiRenderer::Impl {
         for (const GlyphQuad& q : font.layout(s, size, a, b, align, wrap)) quad(q.min, q.max, q.uvMin, q.uvMax, c);
     }
 
-    void drawObject(GameObject& o, const UiInteraction& ui);
-    void drawTree(Engine& engine, GameObject& o, const UiInteraction& ui) {
-        if (!o.activeInHierarchy()) return;
-        drawObject(o, ui);
-        for (ObjectId c : o.children())
-            if (GameObject* child = engine.get(c)) drawTree(engine, *child, ui);
-    }
-    void drawBanners(Engine& engine);
+    void drawObject(GameObject& o, const UiElement& e, const UiInteraction& ui);
+    void drawBanners(Engine& engine, const UiLayout& layout);
     void drawOverlays(Engine& engine, const AdOverlays& overlays);
     void drawConsentForm(const ConsentFormView& form);
 };
 
-void UiRenderer::Impl::drawObject(GameObject& o, const UiInteraction& ui) {
-    ScreenRect r = Input::screenRect(o);
-    glm::vec2 a = r.min, b = r.max;
+void UiRenderer::Impl::drawObject(GameObject& o, const UiElement& e, const UiInteraction& ui) {
+    glm::vec2 a = e.rect.min, b = e.rect.max;
+    const float k = e.scale;  // design pixels to screen reference pixels
     const Button* button = o.getComponent<Button>();
     const Slider* slider = o.getComponent<Slider>();
     const InputField* field = o.getComponent<InputField>();
@@ -197,10 +191,16 @@ void UiRenderer::Impl::drawObject(GameObject& o, const UiInteraction& ui) {
         const GpuTexture& t = img->sprite() ? textures->sprite(img->sprite()) : textures->white();
         glm::vec4 c = img->color * stateTint;
         const DriveControl* dc = o.getComponent<DriveControl>();
+        // An image turned about the screen's normal (a dial's needle) is drawn turned.
+        const glm::quat& q = o.localRotation;
+        float turn = std::abs(q.z) > 1e-5f ? 2.0f * std::atan2(q.z, q.w) : 0.0f;
         if (dc && dc->role == "wheel" && dc->enabled()) {
             // The steering wheel turns with the drag.
             useTexture(t.id);
-            rotatedQuad(a, b, -dc->wheel * 2.1f, c);
+            rotatedQuad(a, b, turn - dc->wheel * 2.1f, c);
+        } else if (turn != 0.0f) {
+            useTexture(t.id);
+            rotatedQuad(a, b, turn, c);
         } else if (img->fillAmount < 1.0f) {
             filledSprite(t, a, b, c, img->fillAmount);
         } else {
@@ -212,7 +212,7 @@ void UiRenderer::Impl::drawObject(GameObject& o, const UiInteraction& ui) {
         float range = slider->maxValue - slider->minValue;
         float k = range != 0 ? std::clamp((slider->value() - slider->minValue) / range, 0.0f, 1.0f) : 0.0f;
         float h = b.y - a.y, cy = (a.y + b.y) / 2;
-        float track = std::max(8.0f, h * 0.3f);
+        float track = std::max(8.0f * k, h * 0.3f);
         glm::vec4 dim = slider->interactable ? glm::vec4(1) : glm::vec4(0.7f, 0.7f, 0.7f, 0.6f);
         sprite(rounded(), {a.x, cy - track / 2}, {b.x, cy + track / 2}, glm::vec4(0.12f, 0.14f, 0.18f, 0.85f) * dim);
         float x = a.x + (b.x - a.x) * k;
@@ -226,11 +226,11 @@ void UiRenderer::Impl::drawObject(GameObject& o, const UiInteraction& ui) {
         bool focused = ui.focusedField == o.id();
         if (!o.getComponent<Image>()) {
             sprite(rounded(), a, b, focused ? glm::vec4(0.25f, 0.6f, 1, 1) : glm::vec4(0.55f, 0.58f, 0.62f, 1));
-            sprite(rounded(), a + 3.0f, b - 3.0f, glm::vec4(1, 1, 1, field->interactable ? 1.0f : 0.6f));
+            sprite(rounded(), a + 3.0f * k, b - 3.0f * k, glm::vec4(1, 1, 1, field->interactable ? 1.0f : 0.6f));
         }
         std::string shown = focused ? ui.editText : field->text();
-        float size = std::clamp((b.y - a.y) * 0.5f, 14.0f, 64.0f);
-        glm::vec2 pa = a + glm::vec2(16, 0), pb = b - glm::vec2(16, 0);
+        float size = std::clamp((b.y - a.y) * 0.5f, 14.0f * k, 64.0f * k);
+        glm::vec2 pa = a + glm::vec2(16 * k, 0), pb = b - glm::vec2(16 * k, 0);
         if (shown.empty() && !focused) text(field->placeholder, size, pa, pb, 0, glm::vec4(0.45f, 0.45f, 0.5f, 1), false);
         else text(shown, size, pa, pb, 0, glm::vec4(0.08f, 0.08f, 0.1f, 1), false);
         if (focused && std::fmod(ui.caretTime, 1.0) < 0.55) {
@@ -239,25 +239,13 @@ void UiRenderer::Impl::drawObject(GameObject& o, const UiInteraction& ui) {
         }
     }
     if (const Text* t = o.getComponent<Text>(); t && t->enabled() && !field) {
-        text(t->text(), t->fontSize, a, b, t->alignment, t->color);
+        text(t->text(), t->fontSize * k, a, b, t->alignment, t->color);
     }
 }
 
-void UiRenderer::Impl::drawBanners(Engine& engine) {
-    for (const BannerOnScreen& banner : engine.adNetwork().bannersOnScreen()) {
-        glm::vec2 size(banner.width * kAdUnit, banner.height * kAdUnit);
-        size = glm::min(size, glm::vec2(kW, kH));
-        glm::vec2 at;
-        switch (banner.position) {
-            case AdPosition::Top: at = {(kW - size.x) / 2, kH - size.y}; break;
-            case AdPosition::Bottom: at = {(kW - size.x) / 2, 0}; break;
-            case AdPosition::TopLeft: at = {0, kH - size.y}; break;
-            case AdPosition::TopRight: at = {kW - size.x, kH - size.y}; break;
-            case AdPosition::BottomLeft: at = {0, 0}; break;
-            case AdPosition::BottomRight: at = {kW - size.x, 0}; break;
-            case AdPosition::Center: at = (glm::vec2(kW, kH) - size) / 2.0f; break;
-        }
-        glm::vec2 end = at + size;
+void UiRenderer::Impl::drawBanners(Engine&, const UiLayout& layout) {
+    for (const ScreenRect& r : layout.banners) {
+        glm::vec2 at = r.min, end = r.max, size = r.size();
         solid(at, end, glm::vec4(0.97f, 0.97f, 0.95f, 1));
         solid(at, {end.x, at.y + 3}, glm::vec4(0.7f, 0.7f, 0.7f, 1));
         solid({at.x, end.y - 3}, end, glm::vec4(0.7f, 0.7f, 0.7f, 1));
@@ -408,35 +396,32 @@ bool UiRenderer::init(std::string& error) {
 }
 
 void UiRenderer::draw(Engine& engine, glm::ivec4 viewport, TextureCache& textures, const UiInteraction& ui,
-                      const AdOverlays& overlays) {
+                      const AdOverlays& overlays, glm::ivec2 target) {
     Impl& I = *impl_;
     I.textures = &textures;
     I.hits.clear();
     I.batchTex = 0;
-    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
+    // The whole target in reference pixels: backdrops fill it, the rest keeps to the reference screen.
+    if (target.x <= 0 || target.y <= 0) target = {viewport.x * 2 + viewport.z, viewport.y * 2 + viewport.w};
+    glm::vec2 perPixel(kW / std::max(1, viewport.z), kH / std::max(1, viewport.w));
+    ScreenRect window{glm::vec2(-viewport.x, -viewport.y) * perPixel,
+                      glm::vec2(target.x - viewport.x, target.y - viewport.y) * perPixel};
+    UiLayout layout = UiLayout::of(engine, window);
+    glViewport(0, 0, target.x, target.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     I.program.use();
-    glm::mat4 proj = glm::ortho(0.0f, kW, 0.0f, kH, -1.0f, 1.0f);
+    glm::mat4 proj = glm::ortho(window.min.x, window.max.x, window.min.y, window.max.y, -1.0f, 1.0f);
     glUniformMatrix4fv(I.program.uniform("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
     glUniform1i(I.program.uniform("uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(I.vao);
 
-    // Root canvases, by sort order, then in hierarchy order.
-    std::vector<std::pair<int, GameObject*>> canvases;
-    engine.forEachObject([&](GameObject& o) {
-        const Canvas* cv = o.getComponent<Canvas>();
-        if (!cv || !o.activeInHierarchy()) return;
-        for (GameObject* p = o.parent(); p; p = p->parent())
-            if (p->getComponent<Canvas>()) return;  // drawn with its outer canvas
-        canvases.push_back({cv->sortOrder, &o});
-    });
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& [order, o] : canvases) I.drawTree(engine, *o, ui);
-    I.drawBanners(engine);
+    for (const UiElement& e : layout.elements)
+        if (GameObject* o = engine.get(e.object)) I.drawObject(*o, e, ui);
+    I.drawBanners(engine, layout);
     I.drawOverlays(engine, overlays);
     I.flush();
     glBindVertexArray(0);

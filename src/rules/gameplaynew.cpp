@@ -1,4 +1,5 @@
 #include "rules/gameplaynew.h"
+#include "platform/replay/run_recorder.h"
 
 #include <algorithm>
 
@@ -117,6 +118,7 @@ void Gameplaynew::awardShown() const {
 
 void Gameplaynew::strike(bool withSound) {
     ++failcount;
+    if (RunRecorder* run = RunRecorder::current()) run->note("strike", "strike " + std::to_string(failcount), 0);
     if (withSound) sound(0);
     // Exactly one marker per count: the fourth and later strikes hide nothing more.
     if (failcount == 1) heaalthbar[0].hide();

@@ -1,4 +1,5 @@
 #include "state/progress.h"
+#include "platform/replay/run_recorder.h"
 
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,8 @@ int changeCoins(int amount) {
     if (next > std::numeric_limits<int32_t>::max()) next = std::numeric_limits<int32_t>::max();
     if (next < std::numeric_limits<int32_t>::min()) next = std::numeric_limits<int32_t>::min();
     Prefs::setInt(keys::coins, static_cast<int>(next));
+    if (RunRecorder* run = RunRecorder::current(); run && amount != 0)
+        run->note(amount > 0 ? "reward" : "fine", amount > 0 ? "coins won" : "coins lost", amount);
     return static_cast<int>(next);
 }
 

@@ -2,8 +2,12 @@
 # Screenshots of the desktop game under Xvfb: the desktop test scenes (a street by day, by night and in
 # snow, and a screen of interface parts), and each of the game's scenes that has content so far (splash,
 # menu, a school-driving level, a parking level, a one-touch level, banners and a full-screen ad over the
-# splash screen, the snow offer slid in, a fallen pedestrian, the robot on its slider). Each picture must
-# be 1280 x 720, must not be a blank frame, and must differ from every other picture. The windowed game loop and the
+# splash screen, the snow offer slid in, a fallen pedestrian, the robot on its slider), and the views
+# that show what the game promises on screen: the dashboard at speed in level 3, wheel mode and arrow
+# mode, the finish panels over the finish view, the pause panel and the menu with banners, the paint
+# shop and the menu in a 4:3 window. Each view's scenario asks what is on screen and must pass. Each
+# picture must have its size (1280 x 720 unless the view says otherwise), must not be a blank frame,
+# and must differ from every other picture. The windowed game loop and the
 # fallback without a display are run too, and every sound clip is generated and checked.
 #
 # usage: screenshot_test.sh path/to/stopline
@@ -50,6 +54,19 @@ shots=(
   "robot|$game_assets|scenes/school_car_driving.json|--script $here/anim_robot.scn"
 )
 
+# name | scenario in this folder | more arguments: views whose scenario must pass
+views=(
+  "dashboard_level3|dashboard.scn|"
+  "wheel_mode|wheel_mode.scn|"
+  "arrow_mode|arrow_mode.scn|"
+  "finish|finish.scn|"
+  "finish_complete|finish_complete.scn|"
+  "pause_banners|pause_banners.scn|"
+  "menu_banners|menu_banners.scn|"
+  "paint_shop|paint_shop.scn|"
+  "menu_4_3|menu_4_3.scn|--size 1024x768"
+)
+
 # Every run under one X server; each run's output goes to its own log.
 script="$work/run.sh"
 {
@@ -59,6 +76,17 @@ script="$work/run.sh"
     IFS='|' read -r name assets file args <<<"$s"
     args=${args//Main_Menu/\"Main Menu\"}
     echo "'$bin' --assets '$assets' --screenshot '$work/$name.png' $args >'$work/$name.log' 2>&1; echo \$? >'$work/$name.rc'"
+  done
+  # The views, side by side: each is a scenario of its own.
+  for v in "${views[@]}"; do
+    IFS='|' read -r name scn more <<<"$v"
+    echo "'$bin' --assets '$game_assets' --screenshot '$work/$name.png' --script '$here/$scn' $more >'$work/$name.log' 2>&1 &"
+    echo "pids=\"\${pids:-} \$!\""
+  done
+  echo 'for p in $pids; do wait $p; done'
+  for v in "${views[@]}"; do
+    IFS='|' read -r name scn more <<<"$v"
+    echo "grep -q '^PASS ' '$work/$name.log' && echo 0 >'$work/$name.rc' || echo 1 >'$work/$name.rc'"
   done
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
@@ -71,8 +99,8 @@ fi
 stats() { "$bin" --image-stats "$@"; }
 field() { sed -n "s/.* $1 \([0-9.]*\).*/\1/p"; }
 
-check_picture() {  # name: picture exists, right size, not blank
-  local name=$1 png="$work/$1.png" info colours diff
+check_picture() {  # name [size]: picture exists, right size, not blank
+  local name=$1 size=${2:-1280x720} png="$work/$1.png" info colours diff
   if [ "$(cat "$work/$name.rc" 2>/dev/null)" != 0 ] || [ ! -s "$png" ]; then
     fail "$name: no screenshot: $(tail -3 "$work/$name.log" | tr '\n' ' ')"
     return 1
@@ -80,7 +108,7 @@ check_picture() {  # name: picture exists, right size, not blank
   info=$(stats "$png" "$work/blank.png")
   colours=$(echo "$info" | field colours)
   diff=$(echo "$info" | field differs)
-  if ! echo "$info" | grep -q "size 1280x720"; then fail "$name: wrong size: $info"; return 1; fi
+  if ! echo "$info" | grep -q "size $size"; then fail "$name: wrong size: $info"; return 1; fi
   if [ "${colours:-0}" -lt 200 ]; then fail "$name: looks blank or flat ($colours colours)"; return 1; fi
   if awk "BEGIN{exit !($diff < 0.2)}"; then fail "$name: hardly differs from a blank frame ($diff)"; return 1; fi
   pass "$name: $info"
@@ -111,6 +139,16 @@ for s in "${shots[@]}"; do
     fi
   fi
   check_picture "$name" && taken+=("$name")
+done
+for v in "${views[@]}"; do
+  IFS='|' read -r name scn more <<<"$v"
+  if ! grep -q '^PASS ' "$work/$name.log"; then
+    fail "$name: its scenario did not pass: $(grep -E '^FAIL |stopline:' "$work/$name.log" | head -2 | tr '\n' ' ')"
+    continue
+  fi
+  size=1280x720
+  [[ "$more" =~ --size\ ([0-9]+x[0-9]+) ]] && size=${BASH_REMATCH[1]}
+  check_picture "$name" "$size" && taken+=("$name")
 done
 
 # Every picture differs from every other one.

@@ -269,7 +269,7 @@ TEST(AdsFullScreen, HandlersThatOutliveTheManagerDoNothing) {
     EXPECT_EQ(w.net().count(AdOperation::Load), loadsBefore) << "the close handler did not reload";
 }
 
-// ---------------------------------------------------------------- consent gate, calls by name, fields
+// ---------------------------------------------------------------- consent gate, calls, fields
 
 TEST(AdsConsentGate, WithoutAManagerTheFirstSceneStillHandsOver) {
     TestWorld w({{"Start", R"({"objects": [{"name": "Gate", "components": [{"type": "UmpManager"}]}]})"},
@@ -280,15 +280,19 @@ TEST(AdsConsentGate, WithoutAManagerTheFirstSceneStillHandsOver) {
     EXPECT_EQ(w.engine().adNetwork().count(AdOperation::Initialize), 0);
 }
 
-TEST(AdsCalls, ReachTheInstanceByOperationName) {
+TEST(AdsCalls, ReachTheInstanceWhileOneExists) {
     AdsWorld w(nlohmann::json::object());
     EXPECT_TRUE(ads::managerExists());
-    ads::call("showAdMobBannerTopRight");
+    ads::call(&AdsManager::showAdMobBannerTopRight);
     EXPECT_EQ(w.loads(AdKind::Banner), 1);
     EXPECT_TRUE(w.manager().bannerViewTopRight);
-    ads::call("noSuchOperation");
-    ASSERT_FALSE(w.engine().logLines().empty());
-    EXPECT_NE(w.engine().logLines().back().find("noSuchOperation"), std::string::npos);
+    const size_t logged = w.engine().logLines().size();
+    w.engine().destroy(w.manager().gameObject());
+    w.engine().runFrame();
+    EXPECT_FALSE(ads::managerExists());
+    ads::call(&AdsManager::showAdMobBannerTop);  // nothing to call: no fault, no load
+    EXPECT_EQ(w.loads(AdKind::Banner), 1);
+    EXPECT_EQ(w.engine().logLines().size(), logged);
 }
 
 TEST(AdsFields, HandlesAreNotSceneData) {

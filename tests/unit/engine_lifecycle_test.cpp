@@ -111,6 +111,49 @@ TEST(Lifecycle, StaleHandleIsAHarmlessSceneFault) {
     EXPECT_TRUE(ObjectRef(&fresh).valid());
 }
 
+TEST(Lifecycle, EachEmptyReferenceActsOnAFreshStandIn) {
+    TestWorld w({{"Order", kOrderScene}});
+    w.load("Order");
+    size_t before = w.engine().logLines().size();
+    CompRef<TestLogger> missing;
+    missing->label = "written through a missing logger";
+    missing->updates = 7;
+    CompRef<TestLogger> other;
+    EXPECT_EQ(other->label, "x");
+    EXPECT_EQ(other->updates, 0);
+    ObjectRef gone;
+    gone->tag = "Player";
+    gone->localScale = glm::vec3(3);
+    gone.hide();
+    EXPECT_EQ(gone->tag, "Untagged");
+    EXPECT_EQ(gone->localScale, glm::vec3(1));
+    EXPECT_TRUE(gone->activeSelf());
+    EXPECT_EQ(w.engine().logLines().size(), before + 10) << "every use is a scene fault of its own";
+}
+
+// A second class that claims a data name already taken.
+class SecondLogger : public Component {
+public:
+    STOPLINE_DATA_NAME("TestLogger");
+};
+
+TEST(TypeRegistration, ASecondClassUnderATakenDataNameIsAnErrorAndChangesNothing) {
+    const TypeInfo* first = TypeRegistry::instance().find("TestLogger");
+    ASSERT_NE(first, nullptr);
+    const size_t fields = first->fields.size();
+    try {
+        registerComponentType<SecondLogger>("TestLogger", [](TypeBuilder<SecondLogger>&) {}, false);
+        FAIL() << "a second registration of one name was accepted";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("TestLogger"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(TypeRegistry::instance().find("TestLogger"), first);
+    EXPECT_EQ(first->fields.size(), fields);
+    TestWorld w({{"Order", kOrderScene}});
+    w.load("Order");
+    EXPECT_NE(w.obj("/A").getComponent<TestLogger>(), nullptr) << "the first class still builds the data";
+}
+
 // ---- scene loads ----
 
 const char* kSingletonScene = R"({"objects": [

@@ -217,13 +217,17 @@ TEST_F(Orbit, OnATouchScreenTheFingerMovementTurnsIt) {
 
 TEST_F(Orbit, TheCameraStopsListeningWhenItsSceneGoes) {
     cam->CamStart();
+    ASSERT_EQ(input->listenerCount(), 1u) << "the active camera listens; the hidden one has not woken";
     w.load("Empty");
-    // The old camera is gone; pointer events must not reach it.
+    EXPECT_EQ(input->listenerCount(), 0u) << "the old scene's camera took its listener along";
+    // Pointer events reach nothing of the old camera.
     input->referencePointerDown({100, 100});
+    w.frames(1);
     input->referencePointerMove({400, 400});
+    w.frames(1);
+    EXPECT_FALSE(Cam_RotateAround::isDrag);
     input->referencePointerUp({400, 400});
-    w.frames(2);
-    SUCCEED();
+    w.frames(1);
 }
 
 TEST(OrbitClamp, PitchWrapsOnceThenLimits) {

@@ -201,17 +201,27 @@ TEST_F(UiInput, KeysMakeTheDesktopAxes) {
 }
 
 TEST_F(UiInput, DriveControlsFollowTheControlType) {
-    in->referencePointerDown({650, 50});  // the left arrow
-    EXPECT_EQ(in->driveInput().steer, 0) << "arrows do nothing with the steering wheel";
+    // Steering the control type does not use is neither drawn nor pressed: a touch there falls
+    // through to what lies beneath.
+    auto* arrow = w.obj("/Canvas/Left").getComponent<DriveControl>();
+    auto* wheel = w.obj("/Canvas/Wheel").getComponent<DriveControl>();
+    in->referencePointerDown({650, 50});  // where the left arrow is
+    EXPECT_FALSE(arrow->pressed) << "arrows are not there with the steering wheel";
+    EXPECT_EQ(in->driveInput().steer, 0);
+    in->referencePointerUp({650, 50});
     VehicleController::controlType = VehicleController::ControlType::ArrowButtons;
+    in->referencePointerDown({650, 50});
+    EXPECT_TRUE(arrow->pressed);
     EXPECT_EQ(in->driveInput().steer, -1);
     in->referencePointerUp({650, 50});
     EXPECT_EQ(in->driveInput().steer, 0);
 
-    in->referencePointerDown({1100, 100});  // the wheel, turned by a drag to the right
-    in->referencePointerMove({1175, 100});
-    EXPECT_EQ(in->driveInput().steer, 0) << "the wheel does nothing with arrow buttons";
+    in->referencePointerDown({1100, 100});  // where the wheel is
+    EXPECT_FALSE(wheel->pressed) << "the wheel is not there with arrow buttons";
+    in->referencePointerUp({1100, 100});
     VehicleController::controlType = VehicleController::ControlType::SteeringWheel;
+    in->referencePointerDown({1100, 100});
+    in->referencePointerMove({1175, 100});  // turned by a drag to the right
     EXPECT_FLOAT_EQ(in->driveInput().steer, 0.5f);
     in->referencePointerUp({1175, 100});
     EXPECT_EQ(in->driveInput().steer, 0);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/temp_dir.h"
 #include "platform/services/pref_store.h"
 
 namespace stopline {
@@ -55,16 +56,9 @@ TEST(PrefStoreCrashTest, EverySavedValueSurvivesAKillAtAnyMoment) {
     std::mt19937 rng(kSeed);
     std::uniform_int_distribution<int> delayUs(0, 20000);
 
-    std::string pattern = (fs::temp_directory_path() / "pref_store_crash-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    const fs::path root = pattern;
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{root};
+    const TempDir temp("pref_store_crash");
+    ASSERT_FALSE(temp.path().empty());
+    const fs::path root = temp.path();
     const fs::path dir = root / "data";  // shared by every run: each starts from the last one's wreck
     const fs::path check = root / "check";
     std::set<int32_t> saved;  // "k<i>" = i, as reported by the children

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/player_car.h"
+#include "platform/core/temp_dir.h"
 #include "app/scenario_context.h"
 #include "app/scenario_runner.h"
 #include "app/scenario_table.h"
@@ -190,20 +191,12 @@ TEST(ScenarioRun, EveryFileStartsFromAFreshState) {
 
 class ScenarioFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-scn-test-XXXXXX").string();
-        dir_ = mkdtemp(tmpl.data());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::string write(const std::string& name, const std::string& text) {
-        std::string p = (dir_ / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
+        temp_.write(name, text);
+        return (dir_ / name).string();
     }
-    std::filesystem::path dir_;
+    TempDir temp_{"stopline-scn-test"};
+    const std::filesystem::path& dir_ = temp_.path();
 };
 
 TEST_F(ScenarioFiles, RunPrintsAResultPerFileAndTheTotals) {
@@ -258,7 +251,24 @@ TEST(ScenarioPlayerCar, LevelControllerCarsComeFirstThenThePlayerTag) {
     EXPECT_FALSE(findPlayerCar(engine).valid());
 }
 
+// Puts both global tables back as they were, however the test ends.
+class ScenarioTablesGuard {
+public:
+    ScenarioTablesGuard() : commands_(scenarioCommands()), expressions_(scenarioExpressions()) {}
+    ~ScenarioTablesGuard() {
+        scenarioCommands() = commands_;
+        scenarioExpressions() = expressions_;
+    }
+    ScenarioTablesGuard(const ScenarioTablesGuard&) = delete;
+    ScenarioTablesGuard& operator=(const ScenarioTablesGuard&) = delete;
+
+private:
+    std::map<std::string, ScenarioCommandEntry> commands_;
+    std::map<std::string, ScenarioExpressionEntry> expressions_;
+};
+
 TEST(ScenarioExtensions, HandlersPlugIntoTheTables) {
+    ScenarioTablesGuard restore;
     EXPECT_FALSE(registerScenarioCommand("no such command", [](ScenarioContext&, const ScenarioCommand&, std::string&) {
         return true;
     }));
@@ -266,8 +276,6 @@ TEST(ScenarioExtensions, HandlersPlugIntoTheTables) {
                                                                  std::string&) { return true; }));
 
     // A subsystem wires an expression that was not available.
-    auto& expressions = scenarioExpressions();
-    ScenarioExpressionHandler saved = expressions.at("maxspeed").handler;
     ASSERT_TRUE(registerScenarioExpression(
         "maxspeed", [](ScenarioContext& ctx, const ScenarioExpr&, ExprOutcome& out, std::string& error) {
             GameObject* car = ctx.playerCar(error);
@@ -293,8 +301,6 @@ TEST(ScenarioExtensions, HandlersPlugIntoTheTables) {
     EXPECT_EQ(run("wait 1\nhover 3\n").message, "t.scn:2: hover is not available yet in this build");
     EXPECT_EQ(run("wait 1\nexpect altitude > 3\n").message,
               "t.scn:2: the expression altitude is not available yet in this build");
-    scenarioCommands().erase("hover");
-    scenarioExpressions().erase("altitude");
 
     ScenarioResult r = run(
         "load \"Probe Scene\"\n"
@@ -302,11 +308,26 @@ TEST(ScenarioExtensions, HandlersPlugIntoTheTables) {
         "expect maxspeed < 100\n"
         "nudge car 3 by=0.5\n"
         "nudge Probe\n");
-    expressions.at("maxspeed").handler = saved;
-    scenarioCommands().erase("nudge");
     EXPECT_TRUE(r.passed) << r.message;
     EXPECT_EQ(r.output, (std::vector<std::string>{"t.scn:4: nudged /Car by 1.5", "t.scn:5: nudged /Probe by 1"}));
-    EXPECT_FALSE(run("nudge car\n").passed);  // gone again
+}
+
+TEST(ScenarioExtensions, SubsystemsDefineTheirOwnEntriesOnceAndForAll) {
+    // The physics, advertising and driving files define their entries with real handlers: none fails
+    // as missing from the build.
+    for (const char* name : {"speed", "freeze", "teleport", "pointer", "drive", "ads fill", "ads latency",
+                             "ads expire", "ads close", "ads reset", "consent", "consent answer"}) {
+        ASSERT_TRUE(scenarioCommands().count(name)) << name;
+        EXPECT_FALSE(scenarioCommands().at(name).forms.empty()) << name;
+    }
+    for (const char* name : {"drag", "maxspeed", "speed", "collider", "ads count", "ads last", "ads showing",
+                             "consent form"})
+        EXPECT_TRUE(scenarioExpressions().count(name)) << name;
+    EXPECT_EQ(run("wait 1\nspeed 3\n").message.find("not available"), std::string::npos);
+    auto handler = [](ScenarioContext&, const ScenarioCommand&, std::string&) { return true; };
+    EXPECT_THROW(requireScenarioCommand("speed", {"NUMBER"}, handler), std::logic_error);
+    EXPECT_THROW(requireScenarioCommand("new command", {"[unbalanced"}, handler), std::logic_error);
+    EXPECT_FALSE(scenarioCommands().count("new command"));
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ TEST(SoakTest, RandomPlayKeepsEveryBoundAndEveryCoin) {
         EXPECT_GT(r.pauses, 0u);
         EXPECT_GT(r.adFaults, 0u);
         EXPECT_GT(r.diskFaults, 0u);
-        EXPECT_EQ(r.finalCoins - r.startCoins, r.finalCoins);  // a fresh install starts at 0 coins
+        EXPECT_EQ(r.startCoins, 0) << "a fresh install";
+        EXPECT_GT(r.coinChanges, 0u);
+        EXPECT_GT(r.finalCoins, r.startCoins) << "coins were earned and kept";
         EXPECT_LT(r.maxObjects, o.bounds.maxObjects);
         EXPECT_LT(r.maxSequences, o.bounds.maxSequences);
         EXPECT_LT(r.maxDelayedCalls, o.bounds.maxDelayedCalls);

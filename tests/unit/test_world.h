@@ -10,31 +10,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/temp_dir.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/type_registry.h"
 
 namespace stopline::testing {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "stopline-test-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& rel, const std::string& text) const {
-        auto p = path_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using stopline::TempDir;
 
 // Scenes are given as name -> JSON text; build order is the order of `names`.
 class TestWorld {

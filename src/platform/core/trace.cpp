@@ -36,12 +36,13 @@ std::string quoteText(const std::string& s) {
 }
 
 void Trace::add(double time, const char* kind, const std::string& details) {
-    if (!recording_ && !echo_) return;
+    if (!recording_ && !echo_ && !sink_) return;
     char t[32];
     std::snprintf(t, sizeof t, "%.3f", time);
     std::string line = std::string(t) + " " + kind;
     if (!details.empty()) line += " " + details;
     if (echo_) std::cout << printable(line) << "\n";  // details quote outside text
+    if (sink_) sink_(line);
     if (recording_) lines_.push_back(std::move(line));
 }
 

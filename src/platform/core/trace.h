@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ class Trace {
 public:
     void setRecording(bool on) { recording_ = on; }
     void setEcho(bool on) { echo_ = on; }
+    // Told every line as it is made, whether or not lines are kept (a run recorder hashes them).
+    void setSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     void add(double time, const char* kind, const std::string& details);
     const std::vector<std::string>& lines() const { return lines_; }
     void clear() { lines_.clear(); }
@@ -17,6 +20,7 @@ public:
 private:
     bool recording_ = true;
     bool echo_ = false;
+    std::function<void(const std::string&)> sink_;
     std::vector<std::string> lines_;
 };
 

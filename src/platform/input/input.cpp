@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/physics/physics_components.h"
 #include "platform/ui/ui_components.h"
+#include "platform/scene/type_registry.h"
+#include "platform/core/trace.h"
 
 namespace stopline {
 
@@ -48,9 +51,7 @@ bool pointerTriggerAllows(const GameObject& o) {
 }
 
 // Takes pointer events: the first object from `o` upwards with a handler.
-bool handles(const GameObject& o) {
-    return o.getComponent<PointerTrigger>() || o.getComponent<Button>() || o.getComponent<DriveControl>();
-}
+bool handles(const GameObject& o) { return takesPointerEvents(o); }
 
 GameObject* handlerFrom(GameObject* o) {
     for (GameObject* a = o; a; a = a->parent())
@@ -108,18 +109,30 @@ glm::vec2 Input::referenceToWindow(glm::vec2 r) const {
 
 // ---------------------------------------------------------------- feeding
 
-void Input::pointerDown(float x, float y) { press(0, windowToReference(x, y)); }
-void Input::pointerMove(float x, float y) { move(0, windowToReference(x, y)); }
-void Input::pointerUp(float x, float y) { release(0, windowToReference(x, y)); }
-void Input::pointerDown(int id, float x, float y) { press(id, windowToReference(x, y)); }
-void Input::pointerMove(int id, float x, float y) { move(id, windowToReference(x, y)); }
-void Input::pointerUp(int id, float x, float y) { release(id, windowToReference(x, y)); }
-void Input::referencePointerDown(glm::vec2 p) { press(0, p); }
-void Input::referencePointerMove(glm::vec2 p) { move(0, p); }
-void Input::referencePointerUp(glm::vec2 p) { release(0, p); }
-void Input::referencePointerDown(int id, glm::vec2 p) { press(id, p); }
-void Input::referencePointerMove(int id, glm::vec2 p) { move(id, p); }
-void Input::referencePointerUp(int id, glm::vec2 p) { release(id, p); }
+void Input::pointerDown(float x, float y) { referencePointerDown(windowToReference(x, y)); }
+void Input::pointerMove(float x, float y) { referencePointerMove(windowToReference(x, y)); }
+void Input::pointerUp(float x, float y) { referencePointerUp(windowToReference(x, y)); }
+void Input::pointerDown(int id, float x, float y) { referencePointerDown(id, windowToReference(x, y)); }
+void Input::pointerMove(int id, float x, float y) { referencePointerMove(id, windowToReference(x, y)); }
+void Input::pointerUp(int id, float x, float y) { referencePointerUp(id, windowToReference(x, y)); }
+void Input::referencePointerDown(glm::vec2 p) { referencePointerDown(0, p); }
+void Input::referencePointerMove(glm::vec2 p) { referencePointerMove(0, p); }
+void Input::referencePointerUp(glm::vec2 p) { referencePointerUp(0, p); }
+// Recorded as the input boundary's lines: pointer 0 as "down X Y" (as always), a finger with its id
+// after the word ("down#2 X Y").
+static std::string pointerWord(const char* word, int id) { return id == 0 ? word : std::string(word) + "#" + std::to_string(id); }
+void Input::referencePointerDown(int id, glm::vec2 p) {
+    tell(pointerWord("down", id) + " " + formatFloat(p.x) + " " + formatFloat(p.y));
+    press(id, p);
+}
+void Input::referencePointerMove(int id, glm::vec2 p) {
+    tell(pointerWord("move", id) + " " + formatFloat(p.x) + " " + formatFloat(p.y));
+    move(id, p);
+}
+void Input::referencePointerUp(int id, glm::vec2 p) {
+    tell(pointerWord("up", id) + " " + formatFloat(p.x) + " " + formatFloat(p.y));
+    release(id, p);
+}
 
 Input::Pointer& Input::pointer(int id) {
     for (Pointer& ptr : pointers_)
@@ -146,6 +159,7 @@ int Input::heldCount() const {
 
 void Input::key(const std::string& name, bool down) {
     std::string k = lower(name);
+    tell("key " + quoteText(k) + (down ? " 1" : " 0"));
     if (down) {
         const bool pressedNow = keys_.insert(k).second;
         if (pressedNow && (k == "return" || k == "space")) pressSubmitButton();
@@ -164,7 +178,9 @@ void Input::pressSubmitButton() {
 }
 
 void Input::releaseAll() {
+    tell("release");
     keys_.clear();
+    analog_ = {};
     std::vector<std::pair<int, glm::vec2>> held;
     for (const Pointer& ptr : pointers_)
         if (ptr.held) held.emplace_back(ptr.id, ptr.position);
@@ -289,6 +305,196 @@ void Input::removeListener(int handle) {
     std::erase_if(listeners_, [&](auto& l) { return l.first == handle; });
 }
 
+// ---------------------------------------------------------------- other hands
+
+void Input::analogDrive(float steer, float throttle, float brake) {
+    if (!std::isfinite(steer) || !std::isfinite(throttle) || !std::isfinite(brake)) return;
+    DriveInput next;
+    next.steer = std::clamp(steer, -1.0f, 1.0f);
+    next.throttle = std::clamp(throttle, -1.0f, 1.0f);
+    next.brake = std::clamp(brake, 0.0f, 1.0f);
+    if (next.steer == analog_.steer && next.throttle == analog_.throttle && next.brake == analog_.brake) return;
+    tell("pad " + formatFloat(next.steer) + " " + formatFloat(next.throttle) + " " + formatFloat(next.brake));
+    analog_ = next;
+}
+
+void Input::setSlider(Slider& slider, float value) {
+    if (!std::isfinite(value)) return;
+    tell("slider " + quoteText(slider.gameObject().path()) + " " + formatFloat(value));
+    slider.setValue(value);
+}
+
+void Input::typeText(InputField& field, const std::string& text) {
+    tell("text " + quoteText(field.gameObject().path()) + " " + quoteText(text));
+    field.type(text);
+}
+
+void Input::click(Button& button) {
+    tell("click " + quoteText(button.gameObject().path()));
+    button.click();
+}
+
+void Input::driveController(VehicleController& vc, float throttle, float brake, float steer) {
+    if (vc.throttle == throttle && vc.brake == brake && vc.steer == steer) return;
+    tell("drive " + quoteText(vc.gameObject().path()) + " " + formatFloat(throttle) + " " + formatFloat(brake) + " " +
+         formatFloat(steer));
+    vc.throttle = throttle;
+    vc.brake = brake;
+    vc.steer = steer;
+}
+
+void Input::callOperation(const std::string& typeName, const std::string& operation) {
+    const TypeInfo* type = TypeRegistry::instance().find(typeName);
+    const OperationInfo* op = type ? type->operation(operation) : nullptr;
+    if (!op) return;
+    for (Component* c : engine_.componentsOfType(typeName))
+        if (c->isActiveAndEnabled()) {
+            tell("op " + quoteText(typeName) + " " + quoteText(operation));
+            op->call(c, Value());
+            return;
+        }
+}
+
+void Input::recordOperation(const std::string& typeName, const std::string& operation) {
+    tell("op " + quoteText(typeName) + " " + quoteText(operation));
+}
+
+void Input::applicationPause(bool paused) {
+    tell(paused ? "pause 1" : "pause 0");
+    engine_.applicationPause(paused);
+}
+
+namespace {
+
+// The words of a recorded line: bare words and texts in double quotes (escapes as quoteText writes them).
+bool splitLine(const std::string& line, std::vector<std::string>& out) {
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string w;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) {
+                    char n = line[i++];
+                    if (n == 'n') c = '\n';
+                    else if (n == 't') c = '\t';
+                    else if (n == 'r') c = '\r';
+                    else if (n == 'x' && i + 1 < line.size()) {
+                        std::string hex = line.substr(i, 2);
+                        char* end = nullptr;
+                        long v = std::strtol(hex.c_str(), &end, 16);
+                        if (!end || *end != '\0') return false;
+                        c = static_cast<char>(v);
+                        i += 2;
+                    } else c = n;
+                }
+                w += c;
+            }
+            if (!closed) return false;
+        } else {
+            while (i < line.size() && line[i] != ' ') w += line[i++];
+        }
+        out.push_back(std::move(w));
+    }
+    return true;
+}
+
+bool toFloat(const std::string& s, float& v) {
+    char* end = nullptr;
+    v = std::strtof(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && std::isfinite(v);
+}
+
+}  // namespace
+
+bool Input::apply(const std::string& line, std::string& error) {
+    std::vector<std::string> w;
+    if (!splitLine(line, w) || w.empty()) {
+        error = "unreadable input event";
+        return false;
+    }
+    const std::string& kind = w[0];
+    auto floats = [&](size_t from, size_t n, float* out) {
+        if (w.size() != from + n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!toFloat(w[from + i], out[i])) return false;
+        return true;
+    };
+    auto object = [&](const std::string& path) -> GameObject* {
+        GameObject* o = engine_.findByPath(path);
+        if (!o) error = "no object " + path;
+        return o;
+    };
+    float f[3];
+    if ((kind == "down" || kind == "move" || kind == "up") && floats(1, 2, f)) {
+        glm::vec2 p(f[0], f[1]);
+        if (kind == "down") referencePointerDown(p);
+        else if (kind == "move") referencePointerMove(p);
+        else referencePointerUp(p);
+        return true;
+    }
+    if (kind == "key" && w.size() == 3 && (w[2] == "1" || w[2] == "0")) {
+        key(w[1], w[2] == "1");
+        return true;
+    }
+    if (kind == "release" && w.size() == 1) {
+        releaseAll();
+        return true;
+    }
+    if (kind == "pause" && w.size() == 2) {
+        applicationPause(w[1] == "1");
+        return true;
+    }
+    if (kind == "pad" && floats(1, 3, f)) {
+        analogDrive(f[0], f[1], f[2]);
+        return true;
+    }
+    if (kind == "op" && w.size() == 3) {
+        callOperation(w[1], w[2]);
+        return true;
+    }
+    if (kind == "slider" && w.size() == 3 && floats(2, 1, f)) {
+        GameObject* o = object(w[1]);
+        Slider* s = o ? o->getComponent<Slider>() : nullptr;
+        if (!s) return error = error.empty() ? w[1] + " has no slider" : error, false;
+        setSlider(*s, f[0]);
+        return true;
+    }
+    if (kind == "text" && w.size() == 3) {
+        GameObject* o = object(w[1]);
+        InputField* fld = o ? o->getComponent<InputField>() : nullptr;
+        if (!fld) return error = error.empty() ? w[1] + " has no input field" : error, false;
+        typeText(*fld, w[2]);
+        return true;
+    }
+    if (kind == "click" && w.size() == 2) {
+        GameObject* o = object(w[1]);
+        Button* b = o ? o->getComponent<Button>() : nullptr;
+        if (!b) return error = error.empty() ? w[1] + " has no button" : error, false;
+        click(*b);
+        return true;
+    }
+    if (kind == "drive" && w.size() == 5 && floats(2, 3, f)) {
+        GameObject* o = object(w[1]);
+        VehicleController* vc = o ? o->getComponent<VehicleController>() : nullptr;
+        if (!vc) return error = error.empty() ? w[1] + " has no vehicle controller" : error, false;
+        driveController(*vc, f[0], f[1], f[2]);
+        return true;
+    }
+    error = "unknown input event \"" + kind + "\"";
+    return false;
+}
+
 // ---------------------------------------------------------------- reading
 
 void Input::beforeUpdate() {
@@ -339,10 +545,10 @@ float Input::axis(const std::string& name) const {
 
 DriveInput Input::driveInput() const {
     DriveInput in;
-    in.throttle = axis("Vertical");
-    in.brake = axis("Brake");
-    in.steer = axis("Horizontal");
-    in.steerKeys = in.steer;
+    in.throttle = axis("Vertical") + analog_.throttle;
+    in.brake = std::clamp(axis("Brake") + analog_.brake, 0.0f, 1.0f);
+    in.steerKeys = axis("Horizontal");
+    in.steer = in.steerKeys + analog_.steer;  // a stick is a wheel of its own: no gradual turning
     bool arrows = VehicleController::controlType == VehicleController::ControlType::ArrowButtons;
     for (DriveControl* c : controls_) {
         if (!c->pressed || !c->isActiveAndEnabled()) continue;
@@ -368,6 +574,10 @@ void Input::showKeySteer(float position) {
 // ---------------------------------------------------------------- the UI event system
 
 ScreenRect Input::screenRect(const GameObject& o) {
+    if (Engine* e = Engine::current(); e && o.activeInHierarchy()) {
+        UiLayout layout = UiLayout::of(*e);
+        if (const UiElement* el = layout.find(o.id())) return el->rect;
+    }
     std::vector<const GameObject*> chain;
     for (const GameObject* a = &o; a; a = a->parent()) chain.push_back(a);
     ScreenRect r = fullScreen();
@@ -376,43 +586,10 @@ ScreenRect Input::screenRect(const GameObject& o) {
 }
 
 GameObject* Input::hitTest(glm::vec2 p) const {
-    // Walk in hierarchy order, placing each object in its parent's rectangle; the last hit on the
-    // highest canvas wins. An image that takes rays blocks what lies beneath it.
-    std::unordered_map<ObjectId, ScreenRect> rects;
-    std::unordered_map<ObjectId, int> sortOrder;
-    GameObject* best = nullptr;
-    int bestOrder = 0;
-    engine_.forEachObject([&](GameObject& o) {
-        if (!o.activeInHierarchy()) return;
-        GameObject* parent = o.parent();
-        ScreenRect pr = fullScreen();
-        int order = 0;
-        bool inUi = false;
-        if (parent) {
-            auto it = rects.find(parent->id());
-            if (it == rects.end()) return;  // not under a canvas
-            pr = it->second;
-            order = sortOrder[parent->id()];
-            inUi = true;
-        }
-        if (const Canvas* cv = o.getComponent<Canvas>()) {
-            order = cv->sortOrder;
-            inUi = true;
-        }
-        if (!inUi) return;
-        ScreenRect r = placeIn(o, pr);
-        rects[o.id()] = r;
-        sortOrder[o.id()] = order;
-        if (!o.getComponent<RectTransform>() || !r.contains(p)) return;
-        const Image* img = o.getComponent<Image>();
-        bool takesRays = handles(o) || (img && img->raycastTarget && img->isActiveAndEnabled());
-        if (!takesRays) return;
-        if (!best || order >= bestOrder) {
-            best = &o;
-            bestOrder = order;
-        }
-    });
-    return best;
+    UiLayout layout = UiLayout::of(engine_);
+    bool onBanner = false;
+    layout.hit(engine_, p, &onBanner);
+    return onBanner ? nullptr : layout.topmost(engine_, p);
 }
 
 void Input::simulatePointerDown(GameObject& o) {

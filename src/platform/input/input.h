@@ -16,6 +16,10 @@
 // Timing. Press, drag and release events reach the UI at once, inside the feeding call (the
 // backend feeds between frames). Per-frame values (touch movement, "Mouse X" / "Mouse Y", touch
 // phases) are taken at the start of each frame's update, from everything fed since the last frame.
+//
+// Recording. Everything the player does reaches the game through here (the pointer, keys, a gamepad's
+// stick, slider drags, typed text, the autopilot's hands): each event is told to the tap as one line of
+// text, which the run recorder keeps with its frame, and apply() performs such a line in a replay.
 #pragma once
 
 #include <functional>
@@ -26,10 +30,15 @@
 #include <glm/glm.hpp>
 
 #include "platform/scene/engine.h"
+#include "platform/ui/ui_layout.h"
 
 namespace stopline {
 
 class DriveControl;
+class Button;
+class Slider;
+class InputField;
+class VehicleController;
 
 struct Touch {
     enum class Phase { Began, Moved, Stationary, Ended };
@@ -39,11 +48,6 @@ struct Touch {
     Phase phase = Phase::Began;
 };
 
-// A rectangle on the reference screen.
-struct ScreenRect {
-    glm::vec2 min{0}, max{0};
-    bool contains(glm::vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-};
 
 // What the player asks of the car this frame, from the keys and the on-screen drive controls.
 struct DriveInput {
@@ -102,6 +106,38 @@ public:
     void referencePointerMove(int id, glm::vec2 p);
     void referencePointerUp(int id, glm::vec2 p);
 
+    // ---- the player's other hands: through here so that a recorded run can repeat them ----
+    // A gamepad's stick and triggers (steer -1..1, throttle 0..1, brake 0..1); added to driveInput().
+    void analogDrive(float steer, float throttle, float brake);
+    void setSlider(Slider& slider, float value);        // a slider dragged to a value, its events fire
+    void typeText(InputField& field, const std::string& text);  // text typed and committed to a field
+    void click(Button& button);                         // a button pressed by a hand that needs no pointer
+    // Throttle, brake and steering written to a car's controller (the autopilot's hands).
+    void driveController(VehicleController& vc, float throttle, float brake, float steer);
+    // A public operation with no argument on the first active instance of a component type (the
+    // pause key and button).
+    void callOperation(const std::string& typeName, const std::string& operation);
+    // The same from our own code, typed: `fn` on the first active, enabled T, recorded under the
+    // operation's registered name `operation` so that a replay (which calls by name) repeats it.
+    template <class T>
+    void callRecorded(void (T::*fn)(), const char* operation) {
+        for (Component* c : engine_.componentsOfType(T::kTypeName))
+            if (c->isActiveAndEnabled()) {
+                recordOperation(T::kTypeName, operation);
+                (static_cast<T*>(c)->*fn)();
+                return;
+            }
+    }
+    void recordOperation(const std::string& typeName, const std::string& operation);
+    void applicationPause(bool paused);  // the window lost or got back the focus
+
+    // ---- recording and replay ----
+    // Every event above and every pointer, key and release event, as one line of text (reference
+    // pixels, object paths), told to the tap as it is fed. apply() performs such a line.
+    using Tap = std::function<void(const std::string& line)>;
+    void setTap(Tap tap) { tap_ = std::move(tap); }
+    bool apply(const std::string& line, std::string& error);
+
     // ---- read by the game ----
     int touchCount() const { return static_cast<int>(touches_.size()); }
     Touch touch(int index) const;  // a default touch for an index out of range
@@ -128,13 +164,15 @@ public:
     using PointerListener = std::function<void(const PointerEvent&)>;
     int addListener(PointerListener fn);
     void removeListener(int handle);
+    size_t listenerCount() const { return listeners_.size(); }
 
     // ---- the user-interface event system ----
     // The topmost UI object under a reference point that takes pointer events (a PointerTrigger,
-    // a Button or a DriveControl on an active object with a RectTransform), or nullptr. Topmost is
-    // the last in hierarchy order.
+    // a Button or a DriveControl on an active object with a RectTransform, or an image that takes
+    // rays), or nullptr; nullptr too where a banner lies. Topmost is the last drawn (UiLayout).
     GameObject* hitTest(glm::vec2 reference) const;
-    // An object's rectangle on the reference screen, through its RectTransform and those above it.
+    // An object's rectangle on the reference screen as it is drawn this frame (UiLayout); for an
+    // object that is not drawn, through its RectTransform and those above it on the bare screen.
     static ScreenRect screenRect(const GameObject& o);
     // One pointer-down event sent to an object as a press there would send it; no release follows.
     static void simulatePointerDown(GameObject& o);
@@ -181,6 +219,11 @@ private:
     std::vector<DriveControl*> controls_;
     std::vector<std::pair<int, PointerListener>> listeners_;
     int nextListener_ = 1;
+    DriveInput analog_;
+    Tap tap_;
+    void tell(const std::string& line) {
+        if (tap_) tap_(line);
+    }
 };
 
 }  // namespace stopline

@@ -44,6 +44,13 @@ void VehicleController::awake() {
     if (auto* p = PhysicsSystem::current()) p->vehicleWoke(*this);
 }
 
+bool DriveControl::inUse() const {
+    bool arrows = VehicleController::controlType == VehicleController::ControlType::ArrowButtons;
+    if (role == "left" || role == "right") return arrows;
+    if (role == "wheel") return !arrows;
+    return true;
+}
+
 void DriveControl::awake() {
     if (auto* in = Input::current()) in->controlWoke(*this);
 }

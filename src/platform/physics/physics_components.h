@@ -90,6 +90,9 @@ public:
     float wheelTravel = 150;
     float wheel = 0;  // -1 .. 1, the wheel's position while held
 
+    // Whether the current control type uses it: the wheel in wheel mode, the arrows in arrow mode,
+    // the pedals always. A control that is not used is neither drawn nor pressed.
+    bool inUse() const;
     void awake() override;
 };
 

@@ -49,6 +49,8 @@ Engine::Engine(EngineConfig config)
     gCurrent = this;
     currentScheduler() = &scheduler_;
     slots_.emplace_back();  // index 0 unused
+    frameTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedFrameTime));
+    stepTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedStep));
     trace_.setRecording(config_.recordTrace);
     trace_.setEcho(config_.echoTrace);
     // No data directory: the store keeps its values in memory (no file, no thread, no fsync).
@@ -84,7 +86,7 @@ Engine::~Engine() {
     std::vector<ObjectId> all = roots_;
     all.insert(all.end(), persistentRoots_.begin(), persistentRoots_.end());
     for (ObjectId id : all)
-        if (GameObject* o = get(id)) destroyNow(*o);
+        if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
     finishReleases();
     roots_.clear();
     persistentRoots_.clear();
@@ -146,6 +148,7 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     SceneLoader loader(*this);
     std::shared_ptr<const SceneData> data = readScene(buildOrder_[static_cast<size_t>(index)], error);
     if (!data) return false;
+    for (auto* s : systems_) s->beforeSceneLoad(name, inFrame_);
     // Build the new scene aside first: a bad file leaves the old scene as it was.
     std::vector<ObjectId> built;
     if (!loader.build(*data, nullptr, built, error)) {
@@ -207,7 +210,7 @@ void Engine::completePendingLoad() {
 void Engine::unloadScene() {
     std::vector<ObjectId> roots = roots_;
     for (ObjectId id : roots)
-        if (GameObject* o = get(id)) destroyNow(*o);
+        if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
     roots_.clear();
     // Objects already marked for destruction in the persistent set go too.
     flushDestroyed();
@@ -430,13 +433,22 @@ void Engine::destroyNow(GameObject& o) {
     if (GameObject* parent = o.parent()) {
         std::erase(parent->children_, id);
     } else {
-        std::erase(roots_, id);
-        std::erase(persistentRoots_, id);
+        rootsToPrune_ = true;  // every lookup skips it from now on
     }
+    slots_[id.index].ended = true;
     releaseList_.push_back(id);
 }
 
+void Engine::pruneRoots() const {
+    if (!rootsToPrune_) return;
+    rootsToPrune_ = false;
+    auto gone = [this](ObjectId id) { return ended(id); };
+    std::erase_if(roots_, gone);
+    std::erase_if(persistentRoots_, gone);
+}
+
 void Engine::finishReleases() {
+    pruneRoots();  // before the slots (and their ended marks) go
     if (releaseList_.empty()) return;
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
     std::erase_if(updaters_, gone);
@@ -457,6 +469,7 @@ void Engine::releaseSlot(ObjectId id) {
     Slot& s = slots_[id.index];
     if (!s.object) return;
     s.object.reset();
+    s.ended = false;
     ++s.generation;
     if (s.generation == 0) s.generation = 1;
     freeSlots_.push_back(id.index);
@@ -468,7 +481,7 @@ void Engine::flushDestroyed() {
         std::vector<ObjectId> q;
         q.swap(destroyQueue_);
         for (ObjectId id : q)
-            if (GameObject* o = get(id)) destroyNow(*o);
+            if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
     }
     finishReleases();
 }
@@ -476,7 +489,7 @@ void Engine::flushDestroyed() {
 void Engine::forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const {
     std::function<void(ObjectId)> visit = [&](ObjectId id) {
         GameObject* o = get(id);
-        if (!o) return;
+        if (!o || ended(id)) return;
         fn(*o);
         for (size_t i = 0; i < o->children_.size(); ++i) visit(o->children_[i]);
     };
@@ -490,19 +503,21 @@ void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
 }
 
 GameObject* Engine::findByPath(const std::string& path) const {
-    std::string p = path;
-    if (!p.empty() && p[0] == '/') p.erase(0, 1);
-    if (p.empty()) return nullptr;
-    size_t slash = p.find('/');
-    std::string first = p.substr(0, slash);
-    std::string rest = slash == std::string::npos ? "" : p.substr(slash + 1);
-    for (const auto* list : {&roots_, &persistentRoots_}) {
-        for (ObjectId id : *list) {
-            GameObject* o = get(id);
-            if (!o || o->name != first) continue;
-            if (rest.empty()) return o;
-            if (GameObject* found = o->find(rest).get()) return found;
-        }
+    if (GameObject* o = walkFrom(roots_, path)) return o;
+    return walkFrom(persistentRoots_, path);
+}
+
+GameObject* Engine::walkFrom(const std::vector<ObjectId>& roots, std::string_view path,
+                             std::string_view rootAlias) const {
+    if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (ObjectId id : roots) {
+        GameObject* o = get(id);
+        if (!o || ended(id) || (o->name != first && (rootAlias.empty() || first != rootAlias))) continue;
+        if (slash == std::string_view::npos) return o;
+        if (GameObject* found = o->walk(*this, path.substr(slash + 1))) return found;
     }
     return nullptr;
 }
@@ -611,6 +626,40 @@ void Engine::runPendingStarts() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::runFrame(double frameTime) {
+    if (frameTime == config_.fixedFrameTime) {
+        runFrameTicks(frameTicks_);
+        return;
+    }
+    double exact = std::max(0.0, frameTime) * kTicksPerSecond + frameRemainder_;
+    double whole = std::floor(exact + 1e-6);  // 0.01 s is 720 ticks even when the product reads 719.99...
+    frameRemainder_ = std::max(0.0, exact - whole);
+    runFrameTicks(static_cast<int64_t>(whole));
+}
+
+Engine::ClockState Engine::clockState() const {
+    return ClockState{ticks_, fixedAccumulator_, frameCount_, frameRemainder_, scaleRemainder_, timeScale_};
+}
+
+void Engine::restoreClock(const ClockState& c) {
+    ticks_ = c.ticks;
+    fixedAccumulator_ = c.fixedAccumulator;
+    frameCount_ = c.frames;
+    frameRemainder_ = c.frameRemainder;
+    scaleRemainder_ = c.scaleRemainder;
+    timeScale_ = c.timeScale;
+    time_ = ticksToSeconds(ticks_);
+    scheduler_.setNow(time_);
+}
+
+void Engine::restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>& queued) {
+    rng_ = CountingRng(seed);
+    rng_.gen.discard(draws);
+    rng_.draws = draws;
+    randomQueue_ = queued;
+}
+
+void Engine::runFrameTicks(int64_t frameTicks) {
+    inFrame_ = true;
     Engine* previous = gCurrent;
     gCurrent = this;
     currentScheduler() = &scheduler_;
@@ -620,22 +669,25 @@ void Engine::runFrame(double frameTime) {
     completePendingLoad();
 
     // time
-    deltaTime_ = frameTime * timeScale_;
-    ++frameCount_;
-    if (frameTime == config_.fixedFrameTime) {
-        scaledFrames_ += timeScale_;
-        time_ = scaledFrames_ * config_.fixedFrameTime;
+    if (timeScale_ == 1.0f) {
+        deltaTicks_ = frameTicks;
     } else {
-        time_ += deltaTime_;
-        scaledFrames_ = time_ / config_.fixedFrameTime;
+        double exact = static_cast<double>(frameTicks) * timeScale_ + scaleRemainder_;
+        double whole = std::floor(exact + 1e-6);
+        scaleRemainder_ = std::max(0.0, exact - whole);
+        deltaTicks_ = static_cast<int64_t>(whole);
     }
+    ++frameCount_;
+    ticks_ += deltaTicks_;
+    time_ = ticksToSeconds(ticks_);
+    deltaTime_ = ticksToSeconds(deltaTicks_);
     scheduler_.setNow(time_);
 
     // 2. fixed steps
-    fixedAccumulator_ += deltaTime_;
+    fixedAccumulator_ += deltaTicks_;
     int guard = 0;
-    while (fixedAccumulator_ + 1e-9 >= config_.fixedStep && guard < 50) {
-        fixedAccumulator_ -= config_.fixedStep;
+    while (fixedAccumulator_ >= stepTicks_ && guard < 50) {
+        fixedAccumulator_ -= stepTicks_;
         for (auto* s : systems_) s->fixedStep(config_.fixedStep);
         ++guard;
     }
@@ -677,6 +729,7 @@ void Engine::runFrame(double frameTime) {
 
     gCurrent = previous ? previous : this;
     if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+    inFrame_ = false;
 }
 
 void Engine::removeSystem(EngineSystem* s) { std::erase(systems_, s); }

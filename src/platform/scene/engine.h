@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -34,6 +35,7 @@ struct EngineConfig {
     bool internet = true;
     bool recordTrace = true;
     bool echoTrace = false;     // print each trace line as it is recorded
+    bool background = false;    // computes aside (a review's replay): never drawn, heard or kept
 };
 
 // A subsystem that takes part in the frame (physics, input, the ad network, the desktop backend).
@@ -46,6 +48,9 @@ public:
     virtual void afterFrame() {}
     virtual void objectDestroyed(GameObject&) {}
     virtual void sceneLoaded() {}
+    // A scene is about to be built (its file read well); `inFrame` when a requested load completes at
+    // the start of a frame rather than at once.
+    virtual void beforeSceneLoad(const std::string& /*name*/, bool /*inFrame*/) {}
 };
 
 class Engine;
@@ -96,11 +101,21 @@ public:
     void dontDestroyOnLoad(GameObject& o);
     void setSiblingIndex(GameObject& o, int index);
     void reparent(GameObject& o, GameObject* newParent, bool keepWorldPose);
-    const std::vector<ObjectId>& sceneRoots() const { return roots_; }
-    const std::vector<ObjectId>& persistentRoots() const { return persistentRoots_; }
+    const std::vector<ObjectId>& sceneRoots() const {
+        pruneRoots();
+        return roots_;
+    }
+    const std::vector<ObjectId>& persistentRoots() const {
+        pruneRoots();
+        return persistentRoots_;
+    }
     // Every object in hierarchy order (active scene first, then the persistent set).
     void forEachObject(const std::function<void(GameObject&)>& fn) const;
     GameObject* findByPath(const std::string& path) const;  // "/Root/Child"
+    // The object at `path` ("Root/Child", a leading '/' ignored) below `roots`: the first root named
+    // like the first step (or `rootAlias`, when given) from which the rest leads somewhere.
+    GameObject* walkFrom(const std::vector<ObjectId>& roots, std::string_view path,
+                         std::string_view rootAlias = {}) const;
     GameObject* findActiveByName(const std::string& name) const;
     template <class T>
     T* findComponent() const {
@@ -121,14 +136,37 @@ public:
     Component& addComponentTo(GameObject& o, const TypeInfo& type);
 
     // ---- frame and time ----
+    // Game time is a whole number of ticks; seconds are derived from it, so a long run cannot drift.
+    // A tick is 1/72000 s: the frame times of the usual rates (24 to 240 Hz) and the physics step are
+    // whole numbers of ticks.
+    static constexpr int64_t kTicksPerSecond = 72000;
+    static int64_t secondsToTicks(double seconds) { return static_cast<int64_t>(std::llround(seconds * kTicksPerSecond)); }
+    static double ticksToSeconds(int64_t ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }
     void runFrame(double frameTime);
-    void runFrame() { runFrame(config_.fixedFrameTime); }
+    void runFrame() { runFrameTicks(frameTicks_); }
+    // One frame of `frameTicks` unscaled ticks.
+    void runFrameTicks(int64_t frameTicks);
     double time() const { return time_; }
+    int64_t ticks() const { return ticks_; }
     double deltaTime() const { return deltaTime_; }
+    int64_t deltaTicks() const { return deltaTicks_; }
+    int64_t frameTicks() const { return frameTicks_; }  // the fixed (headless) frame, in ticks
     double fixedDeltaTime() const { return config_.fixedStep; }
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
     uint64_t frameCount() const { return frameCount_; }
+    bool inFrame() const { return inFrame_; }  // inside runFrame (not between frames)
+    // Everything the clock is, for a replay that starts where a recorded run started.
+    struct ClockState {
+        int64_t ticks = 0;
+        int64_t fixedAccumulator = 0;
+        uint64_t frames = 0;
+        double frameRemainder = 0;
+        double scaleRemainder = 0;
+        float timeScale = 1;
+    };
+    ClockState clockState() const;
+    void restoreClock(const ClockState& c);
     Scheduler& scheduler() { return scheduler_; }
     void addSystem(EngineSystem* s) { systems_.push_back(s); }
     // The engine-owned system of type T, or nullptr.
@@ -149,6 +187,10 @@ public:
     int randomRangeExclusive(int minInclusive, int maxExclusive);
     float randomValue();  // 0..1
     void queueRandom(int value) { randomQueue_.push_back(value); }
+    // How many numbers the seeded source has given; restoreRandom() puts a new source where another stood.
+    uint64_t randomDraws() const { return rng_.draws; }
+    const std::deque<int>& randomQueue() const { return randomQueue_; }
+    void restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>& queued);
 
     // ---- device services ----
     bool internetReachable() const { return internet_; }
@@ -184,6 +226,7 @@ private:
     struct Slot {
         std::unique_ptr<GameObject> object;
         uint32_t generation = 1;
+        bool ended = false;  // destroyed; a root stays in its list until the lists are pruned
     };
     void refreshHierarchy(GameObject& o, bool parentActive);
     void activateComponent(Component& c);
@@ -198,6 +241,9 @@ private:
     std::map<std::string, CachedScene> sceneCache_;
     void unloadScene();
     void destroyNow(GameObject& o);
+    bool ended(ObjectId id) const { return id.index < slots_.size() && slots_[id.index].ended; }
+    // Drops destroyed roots from the root lists in one pass: destroying n roots costs O(n), not O(n^2).
+    void pruneRoots() const;
     void releaseSlot(ObjectId id);
     void finishReleases();
     void flushDestroyed();
@@ -209,8 +255,9 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     size_t liveObjects_ = 0;
-    std::vector<ObjectId> roots_;
-    std::vector<ObjectId> persistentRoots_;
+    mutable std::vector<ObjectId> roots_;  // may hold ended roots until pruneRoots
+    mutable std::vector<ObjectId> persistentRoots_;
+    mutable bool rootsToPrune_ = false;
     std::vector<ObjectId> destroyQueue_;
     std::vector<ObjectId> releaseList_;
     std::vector<ObjectId> moved_;
@@ -226,13 +273,32 @@ private:
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
     std::unique_ptr<AdNetwork> adNetwork_;
-    double time_ = 0;
-    double deltaTime_ = 0;
-    double scaledFrames_ = 0;
-    double fixedAccumulator_ = 0;
+    int64_t ticks_ = 0;            // game time
+    int64_t deltaTicks_ = 0;       // this frame's scaled advance
+    int64_t frameTicks_ = 1200;    // config_.fixedFrameTime in ticks
+    int64_t stepTicks_ = 1440;     // config_.fixedStep in ticks
+    int64_t fixedAccumulator_ = 0; // ticks not yet taken by a fixed step
+    double frameRemainder_ = 0;    // a frame time that is no whole number of ticks leaves its rest here
+    double scaleRemainder_ = 0;    // likewise a time scale that splits a tick
+    double time_ = 0;              // ticks_ in seconds
+    double deltaTime_ = 0;         // deltaTicks_ in seconds
     float timeScale_ = 1;
     uint64_t frameCount_ = 0;
-    std::mt19937 rng_;
+    // The seeded source, counting what it gives so that a replay can stand where a run started.
+    struct CountingRng {
+        using result_type = std::mt19937::result_type;
+        std::mt19937 gen;
+        uint64_t draws = 0;
+        explicit CountingRng(uint32_t seed) : gen(seed) {}
+        static constexpr result_type min() { return std::mt19937::min(); }
+        static constexpr result_type max() { return std::mt19937::max(); }
+        result_type operator()() {
+            ++draws;
+            return gen();
+        }
+    };
+    CountingRng rng_;
+    bool inFrame_ = false;
     std::deque<int> randomQueue_;
     bool internet_ = true;
     bool quitRequested_ = false;

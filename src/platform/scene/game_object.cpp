@@ -17,8 +17,11 @@ GameObject& standInObject() {
     static GameObject dummy;
     // Whatever was done to it last time is forgotten: it stands for "nothing".
     dummy.name = "(missing)";
+    dummy.tag = "Untagged";
     dummy.localPosition = glm::vec3(0);
     dummy.localRotation = glm::quat(1, 0, 0, 0);
+    dummy.localScale = glm::vec3(1);
+    dummy.setActive(true);  // not live: no engine hears of it
     return dummy;
 }
 
@@ -148,27 +151,27 @@ std::string GameObject::path() const {
 }
 
 ObjectRef GameObject::find(const std::string& relativePath) const {
+    Engine* e = Engine::current();
+    return e ? ObjectRef(walk(*e, relativePath)) : ObjectRef();
+}
+
+GameObject* GameObject::walk(const Engine& engine, std::string_view relativePath) const {
     const GameObject* cur = this;
     size_t start = 0;
-    Engine* e = Engine::current();
-    if (!e) return {};
-    while (start <= relativePath.size()) {
+    for (;;) {
         size_t slash = relativePath.find('/', start);
-        std::string part = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string_view part = relativePath.substr(start, slash == std::string_view::npos ? slash : slash - start);
         const GameObject* next = nullptr;
-        for (ObjectId c : cur->children_) {
-            GameObject* g = e->get(c);
-            if (g && g->name == part) {
+        for (ObjectId c : cur->children_)
+            if (GameObject* g = engine.get(c); g && g->name == part) {
                 next = g;
                 break;
             }
-        }
-        if (!next) return {};
+        if (!next) return nullptr;
         cur = next;
-        if (slash == std::string::npos) break;
+        if (slash == std::string_view::npos) return const_cast<GameObject*>(cur);
         start = slash + 1;
     }
-    return ObjectRef(cur);
 }
 
 Component* GameObject::getComponent(const std::string& typeName) const {

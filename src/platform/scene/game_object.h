@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -11,6 +13,7 @@
 
 namespace stopline {
 
+class Engine;
 class ObjectRef;
 
 // A scene object: name, tag, own active flag, transform with ordered children, components.
@@ -59,6 +62,9 @@ public:
     void setSiblingIndex(int index);
     std::string path() const;  // "/Root/Child"
     ObjectRef find(const std::string& relativePath) const;  // "Child/Grandchild"
+    // The one path walker: from here down `relativePath`, taking at each step the first child of that
+    // name; nullptr when a step finds none.
+    GameObject* walk(const Engine& engine, std::string_view relativePath) const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     template <class T>
@@ -96,6 +102,10 @@ private:
     bool live_ = false;  // part of the world (false while a file is being built, and for the dummy)
     uint64_t transformVersion_ = 0;
 };
+
+// The rotation of Euler angles in degrees (x pitch, y yaw, z roll), composed as eulerAngles() reads
+// them: z first, then x, then y.
+glm::quat quatFromEulerDegrees(const glm::vec3& degrees);
 
 // A weak reference to a scene object, as held by component fields. Using an empty or stale reference
 // is logged as a scene fault and acts on a harmless stand-in, never undefined behaviour.
@@ -170,8 +180,14 @@ template <class T>
 T* CompRef<T>::operator->() const {
     if (T* p = get()) return p;
     reportSceneFault(std::string("empty reference to a ") + T::kTypeName + " used");
-    static T standIn;
-    return &standIn;
+    // A fresh stand-in for every fault: what was written through the last empty reference is not
+    // read back through the next. The few before it stay untouched, since a call on a stand-in may
+    // itself meet an empty reference of its own type.
+    static std::optional<T> standIns[8];
+    static unsigned next = 0;
+    auto& standIn = standIns[next++ % 8];
+    standIn.emplace();
+    return &*standIn;
 }
 
 template <class T>

@@ -13,8 +13,6 @@
 
 namespace stopline {
 
-glm::quat quatFromEulerDegrees(const glm::vec3& deg);
-
 namespace {
 
 constexpr int kMaxTemplateDepth = SceneLoader::kMaxTemplateDepth;
@@ -52,39 +50,9 @@ struct FileContext : LoadContext {
             out = it->second;
             return true;
         }
-        std::string p = path[0] == '/' ? path.substr(1) : path;
-        size_t slash = p.find('/');
-        std::string first = p.substr(0, slash);
-        for (ObjectId r : roots) {
-            GameObject* o = engine.get(r);
-            if (!o || (o->name != first && (templateRootName.empty() || first != templateRootName))) continue;
-            if (slash == std::string::npos) {
-                out = r;
-                return true;
-            }
-            // Walk the built children by name.
-            GameObject* cur = o;
-            std::string rest = p.substr(slash + 1);
-            bool ok = true;
-            size_t start = 0;
-            while (ok) {
-                size_t s = rest.find('/', start);
-                std::string part = rest.substr(start, s == std::string::npos ? std::string::npos : s - start);
-                GameObject* next = nullptr;
-                for (ObjectId c : cur->children())
-                    if (GameObject* g = engine.get(c); g && g->name == part) {
-                        next = g;
-                        break;
-                    }
-                if (!next) ok = false;
-                else cur = next;
-                if (s == std::string::npos) break;
-                start = s + 1;
-            }
-            if (ok) {
-                out = cur->id();
-                return true;
-            }
+        if (GameObject* o = engine.walkFrom(roots, path, templateRootName)) {
+            out = o->id();
+            return true;
         }
         error = "no object at path \"" + path + "\"";
         return false;

@@ -1,5 +1,7 @@
 #include "platform/scene/type_registry.h"
 
+#include <stdexcept>
+
 namespace stopline {
 
 const char* argKindName(ArgKind k) {
@@ -19,9 +21,12 @@ TypeRegistry& TypeRegistry::instance() {
 }
 
 TypeInfo& TypeRegistry::add(const std::string& name) {
-    auto& slot = types_[name];
-    if (!slot) slot = std::make_unique<TypeInfo>();
-    return *slot;
+    auto [it, added] = types_.try_emplace(name);
+    if (!added)
+        throw std::logic_error("component type " + name +
+                               " is registered twice: two classes give the same data name, or one file is built twice");
+    it->second = std::make_unique<TypeInfo>();
+    return *it->second;
 }
 
 const TypeInfo* TypeRegistry::find(const std::string& name) const {

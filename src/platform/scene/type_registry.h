@@ -91,6 +91,8 @@ struct TypeInfo : RecordInfo {
 class TypeRegistry {
 public:
     static TypeRegistry& instance();
+    // A new type; a second registration of one name throws std::logic_error (at start-up, where a
+    // clash of data names shows at once instead of merging two classes' fields).
     TypeInfo& add(const std::string& name);
     const TypeInfo* find(const std::string& name) const;
     const std::map<std::string, std::unique_ptr<TypeInfo>>& types() const { return types_; }

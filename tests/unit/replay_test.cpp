@@ -1,0 +1,289 @@
+// Recorded runs: a reckless drive of every school-driving level replays to the same trace byte for
+// byte; a level played through the window's fixed step at 30, 60 and 144 Hz with the same input
+// gets the same decisions; a damaged run file gives one clear error.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/autopilot_levels.h"
+#include "app/replay_command.h"
+#include "app/scenario_runner.h"
+#include "level/run_review.h"
+#include "platform/input/input.h"
+#include "platform/replay/run_player.h"
+#include "platform/replay/run_recorder.h"
+#include "platform/scene/frame_pacer.h"
+#include "platform/scene/type_registry.h"
+#include "platform/services/pref_store.h"
+#include "state/selection_record.h"
+
+namespace stopline::testing {
+namespace {
+
+struct TempDirForRuns {
+    std::string path;
+    TempDirForRuns() {
+        std::string t = (std::filesystem::temp_directory_path() / "stopline-runs-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDirForRuns() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string decisions(const std::vector<JudgeEvent>& js) {
+    std::string s;
+    for (const auto& j : js) s += std::to_string(j.frame) + " " + j.kind + " " + std::to_string(j.coins) + "; ";
+    return s;
+}
+
+class RecklessReplay : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecklessReplay, TheReplayMakesTheSameTraceByteForByte) {
+    AutoplayOptions o;
+    o.assetsDir = STOPLINE_ASSET_DIR;
+    o.style = DrivingStyle::Reckless;
+    o.recordRun = true;
+    LevelRun played = playLevel({LevelGroup::School, GetParam()}, o);
+    ASSERT_FALSE(played.run.empty());
+    std::string error;
+    auto run = RunFile::read(played.run, error);
+    ASSERT_TRUE(run) << error;
+    EXPECT_FALSE(run->events.empty()) << "the autopilot's hands were recorded";
+    EXPECT_FALSE(run->judged.empty());
+    EXPECT_GT(run->checks.size(), 10u);
+    ReplayOutcome r = replayRun(*run, STOPLINE_ASSET_DIR, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_FALSE(played.runTrace.empty());
+    EXPECT_EQ(r.trace, played.runTrace);
+    EXPECT_EQ(decisions(r.judged), decisions(run->judged));
+    int coins = 0;
+    for (const auto& j : r.judged) coins += j.coins;
+    EXPECT_EQ(coins, played.coins) << "the decisions account for every coin";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySchoolLevel, RecklessReplay, ::testing::Range(0, 10),
+                         [](const auto& info) { return "School" + std::to_string(info.param); });
+
+TEST(RunFileErrors, ADamagedOrCutFileGivesOneClearError) {
+    AutoplayOptions o;
+    o.assetsDir = STOPLINE_ASSET_DIR;
+    o.style = DrivingStyle::Reckless;
+    o.recordRun = true;
+    o.timeLimit = 10;
+    LevelRun played = playLevel({LevelGroup::School, 1}, o);
+    const std::string good = played.run;
+    ASSERT_FALSE(good.empty());
+    std::string error;
+    ASSERT_TRUE(RunFile::read(good, error)) << error;
+    // One byte changed in an event: the checksum names it damaged rather than a replay going astray.
+    size_t at = good.find("\ne ");
+    ASSERT_NE(at, std::string::npos);
+    std::string flipped = good;
+    flipped[at + 3] = flipped[at + 3] == '1' ? '2' : '1';
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"flipped", flipped, "damaged"},
+        {"cut", good.substr(0, good.size() / 2), "cut short"},
+        {"no end line", good.substr(0, good.rfind("end ")), "cut short"},
+        {"other file", "{\"objects\": []}\n", "not a Stopline run file"},
+        {"newer version", "stopline-run 9\n" + good.substr(good.find('\n') + 1), "version 9"},
+        {"empty", "", "empty"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(RunFile::read(c.text, why)) << c.name;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos) << "one line: " << why;
+    }
+}
+
+TEST(SaveRun, AScenarioSavesTheRunSoFarAndItReplays) {
+    const std::string file = std::string(::testing::TempDir()) + "stopline-save-run-test.run";
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n"
+                            "record MainMenu.School_Car true\nrecord MainMenu.LevelNo2 2\n"
+                            "load \"School_car_driving\"\ndrive reckless\nwait 20\nsave run \"" + file + "\"\n";
+    RunOptions options;
+    ScenarioResult r = runScenarioText(scn, "save.scn", options);
+    ASSERT_TRUE(r.passed) << r.message;
+    RunFile run;
+    std::string error;
+    ASSERT_TRUE(readRunFile(file, run, error)) << error;
+    EXPECT_EQ(run.label, "School 3");
+    EXPECT_EQ(run.endFrame - run.clock.frames, 1200u) << "twenty seconds of the level";
+    ReplayOutcome out = replayRun(run, STOPLINE_ASSET_DIR, false);
+    EXPECT_TRUE(out.ok) << out.error;
+    std::remove(file.c_str());
+
+    // Before a level loads there is no run to save.
+    ScenarioResult none = runScenarioText(std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\nsave run \"" + file + "\"\n",
+                                          "none.scn", options);
+    EXPECT_FALSE(none.passed);
+    EXPECT_NE(none.message.find("no level run"), std::string::npos) << none.message;
+}
+
+TEST(Review, TheListTheReplayBeforeAnEventAndBackToThePanel) {
+    RunReview::installed = true;
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n" + R"(
+record MainMenu.School_Car true
+record MainMenu.LevelNo2 0
+load "School_car_driving"
+expect inactive "/Canvas/RunReview/ReviewButton"
+drive reckless
+waitfor visible "/Canvas/RunReview/ReviewButton" within 120
+expect visible "/Canvas/congtrats_pnl"
+click "/Canvas/RunReview/ReviewButton"
+expect visible "/Canvas/RunReview/List"
+expect inactive "/Canvas/congtrats_pnl"
+expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1"
+click "/Canvas/RunReview/List/Row7"
+expect visible "/Canvas/RunReview/Replay"
+expect active ReviewMarker
+expect active ReviewCamera
+click "/Canvas/RunReview/Replay/Half"
+frames 400
+expect visible "/Canvas/RunReview/Replay"
+frames 300
+expect visible "/Canvas/RunReview/List"
+expect inactive "/Canvas/RunReview/Replay"
+click "/Canvas/RunReview/List/Back"
+expect visible "/Canvas/congtrats_pnl"
+expect visible "/Canvas/RunReview/ReviewButton"
+)";
+    RunOptions options;
+    ScenarioResult r = runScenarioText(scn, "review.scn", options);
+    RunReview::installed = false;
+    EXPECT_TRUE(r.passed) << r.message;
+}
+
+TEST(Review, AKeptRunIsReviewedFromTheLevelList) {
+    TempDirForRuns dir;
+    RunReview::installed = true;
+    RunRecorder::keepRunsIn(dir.path);
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n" + R"(
+record MainMenu.School_Car true
+record MainMenu.LevelNo2 0
+load "School_car_driving"
+drive reckless
+waitfor visible "/Canvas/RunReview/ReviewButton" within 120
+load "Main Menu"
+record MainMenu.LevelNo2 4
+expect inactive "/Canvas/RunReview/ReviewButton"
+show "/Canvas/SchoolLevelsPanel"
+frames 2
+expect visible "/Canvas/RunReview/ReviewButton"
+click "/Canvas/RunReview/ReviewButton"
+expect text "/Canvas/RunReview/List/Row0/text" == "School 1   +600 coins"
+click "/Canvas/RunReview/List/Row0"
+frames 3
+expect scene == "School_car_driving"
+expect record MainMenu.LevelNo2 == 0
+expect visible "/Canvas/RunReview/List"
+expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1"
+click "/Canvas/RunReview/List/Row7"
+expect active ReviewMarker
+frames 30
+click "/Canvas/RunReview/Replay/Back"
+expect visible "/Canvas/RunReview/List"
+click "/Canvas/RunReview/List/Back"
+frames 3
+expect scene == "Main Menu"
+)";
+    RunOptions options;
+    ScenarioResult r = runScenarioText(scn, "kept.scn", options);
+    RunReview::installed = false;
+    RunRecorder::keepRunsIn("");
+    EXPECT_TRUE(r.passed) << r.message;
+    EXPECT_EQ(RunRecorder::keptRuns("School 1").size(), 0u) << "nothing kept once the directory is unset";
+}
+
+// The window's loop without a window: display frames of 1/hz s, input made at given real moments
+// reaching the engine frame the pacer gives it.
+struct Played {
+    std::vector<JudgeEvent> judged;
+    int coins = 0;
+};
+
+Played playAtRefreshRate(double hz, const std::vector<std::pair<double, std::string>>& script, double seconds) {
+    StaticRegistry::instance().resetAll();
+    MainMenuState::LevelNo2 = 0;
+    MainMenuState::School_Car = true;
+    EngineConfig c;
+    c.assetsDir = STOPLINE_ASSET_DIR;
+    c.recordTrace = false;
+    Played out;
+    {
+        Engine engine(c);
+        std::string error;
+        EXPECT_TRUE(engine.loadAssets(error) && engine.loadSceneNow("School_car_driving", error)) << error;
+        const int coinsBefore = engine.prefs().getInt("coins", 0);
+        Input* in = engine.system<Input>();
+        FramePacer pacer(engine.frameTicks());
+        PacedInput queue;
+        size_t next = 0;
+        double real = 0;
+        const double frame = 1.0 / hz;
+        while (real < seconds) {
+            FramePacer::Plan plan = pacer.advance(frame);
+            // What the player did during this display frame, each at its moment in it.
+            while (next < script.size() && script[next].first <= real + frame) {
+                double fraction = (script[next].first - real) / frame;
+                std::string line = script[next].second;
+                queue.push(FramePacer::clockAt(plan, fraction), [in, line] {
+                    std::string why;
+                    in->apply(line, why);
+                });
+                ++next;
+            }
+            for (int k = 1; k <= plan.frames; ++k) {
+                queue.runDue(pacer.frameEnd(plan, k));
+                engine.runFrame();
+            }
+            real += frame;
+        }
+        if (RunRecorder* rec = RunRecorder::of(engine)) out.judged = rec->judged();
+        out.coins = engine.prefs().getInt("coins", 0) - coinsBefore;
+    }
+    StaticRegistry::instance().resetAll();
+    return out;
+}
+
+TEST(RefreshRates, TheSameInputGetsTheSameDecisionsAt30And60And144Hz) {
+    // The reckless driver's hands on level 1, turned into input made at real moments: each event at a
+    // quarter of the way into the frame it was recorded before.
+    AutoplayOptions o;
+    o.assetsDir = STOPLINE_ASSET_DIR;
+    o.style = DrivingStyle::Reckless;
+    o.recordRun = true;
+    LevelRun played = playLevel({LevelGroup::School, 0}, o);
+    std::string error;
+    auto run = RunFile::read(played.run, error);
+    ASSERT_TRUE(run) << error;
+    std::vector<std::pair<double, std::string>> script;
+    for (const auto& e : run->events) script.emplace_back((static_cast<double>(e.frame) - 0.75) / 60.0, e.line);
+    const double seconds = static_cast<double>(run->endFrame) / 60.0 + 1;
+
+    Played at60 = playAtRefreshRate(60, script, seconds);
+    ASSERT_GT(at60.judged.size(), 5u);
+    EXPECT_TRUE(std::any_of(at60.judged.begin(), at60.judged.end(), [](const JudgeEvent& j) { return j.kind == "strike"; }))
+        << decisions(at60.judged);
+    for (double hz : {144.0, 30.0, 75.0}) {
+        Played p = playAtRefreshRate(hz, script, seconds);
+        EXPECT_EQ(decisions(p.judged), decisions(at60.judged)) << hz << " Hz";
+        EXPECT_EQ(p.coins, at60.coins) << hz << " Hz";
+        for (size_t i = 0; i < std::min(p.judged.size(), at60.judged.size()); ++i)
+            EXPECT_EQ(p.judged[i], at60.judged[i]) << hz << " Hz, decision " << i;
+    }
+}
+
+}  // namespace
+}  // namespace stopline::testing

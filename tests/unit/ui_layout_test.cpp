@@ -1,0 +1,143 @@
+// The interface layout: the banner-free safe area, hit tests that banners and covering elements
+// stop, and what counts as on screen.
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics_components.h"
+#include "platform/services/ad_network.h"
+#include "platform/ui/ui_components.h"
+#include "platform/ui/ui_layout.h"
+#include "test_world.h"
+
+namespace stopline::testing {
+
+namespace {
+
+// Back: a backdrop. TopLeft: a button in the top left corner (0..300 x 930..1080). Panel: a centred
+// panel (760..1160 x 340..740) with an OK button inside; Tip: an image over the lower part of the OK button.
+const char* kScene = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Back", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                    {"type": "Image"}]},
+    {"name": "TopLeft", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                                        "sizeDelta": [300, 150]}, {"type": "Image"}, {"type": "Button"}]},
+    {"name": "Panel", "components": [{"type": "RectTransform", "sizeDelta": [400, 400]}, {"type": "Image"}], "children": [
+      {"name": "Ok", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]}, {"type": "Image"}, {"type": "Button"}],
+       "children": [{"name": "Caption", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                         "sizeDelta": [0, 0]}, {"type": "Text", "text": "OK"}]}]}]},
+    {"name": "Tip", "active": false, "components": [{"type": "RectTransform", "anchoredPosition": [0, -30], "sizeDelta": [400, 100]},
+                                                    {"type": "Image"}]}
+  ]}
+]})";
+
+class UiLayoutTest : public ::testing::Test {
+protected:
+    UiLayoutTest() : w({{"U", kScene}}) { w.load("U"); }
+    UiLayout layout() { return UiLayout::of(w.engine()); }
+    std::string why(const std::string& path) { return layout().whyNotOnScreen(w.engine(), w.obj(path).id()); }
+    void banner(AdSize size, AdPosition at) {
+        views.push_back(w.engine().adNetwork().createBannerView("b", size, at));
+        views.back()->loadAd({});
+        w.frames(60);  // the load's latency
+    }
+    TestWorld w;
+    std::vector<std::shared_ptr<BannerView>> views;
+};
+
+}  // namespace
+
+TEST(UiLayoutFreeArea, TheLargestBannerFreeRectangleByScale) {
+    struct Case {
+        const char* what;
+        std::vector<ScreenRect> banners;
+        ScreenRect area;
+        float scale;
+    } cases[] = {
+        {"no banner", {}, {{0, 0}, {1920, 1080}}, 1},
+        {"a standard banner at the top", {UiLayout::bannerRect(0, 320, 50)}, {{0, 0}, {1920, 930}}, 930.0f / 1080},
+        {"a rectangle bottom left and a banner top right",
+         {UiLayout::bannerRect(4, 300, 250), UiLayout::bannerRect(3, 320, 50)},
+         {{900, 0}, {1920, 930}},
+         1020.0f / 1920},
+    };
+    for (const Case& c : cases) {
+        float scale = 0;
+        ScreenRect r = UiLayout::freeArea(c.banners, &scale);
+        EXPECT_EQ(r.min, c.area.min) << c.what;
+        EXPECT_EQ(r.max, c.area.max) << c.what;
+        EXPECT_FLOAT_EQ(scale, c.scale) << c.what;
+    }
+}
+
+TEST_F(UiLayoutTest, WithoutBannersTheDesignLayoutStands) {
+    UiLayout L = layout();
+    EXPECT_FLOAT_EQ(L.safeScale, 1);
+    const UiElement* tl = L.find(w.obj("/Canvas/TopLeft").id());
+    ASSERT_NE(tl, nullptr);
+    EXPECT_EQ(tl->rect.min, glm::vec2(0, 930));
+    EXPECT_EQ(tl->rect.max, glm::vec2(300, 1080));
+    EXPECT_EQ(L.hit(w.engine(), {100, 1000}), &w.obj("/Canvas/TopLeft"));
+    EXPECT_EQ(L.hit(w.engine(), {960, 540}), &w.obj("/Canvas/Panel/Ok")) << "the caption's press goes to its button";
+    EXPECT_EQ(why("/Canvas/TopLeft"), "");
+    EXPECT_EQ(why("/Canvas/Panel/Ok"), "");
+    EXPECT_EQ(why("/Canvas/Panel"), "") << "its own children do not cover it";
+}
+
+TEST_F(UiLayoutTest, TheInterfaceKeepsClearOfBanners) {
+    banner(AdSize::custom(300, 300), AdPosition::TopLeft);  // 900 x 900 over the top left corner
+    UiLayout L = layout();
+    ASSERT_EQ(L.banners.size(), 1u);
+    EXPECT_LT(L.safeScale, 1);
+    // The press on the banner is the banner's; the button moved into the free area and works there.
+    bool onBanner = false;
+    EXPECT_EQ(L.hit(w.engine(), {100, 1000}, &onBanner), nullptr);
+    EXPECT_TRUE(onBanner);
+    const UiElement* tl = L.find(w.obj("/Canvas/TopLeft").id());
+    ASSERT_NE(tl, nullptr);
+    EXPECT_FALSE(tl->rect.overlaps(L.banners[0]));
+    EXPECT_EQ(L.hit(w.engine(), (tl->rect.min + tl->rect.max) / 2.0f), &w.obj("/Canvas/TopLeft"));
+    for (const char* p : {"/Canvas/TopLeft", "/Canvas/Panel", "/Canvas/Panel/Ok"}) EXPECT_EQ(why(p), "") << p;
+    // The backdrop still fills the screen behind the banner.
+    EXPECT_EQ(L.find(w.obj("/Canvas/Back").id())->rect.min, glm::vec2(0, 0));
+    EXPECT_EQ(L.find(w.obj("/Canvas/Back").id())->rect.max, glm::vec2(1920, 1080));
+}
+
+TEST_F(UiLayoutTest, WhatIsNotOnScreenSaysWhy) {
+    w.obj("/Canvas/Tip").show();
+    EXPECT_EQ(why("/Canvas/Panel/Ok"), "covered by /Canvas/Tip");
+    EXPECT_EQ(layout().hit(w.engine(), {960, 500}), nullptr) << "an image that takes rays stops the press";
+    w.obj("/Canvas/Tip").getComponent<Image>()->color = Color(1, 1, 1, 0);
+    EXPECT_EQ(why("/Canvas/Panel/Ok"), "") << "an invisible image covers nothing";
+    w.obj("/Canvas/Panel").hide();
+    EXPECT_EQ(why("/Canvas/Panel/Ok"), "not drawn (inactive, or not under a canvas)");
+    w.obj("/Canvas/Panel").show();
+    w.obj("/Canvas/TopLeft").getComponent<RectTransform>()->anchoredPosition = {-200, 0};
+    EXPECT_EQ(why("/Canvas/TopLeft"), "not inside the screen");
+    w.obj("/Canvas/TopLeft").getComponent<RectTransform>()->anchoredPosition = {0, 0};
+    EXPECT_EQ(why("/Canvas/TopLeft"), "");
+}
+
+TEST(UiLayoutControls, SteeringTheControlTypeDoesNotUseIsNotLaidOut) {
+    using CT = VehicleController::ControlType;
+    struct Case {
+        const char* role;
+        CT type;
+        bool shown;
+    } cases[] = {
+        {"wheel", CT::SteeringWheel, true}, {"left", CT::SteeringWheel, false}, {"throttle", CT::SteeringWheel, true},
+        {"wheel", CT::ArrowButtons, false}, {"right", CT::ArrowButtons, true},  {"brake", CT::ArrowButtons, true},
+    };
+    for (const Case& c : cases) {
+        std::string scene = std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "C", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "DriveControl", "role": ")") +
+                            c.role + R"("}]}]}]})";
+        TestWorld t({{"D", scene}});
+        t.load("D");
+        VehicleController::controlType = c.type;
+        UiLayout L = UiLayout::of(t.engine());
+        EXPECT_EQ(L.whyNotOnScreen(t.engine(), t.obj("/Canvas/C").id()).empty(), c.shown) << c.role;
+        EXPECT_EQ(L.hit(t.engine(), {960, 540}) != nullptr, c.shown) << c.role;
+    }
+    VehicleController::controlType = CT::SteeringWheel;
+}
+
+}  // namespace stopline::testing
