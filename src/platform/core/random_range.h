@@ -10,8 +10,11 @@
 
 namespace stopline {
 
+// `G` is a generator of 32-bit numbers (std::mt19937, or one that wraps it).
+
 // A whole number in [lo, hi] (lo <= hi).
-inline int uniformInt(std::mt19937& g, int lo, int hi) {
+template <class G>
+int uniformInt(G& g, int lo, int hi) {
     const uint32_t range = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
     if (range == UINT32_MAX) return static_cast<int>(static_cast<uint32_t>(g()) + static_cast<uint32_t>(lo));
     const uint32_t span = range + 1;
@@ -28,13 +31,15 @@ inline int uniformInt(std::mt19937& g, int lo, int hi) {
 }
 
 // A float in [0, 1).
-inline float uniformUnitFloat(std::mt19937& g) {
+template <class G>
+float uniformUnitFloat(G& g) {
     float r = static_cast<float>(static_cast<uint32_t>(g())) / 4294967296.0f;
     return r >= 1.0f ? std::nextafter(1.0f, 0.0f) : r;
 }
 
 // A double in [0, 1): two draws, the second the high part.
-inline double uniformUnitDouble(std::mt19937& g) {
+template <class G>
+double uniformUnitDouble(G& g) {
     double sum = static_cast<double>(static_cast<uint32_t>(g()));
     sum += static_cast<double>(static_cast<uint32_t>(g())) * 4294967296.0;
     double r = sum / 18446744073709551616.0;
@@ -42,6 +47,9 @@ inline double uniformUnitDouble(std::mt19937& g) {
 }
 
 // A double in [lo, hi).
-inline double uniformReal(std::mt19937& g, double lo, double hi) { return uniformUnitDouble(g) * (hi - lo) + lo; }
+template <class G>
+double uniformReal(G& g, double lo, double hi) {
+    return uniformUnitDouble(g) * (hi - lo) + lo;
+}
 
 }  // namespace stopline
