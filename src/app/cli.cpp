@@ -40,11 +40,12 @@ void usage(std::ostream& out) {
            "  per file for run and for soak)\n";
 }
 
-bool parseInt(const std::string& s, long lo, long hi, long& out) {
+// 64 bits wide everywhere: a long is 32 bits in the browser build, too narrow for a seed.
+bool parseInt(const std::string& s, long long lo, long long hi, long long& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
-    long v = std::strtol(s.c_str(), &end, 10);
+    long long v = std::strtoll(s.c_str(), &end, 10);
     if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
     out = v;
     return true;
@@ -79,15 +80,15 @@ int runCommandLine(int argc, char** argv) {
             options.assetsDir = v;
         } else if (a == "--seed") {
             const char* v = value("a number");
-            long n;
-            if (!v || !parseInt(v, 0, 4294967295L, n)) {
+            long long n;
+            if (!v || !parseInt(v, 0, 4294967295LL, n)) {
                 std::cerr << "stopline: --seed takes a whole number from 0 to 4294967295\n";
                 return 2;
             }
             options.seed = static_cast<uint32_t>(n);
         } else if (a == "--fps") {
             const char* v = value("a number");
-            long n;
+            long long n;
             if (!v || !parseInt(v, 1, 1000, n)) {
                 std::cerr << "stopline: --fps takes a whole number from 1 to 1000\n";
                 return 2;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/scenario_table.h"
+#include "platform/core/number_text.h"
 
 namespace stopline {
 
@@ -751,8 +752,7 @@ bool parseScenarioNumber(std::string_view s, double& out, bool& integer) {
     const char* b = t.data() + (t[0] == '+' ? 1 : 0);
     const char* e = t.data() + t.size();
     double d = 0;
-    auto r = std::from_chars(b, e, d);
-    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d)) return false;
+    if (!parseDecimal(b, e, d) || !std::isfinite(d)) return false;
     out = d;
     integer = !suffix && t.find_first_of(".eE") == std::string::npos;
     return true;

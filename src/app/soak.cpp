@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/player_car.h"
+#include "platform/core/random_range.h"
 #include "platform/core/temp_dir.h"
 #include "platform/services/ad_network.h"
 #include "platform/scene/engine.h"
@@ -111,8 +112,8 @@ public:
     }
 
 private:
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    double uniform(double lo, double hi) { return uniformReal(rng_, lo, hi); }
+    int below(int n) { return uniformInt(rng_, 0, n - 1); }
 
     void clickSomething() {
         std::vector<Button*> buttons;

@@ -403,8 +403,35 @@ void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
                 else engine.applicationPause(false);
             }
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // A touch screen: each finger is its own pointer (1 and up; the mouse is 0), so the wheel
+            // and the pedal can be held together. SDL's mouse events made from touches are ignored.
+            if (!in) break;
+            in->setMobilePlatform(true);
+            int id = 1 + static_cast<int>(static_cast<uint64_t>(e.tfinger.fingerId) % 1000000);
+            // SDL gives the place as a fraction of the window; the input system wants it within the
+            // interface's box, in window points.
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            float x = e.tfinger.x * static_cast<float>(ww) - inputBox_.x;
+            float y = e.tfinger.y * static_cast<float>(wh) - inputBox_.y;
+            if (e.type == SDL_FINGERDOWN) {
+                glm::vec2 ref = toReference(x + inputBox_.x, y + inputBox_.y);
+                if (overlays_.press(engine, ref)) break;  // a modal ad or form takes the press
+                pressUi(engine, ref);
+                in->pointerDown(id, x, y);
+            } else if (e.type == SDL_FINGERMOTION) {
+                if (!overlays_.modal()) in->pointerMove(id, x, y);
+            } else {
+                in->pointerUp(id, x, y);
+            }
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (in) in->setMobilePlatform(false);
             {
                 glm::vec2 ref = toReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (overlays_.press(engine, ref)) break;  // a modal ad or form takes the press
@@ -413,7 +440,7 @@ void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
             }
             break;
         case SDL_MOUSEMOTION:
-            if (overlays_.modal()) break;
+            if (overlays_.modal() || e.motion.which == SDL_TOUCH_MOUSEID) break;
             if (!draggingSlider_.isNull()) {
                 if (GameObject* o = engine.get(draggingSlider_))
                     if (auto* s = o->getComponent<Slider>()) {
@@ -426,7 +453,7 @@ void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
             if (in) in->pointerMove(e.motion.x - inputBox_.x, e.motion.y - inputBox_.y);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
             draggingSlider_ = {};
             if (in && in->pointerHeld()) in->pointerUp(e.button.x - inputBox_.x, e.button.y - inputBox_.y);
             break;

@@ -6,9 +6,10 @@
 // in whole 1/60 s steps, the player's input is queued for the step it was made before, and the picture
 // is drawn once per display frame between the last two steps (drawBlended).
 //
-// The player's controls: the mouse (or a finger, as SDL reports it) on the interface and the on-screen
-// drive controls; arrows or WASD steer and drive, space brakes (through the input system); Esc calls the
-// level's pause (panels_Functions.pause, through Input::callOperation) or leaves a text field; F11 toggles full screen; F12 saves the
+// The player's controls: the mouse or the fingers of a touch screen (each its own pointer, several at
+// once) on the interface and the on-screen drive controls; arrows or WASD steer and drive, space brakes
+// (through the input system); Esc calls the level's pause (panels_Functions.pause, through
+// Input::callOperation) or leaves a text field; F11 toggles full screen; F12 saves the
 // next frame as stopline-N.png in the working directory. A game controller: the left stick steers, the
 // triggers drive and brake, the pad's arrows and A act as the keys, Start pauses. Losing the window's
 // focus pauses the application (Engine::applicationPause), regaining it resumes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace stopline::desktop {
@@ -28,10 +29,45 @@ ShaderProgram::~ShaderProgram() {
     if (id_) glDeleteProgram(id_);
 }
 
+bool glIsEs() {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    static const bool es = [] {
+        const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        return v && std::string(v).find("OpenGL ES") != std::string::npos;
+    }();
+    return es;
+#endif
+}
+
+const char* glslHeader() {
+    if (!glIsEs()) return "#version 330 core\n";
+    // ES has no default float precision in fragment shaders and none for shadow samplers at all.
+    return "#version 300 es\n"
+           "precision highp float;\n"
+           "precision highp int;\n"
+           "precision highp sampler2D;\n"
+           "precision highp sampler2DShadow;\n";
+}
+
+namespace {
+// The source with its own "#version" line replaced by the context's header.
+std::string withHeader(const char* source) {
+    std::string s = source;
+    if (s.rfind("#version", 0) == 0) {
+        size_t eol = s.find('\n');
+        s.erase(0, eol == std::string::npos ? s.size() : eol + 1);
+    }
+    return glslHeader() + s;
+}
+}  // namespace
+
 bool ShaderProgram::build(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    const std::string vsText = withHeader(vs), fsText = withHeader(fs);
+    GLuint v = compile(GL_VERTEX_SHADER, vsText.c_str(), error);
     if (!v) return false;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fsText.c_str(), error);
     if (!f) {
         glDeleteShader(v);
         return false;
@@ -174,19 +210,30 @@ void ShadowMap::create(int size) {
     size_ = size;
     glGenTextures(1, &tex_);
     glBindTexture(GL_TEXTURE_2D, tex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // GL_UNSIGNED_INT: the one type ES takes for 24-bit depth (no data is given, so it changes nothing).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    const float border[4] = {1, 1, 1, 1};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#ifdef GL_CLAMP_TO_BORDER
+    if (!glIsEs()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float border[4] = {1, 1, 1, 1};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    } else
+#endif
+    {
+        // ES has no border colour; the shader treats everything outside the map as lit.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex_, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -694,7 +694,9 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         seed += 17;
     }
     if (!R.particles.empty()) {
-        glEnable(GL_PROGRAM_POINT_SIZE);
+#ifdef GL_PROGRAM_POINT_SIZE
+        if (!glIsEs()) glEnable(GL_PROGRAM_POINT_SIZE);  // always on in ES
+#endif
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);

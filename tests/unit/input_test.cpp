@@ -270,5 +270,79 @@ TEST_F(UiInput, ListenersHearEveryPointerEvent) {
     EXPECT_EQ(heard, want);
 }
 
+// ---- several pointers at once (two thumbs on a phone)
+
+TEST_F(UiInput, TwoFingersHoldThePedalAndTurnTheWheelTogether) {
+    auto* pedal = w.obj("/Canvas/Pedal").getComponent<DriveControl>();
+    auto* wheel = w.obj("/Canvas/Wheel").getComponent<DriveControl>();
+    wheel->wheelTravel = 100;
+    in->referencePointerDown(1, {1800, 100});  // right thumb on the pedal
+    in->referencePointerDown(2, {1150, 150});  // left thumb on the wheel
+    in->referencePointerMove(2, {1200, 150});
+    EXPECT_TRUE(pedal->pressed);
+    EXPECT_TRUE(wheel->pressed);
+    EXPECT_FLOAT_EQ(wheel->wheel, 0.5f);
+    DriveInput d = in->driveInput();
+    EXPECT_TRUE(d.pressed);
+    EXPECT_FLOAT_EQ(d.steer, 0.5f);
+    w.frames(1);
+    ASSERT_EQ(in->touchCount(), 2);
+    EXPECT_EQ(in->touch(0).fingerId, 1);
+    EXPECT_EQ(in->touch(1).fingerId, 2);
+    EXPECT_EQ(in->touch(1).deltaPosition, glm::vec2(50, 0)) << "a finger lands with no movement";
+    EXPECT_EQ(in->heldCount(), 2);
+    // Lifting the wheel's finger leaves the pedal held, and the other way round.
+    in->referencePointerUp(2, {1200, 150});
+    EXPECT_FALSE(wheel->pressed);
+    EXPECT_EQ(wheel->wheel, 0.0f);
+    EXPECT_TRUE(pedal->pressed);
+    w.frames(2);
+    ASSERT_EQ(in->touchCount(), 1);
+    EXPECT_EQ(in->touch(0).fingerId, 1);
+    in->referencePointerDown(3, {1100, 100});
+    in->referencePointerUp(1, {1800, 100});
+    EXPECT_FALSE(pedal->pressed);
+    EXPECT_TRUE(wheel->pressed);
+    w.frames(2);
+    ASSERT_EQ(in->touchCount(), 1);
+    EXPECT_EQ(in->touch(0).fingerId, 3) << "the finger down longest is touch 0";
+}
+
+TEST_F(UiInput, AControlHeldByTwoFingersStaysHeldUntilTheLastLifts) {
+    auto* pedal = w.obj("/Canvas/Pedal").getComponent<DriveControl>();
+    in->referencePointerDown(1, {1750, 100});
+    in->referencePointerDown(2, {1850, 100});
+    in->referencePointerUp(1, {1750, 100});
+    EXPECT_TRUE(pedal->pressed);
+    in->referencePointerUp(2, {1850, 100});
+    EXPECT_FALSE(pedal->pressed);
+    // Losing focus lifts every finger.
+    in->referencePointerDown(1, {1750, 100});
+    in->referencePointerDown(4, {600, 50});
+    in->releaseAll();
+    EXPECT_FALSE(pedal->pressed);
+    EXPECT_FALSE(in->pointerHeld());
+}
+
+TEST_F(UiInput, EachPointerClicksAndDragsOnItsOwn) {
+    std::vector<std::pair<int, PointerEventKind>> heard;
+    int h = in->addListener([&](const PointerEvent& e) { heard.emplace_back(e.pointerId, e.kind); });
+    in->referencePointerDown(1, {100, 100});  // on the pad
+    in->referencePointerDown(2, {960, 540});  // on the button
+    in->referencePointerMove(1, {160, 100});  // the pad is dragged ...
+    in->referencePointerUp(2, {960, 540});    // ... while the other finger clicks the button
+    in->referencePointerUp(1, {160, 100});
+    in->removeListener(h);
+    EXPECT_EQ(probe->clicks, 1);
+    EXPECT_EQ(probe->downs, 1);
+    EXPECT_EQ(probe->begins, 1);
+    EXPECT_EQ(probe->ups, 1);
+    EXPECT_EQ(probe->ends, 1);
+    using K = PointerEventKind;
+    std::vector<std::pair<int, K>> want{{1, K::Down}, {2, K::Down}, {1, K::BeginDrag}, {1, K::Drag},
+                                        {2, K::Up},   {1, K::EndDrag}, {1, K::Up}};
+    EXPECT_EQ(heard, want);
+}
+
 }  // namespace
 }  // namespace stopline::testing

@@ -1,6 +1,8 @@
 #include "platform/core/json_reader.h"
 
 #include <charconv>
+
+#include "platform/core/number_text.h"
 #include <cstdint>
 #include <cstdlib>
 
@@ -373,8 +375,7 @@ private:
             // Too large for 64 bits: read as a floating number, as the general parser does.
         }
         double d;
-        auto r = std::from_chars(start, s_, d);
-        if (r.ec != std::errc() || r.ptr != s_) return fail("a number within range");
+        if (!parseDecimal(start, s_, d)) return fail("a number within range");
         out = d;
         return true;
     }

@@ -18,6 +18,11 @@ struct ObjectId {
 template <>
 struct std::hash<stopline::ObjectId> {
     size_t operator()(const stopline::ObjectId& id) const noexcept {
-        return (static_cast<size_t>(id.index) << 32) ^ id.generation;
+        // 64-bit: the index high, the generation low. 32-bit (the browser build): mixed into 32 bits.
+        if constexpr (sizeof(size_t) >= 8) {
+            return (static_cast<size_t>(id.index) << 32) ^ id.generation;
+        } else {
+            return static_cast<size_t>(id.index * 0x9E3779B1u) ^ static_cast<size_t>(id.generation);
+        }
     }
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include <coroutine>
+#include "platform/core/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <exception>

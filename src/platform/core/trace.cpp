@@ -1,17 +1,15 @@
 #include "platform/core/trace.h"
 
+#include "platform/core/number_text.h"
 #include "platform/core/regular_file.h"
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 
 namespace stopline {
 
 std::string formatFloat(float f) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    return std::string(buf, r.ptr);
+    return shortestText(f);
 }
 
 std::string quoteText(const std::string& s) {

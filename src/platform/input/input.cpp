@@ -112,17 +112,49 @@ glm::vec2 Input::referenceToWindow(glm::vec2 r) const {
 void Input::pointerDown(float x, float y) { referencePointerDown(windowToReference(x, y)); }
 void Input::pointerMove(float x, float y) { referencePointerMove(windowToReference(x, y)); }
 void Input::pointerUp(float x, float y) { referencePointerUp(windowToReference(x, y)); }
-void Input::referencePointerDown(glm::vec2 p) {
-    tell("down " + formatFloat(p.x) + " " + formatFloat(p.y));
-    press(p);
+void Input::pointerDown(int id, float x, float y) { referencePointerDown(id, windowToReference(x, y)); }
+void Input::pointerMove(int id, float x, float y) { referencePointerMove(id, windowToReference(x, y)); }
+void Input::pointerUp(int id, float x, float y) { referencePointerUp(id, windowToReference(x, y)); }
+void Input::referencePointerDown(glm::vec2 p) { referencePointerDown(0, p); }
+void Input::referencePointerMove(glm::vec2 p) { referencePointerMove(0, p); }
+void Input::referencePointerUp(glm::vec2 p) { referencePointerUp(0, p); }
+// Recorded as the input boundary's lines: pointer 0 as "down X Y" (as always), a finger with its id
+// after the word ("down#2 X Y").
+static std::string pointerWord(const char* word, int id) { return id == 0 ? word : std::string(word) + "#" + std::to_string(id); }
+void Input::referencePointerDown(int id, glm::vec2 p) {
+    tell(pointerWord("down", id) + " " + formatFloat(p.x) + " " + formatFloat(p.y));
+    press(id, p);
 }
-void Input::referencePointerMove(glm::vec2 p) {
-    tell("move " + formatFloat(p.x) + " " + formatFloat(p.y));
-    move(p);
+void Input::referencePointerMove(int id, glm::vec2 p) {
+    tell(pointerWord("move", id) + " " + formatFloat(p.x) + " " + formatFloat(p.y));
+    move(id, p);
 }
-void Input::referencePointerUp(glm::vec2 p) {
-    tell("up " + formatFloat(p.x) + " " + formatFloat(p.y));
-    release(p);
+void Input::referencePointerUp(int id, glm::vec2 p) {
+    tell(pointerWord("up", id) + " " + formatFloat(p.x) + " " + formatFloat(p.y));
+    release(id, p);
+}
+
+Input::Pointer& Input::pointer(int id) {
+    for (Pointer& ptr : pointers_)
+        if (ptr.id == id) return ptr;
+    Pointer ptr;
+    ptr.id = id;
+    pointers_.push_back(ptr);
+    return pointers_.back();
+}
+
+glm::vec2 Input::pointerPosition() const {
+    for (const Pointer& ptr : pointers_)
+        if (ptr.held) return ptr.position;
+    for (const Pointer& ptr : pointers_)
+        if (ptr.id == lastPointer_) return ptr.position;
+    return glm::vec2(0);
+}
+
+int Input::heldCount() const {
+    int n = 0;
+    for (const Pointer& ptr : pointers_) n += ptr.held ? 1 : 0;
+    return n;
 }
 
 void Input::key(const std::string& name, bool down) {
@@ -149,73 +181,96 @@ void Input::releaseAll() {
     tell("release");
     keys_.clear();
     analog_ = {};
-    if (held_) release(pointer_);
+    std::vector<std::pair<int, glm::vec2>> held;
+    for (const Pointer& ptr : pointers_)
+        if (ptr.held) held.emplace_back(ptr.id, ptr.position);
+    for (auto& [id, at] : held) release(id, at);
 }
 
-void Input::press(glm::vec2 p) {
+// The handlers these call may feed pointers too, which can move the list: each step looks its
+// pointer up again after calling out.
+void Input::press(int id, glm::vec2 p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    if (held_) release(pointer_);  // a second press without a release: end the first
-    pendingDelta_ += p - pointer_;
-    pointer_ = p;
-    held_ = true;
-    dragging_ = false;
-    pressedAt_ = p;
-    downSinceFrame_ = true;
+    lastPointer_ = id;
+    if (pointer(id).held) release(id, pointer(id).position);  // a second press without a release: end the first
+    Pointer& ptr = pointer(id);
+    if (ptr.fresh && id != 0) ptr.position = p;
+    ptr.fresh = false;
+    ptr.pendingDelta += p - ptr.position;
+    ptr.position = p;
+    ptr.held = true;
+    ptr.dragging = false;
+    ptr.pressedAt = p;
+    ptr.downSinceFrame = true;
     GameObject* target = handlerFrom(hitTest(p));
-    pressTarget_ = target ? target->id() : ObjectId{};
+    ptr.pressTarget = target ? target->id() : ObjectId{};
+    const ObjectId targetId = ptr.pressTarget;
     if (target) sendDown(*target);
-    notify(PointerEventKind::Down, p, pressTarget_);
+    notify(PointerEventKind::Down, p, targetId, id);
 }
 
-void Input::move(glm::vec2 p) {
+void Input::move(int id, glm::vec2 p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    pendingDelta_ += p - pointer_;
-    pointer_ = p;
-    if (!held_) return;
-    GameObject* target = engine_.get(pressTarget_);
-    if (!dragging_ && glm::length(p - pressedAt_) >= kDragThreshold) {
-        dragging_ = true;
+    lastPointer_ = id;
+    Pointer& ptr = pointer(id);
+    if (ptr.fresh && id != 0) ptr.position = p;  // a finger first seen moving starts there
+    ptr.pendingDelta += p - ptr.position;
+    ptr.position = p;
+    if (!ptr.held) return;
+    const ObjectId targetId = ptr.pressTarget;
+    const glm::vec2 pressedAt = ptr.pressedAt;
+    GameObject* target = engine_.get(targetId);
+    if (!ptr.dragging && glm::length(p - pressedAt) >= kDragThreshold) {
+        ptr.dragging = true;
         if (target)
             forEachActive(*target, [&](Component* c) {
                 if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onBeginDrag);
             });
-        notify(PointerEventKind::BeginDrag, p, pressTarget_);
+        notify(PointerEventKind::BeginDrag, p, targetId, id);
     }
-    if (!dragging_) return;
-    if ((target = engine_.get(pressTarget_)))
+    if (!pointer(id).dragging) return;
+    if ((target = engine_.get(targetId)))
         forEachActive(*target, [&](Component* c) {
             if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onDrag);
             else if (auto* dc = dynamic_cast<DriveControl*>(c); dc && dc->pressed && dc->wheelTravel > 0)
-                dc->wheel = std::clamp((p.x - pressedAt_.x) / dc->wheelTravel, -1.0f, 1.0f);
+                dc->wheel = std::clamp((p.x - pressedAt.x) / dc->wheelTravel, -1.0f, 1.0f);
         });
-    notify(PointerEventKind::Drag, p, pressTarget_);
+    notify(PointerEventKind::Drag, p, targetId, id);
 }
 
-void Input::release(glm::vec2 p) {
-    if (!held_) return;
-    if (p != pointer_) move(p);
-    held_ = false;
-    upSinceFrame_ = true;
-    ObjectId targetId = pressTarget_;
-    pressTarget_ = {};
-    if (dragging_) {
+void Input::release(int id, glm::vec2 p) {
+    if (!pointer(id).held) return;
+    lastPointer_ = id;
+    if (p != pointer(id).position) move(id, p);
+    Pointer& ptr = pointer(id);
+    ptr.held = false;
+    ptr.upSinceFrame = true;
+    const ObjectId targetId = ptr.pressTarget;
+    ptr.pressTarget = {};
+    const bool dragged = ptr.dragging;
+    ptr.dragging = false;
+    if (dragged) {
         if (GameObject* target = engine_.get(targetId))
             forEachActive(*target, [&](Component* c) {
                 if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onEndDrag);
             });
-        notify(PointerEventKind::EndDrag, p, targetId);
+        notify(PointerEventKind::EndDrag, p, targetId, id);
     }
-    dragging_ = false;
+    // Another pointer still on the same control keeps it held.
+    bool stillHeld = false;
+    for (const Pointer& other : pointers_)
+        if (other.held && !targetId.isNull() && other.pressTarget == targetId) stillHeld = true;
     if (GameObject* target = engine_.get(targetId)) {
         // The release goes to where the press went down, whatever is under the pointer now; the
         // up comes even to a control switched off meanwhile, so nothing stays held.
-        for (auto& comp : target->components()) {
-            if (auto* pt = dynamic_cast<PointerTrigger*>(comp.get())) pt->held = false;
-            if (auto* dc = dynamic_cast<DriveControl*>(comp.get())) {
-                dc->pressed = false;
-                dc->wheel = 0;
+        if (!stillHeld)
+            for (auto& comp : target->components()) {
+                if (auto* pt = dynamic_cast<PointerTrigger*>(comp.get())) pt->held = false;
+                if (auto* dc = dynamic_cast<DriveControl*>(comp.get())) {
+                    dc->pressed = false;
+                    dc->wheel = 0;
+                }
             }
-        }
         forEachActive(*target, [&](Component* c) {
             if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onPointerUp);
         });
@@ -224,11 +279,11 @@ void Input::release(glm::vec2 p) {
         if (target && handlerFrom(hitTest(p)) == target)
             if (auto* b = target->getComponent<Button>()) b->click();
     }
-    notify(PointerEventKind::Up, p, targetId);
+    notify(PointerEventKind::Up, p, targetId, id);
 }
 
-void Input::notify(PointerEventKind kind, glm::vec2 p, ObjectId target) {
-    PointerEvent ev{kind, p, target};
+void Input::notify(PointerEventKind kind, glm::vec2 p, ObjectId target, int pointerId) {
+    PointerEvent ev{kind, p, target, pointerId};
     // A listener may remove itself (or others): walk a copy of the handles.
     std::vector<int> handles;
     for (auto& [h, fn] : listeners_) handles.push_back(h);
@@ -443,22 +498,32 @@ bool Input::apply(const std::string& line, std::string& error) {
 // ---------------------------------------------------------------- reading
 
 void Input::beforeUpdate() {
-    frameDelta_ = pendingDelta_;
-    pendingDelta_ = glm::vec2(0);
+    frameDelta_ = glm::vec2(0);
     touches_.clear();
-    if (held_ || upSinceFrame_ || downSinceFrame_) {
-        Touch t;
-        t.position = pointer_;
-        t.deltaPosition = frameDelta_;
-        if (downSinceFrame_)
-            t.phase = Touch::Phase::Began;
-        else if (!held_)
-            t.phase = Touch::Phase::Ended;
-        else
-            t.phase = frameDelta_ == glm::vec2(0) ? Touch::Phase::Stationary : Touch::Phase::Moved;
-        touches_.push_back(t);
+    bool first = true;
+    for (Pointer& ptr : pointers_) {
+        if (first) frameDelta_ = ptr.pendingDelta;
+        first = false;
+        if (ptr.held || ptr.upSinceFrame || ptr.downSinceFrame) {
+            Touch t;
+            t.fingerId = ptr.id;
+            t.position = ptr.position;
+            t.deltaPosition = ptr.pendingDelta;
+            if (ptr.downSinceFrame)
+                t.phase = Touch::Phase::Began;
+            else if (!ptr.held)
+                t.phase = Touch::Phase::Ended;
+            else
+                t.phase = ptr.pendingDelta == glm::vec2(0) ? Touch::Phase::Stationary : Touch::Phase::Moved;
+            touches_.push_back(t);
+        }
+        ptr.pendingDelta = glm::vec2(0);
+        ptr.downSinceFrame = ptr.upSinceFrame = false;
     }
-    downSinceFrame_ = upSinceFrame_ = false;
+    // Fingers that are up and told are forgotten; the mouse (pointer 0) stays, hovering. Held ones
+    // come first, in the order they went down, so the first finger down stays touch 0.
+    std::erase_if(pointers_, [](const Pointer& ptr) { return ptr.id != 0 && !ptr.held; });
+    std::stable_partition(pointers_.begin(), pointers_.end(), [](const Pointer& ptr) { return ptr.held; });
 }
 
 Touch Input::touch(int index) const {
@@ -543,8 +608,8 @@ void Input::objectDestroyed(GameObject& o) {
 }
 
 void Input::sceneLoaded() {
-    // What the press went down on is gone with the old scene; the finger itself is still down.
-    pressTarget_ = {};
+    // What the presses went down on is gone with the old scene; the fingers themselves are still down.
+    for (Pointer& ptr : pointers_) ptr.pressTarget = {};
 }
 
 }  // namespace stopline

@@ -1,5 +1,10 @@
-// Player input: one pointer (the mouse, or the first finger) that also reads as touch 0, keyboard
-// axes, and the user-interface pointer events the pointer makes.
+// Player input: pointers (the mouse, fingers: several at once, each read as a touch), keyboard axes,
+// and the user-interface pointer events the pointers make.
+//
+// Pointers. Each has an id the feeder chooses; the calls without an id are pointer 0 (the mouse).
+// Every pointer has its own press: a wheel can be held with one thumb while the other holds the
+// pedal. Touches are listed in the order their pointers went down, so touch 0 is the finger that has
+// been down longest; "Mouse X" / "Mouse Y" and pointerPosition() follow that first pointer.
 //
 // Coordinates. The game and the UI work on the reference screen: 1920 x 1080 pixels, origin at the
 // bottom left, y up. The desktop backend feeds WINDOW pixels, origin at the top left, y down (as SDL
@@ -61,6 +66,7 @@ struct PointerEvent {
     PointerEventKind kind = PointerEventKind::Down;
     glm::vec2 position{0};
     ObjectId target;
+    int pointerId = 0;  // which pointer (0: the mouse or the only finger)
 };
 
 class Input : public EngineSystem {
@@ -80,11 +86,15 @@ public:
     void pointerDown(float x, float y);
     void pointerMove(float x, float y);  // with or without a press
     void pointerUp(float x, float y);
+    // The same for pointer `id` (a finger): several may be down at once.
+    void pointerDown(int id, float x, float y);
+    void pointerMove(int id, float x, float y);
+    void pointerUp(int id, float x, float y);
     // A key by name, any case: SDL's names work ("Left", "Right", "Up", "Down", "A", "D", "W", "S",
     // "Space", ...). Repeats of the same state are ignored. Return and Space going down also press the
     // topmost on-screen button marked `submitKey` (a hint's OK).
     void key(const std::string& name, bool down);
-    void releaseAll();  // the window lost focus: keys and the pointer come up
+    void releaseAll();  // the window lost focus: keys and every pointer come up
     glm::vec2 windowToReference(float x, float y) const;
     glm::vec2 referenceToWindow(glm::vec2 reference) const;
 
@@ -92,6 +102,9 @@ public:
     void referencePointerDown(glm::vec2 p);
     void referencePointerMove(glm::vec2 p);
     void referencePointerUp(glm::vec2 p);
+    void referencePointerDown(int id, glm::vec2 p);
+    void referencePointerMove(int id, glm::vec2 p);
+    void referencePointerUp(int id, glm::vec2 p);
 
     // ---- the player's other hands: through here so that a recorded run can repeat them ----
     // A gamepad's stick and triggers (steer -1..1, throttle 0..1, brake 0..1); added to driveInput().
@@ -128,8 +141,10 @@ public:
     // ---- read by the game ----
     int touchCount() const { return static_cast<int>(touches_.size()); }
     Touch touch(int index) const;  // a default touch for an index out of range
-    glm::vec2 pointerPosition() const { return pointer_; }  // reference pixels, last known place
-    bool pointerHeld() const { return held_; }
+    // The first held pointer's place in reference pixels (else the last known place of the last one).
+    glm::vec2 pointerPosition() const;
+    bool pointerHeld() const { return heldCount() > 0; }  // any pointer
+    int heldCount() const;                                // pointers held down now
     // "Mouse X", "Mouse Y": this frame's pointer movement x kMouseAxisPerPixel (up and right positive).
     // "Horizontal" (left/right arrows, A/D), "Vertical" (up/down arrows, W/S): -1, 0 or 1.
     // "Brake" (space): 0 or 1. Unknown names read 0.
@@ -173,23 +188,30 @@ public:
     void sceneLoaded() override;
 
 private:
-    void press(glm::vec2 p);
+    struct Pointer {
+        int id = 0;
+        bool fresh = true;  // never pressed: a finger lands where it is, with no movement
+        glm::vec2 position{0};
+        bool held = false;
+        bool dragging = false;
+        glm::vec2 pressedAt{0};
+        ObjectId pressTarget;  // where the held press went down
+        // Fed since the last frame.
+        glm::vec2 pendingDelta{0};
+        bool downSinceFrame = false, upSinceFrame = false;
+    };
+    Pointer& pointer(int id);  // made on first use, kept in the order of their presses
+    void press(int id, glm::vec2 p);
     void pressSubmitButton();
-    void move(glm::vec2 p);
-    void release(glm::vec2 p);
-    void notify(PointerEventKind kind, glm::vec2 p, ObjectId target);
+    void move(int id, glm::vec2 p);
+    void release(int id, glm::vec2 p);
+    void notify(PointerEventKind kind, glm::vec2 p, ObjectId target, int pointerId);
 
     Engine& engine_;
     glm::ivec2 screen_{1920, 1080};
-    glm::vec2 pointer_{0};
-    bool held_ = false;
-    bool dragging_ = false;
-    glm::vec2 pressedAt_{0};
-    ObjectId pressTarget_;  // where the held press went down
-    // Fed since the last frame.
-    glm::vec2 pendingDelta_{0};
-    bool downSinceFrame_ = false, upSinceFrame_ = false;
-    // Taken at the start of this frame.
+    std::vector<Pointer> pointers_;  // pointer 0 stays; fingers go once their release was a touch
+    int lastPointer_ = 0;            // the pointer fed last
+    // Taken at the start of this frame: the first pointer's movement.
     glm::vec2 frameDelta_{0};
     std::vector<Touch> touches_;
     std::unordered_set<std::string> keys_;

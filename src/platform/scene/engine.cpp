@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "platform/services/ad_network.h"
+#include "platform/core/random_range.h"
 #include "platform/services/pref_store.h"
 #include "platform/core/regular_file.h"
 #include "platform/scene/scene_loader.h"
@@ -752,8 +753,7 @@ int Engine::randomRange(int lo, int hi) {
         randomQueue_.pop_front();
         return std::clamp(v, lo, hi);
     }
-    std::uniform_int_distribution<int> d(lo, hi);
-    return d(rng_);
+    return uniformInt(rng_, lo, hi);
 }
 
 int Engine::randomRangeExclusive(int lo, int hiExclusive) {
@@ -762,8 +762,7 @@ int Engine::randomRangeExclusive(int lo, int hiExclusive) {
 }
 
 float Engine::randomValue() {
-    std::uniform_real_distribution<float> d(0.f, 1.f);
-    return d(rng_);
+    return uniformUnitFloat(rng_);
 }
 
 // ---------------------------------------------------------------- device services

@@ -13,6 +13,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/number_text.h"
+
 namespace stopline {
 namespace {
 
@@ -106,7 +108,7 @@ json encodeValue(const PrefValue& v) {
         // exactly. NaN and infinities have no JSON number: keep their bits.
         if (std::isfinite(*f)) return {{"float", static_cast<double>(*f)}};
         char bits[16];
-        std::snprintf(bits, sizeof bits, "0x%08x", std::bit_cast<uint32_t>(*f));
+        std::snprintf(bits, sizeof bits, "0x%08x", bitCast<uint32_t>(*f));
         return {{"float", bits}};
     }
     const auto& s = std::get<std::string>(v);
@@ -155,7 +157,7 @@ std::optional<PrefValue> decodeValue(const json& entry, const std::string& key, 
                     if (auto bytes = fromHex(std::string_view(s).substr(2))) {
                         uint32_t bits = 0;
                         for (char b : *bytes) bits = (bits << 8) | static_cast<unsigned char>(b);
-                        return std::bit_cast<float>(bits);
+                        return bitCast<float>(bits);
                     }
                 }
             }
@@ -184,7 +186,7 @@ std::optional<PrefValue> decodeValue(const json& entry, const std::string& key, 
 bool sameValue(const PrefValue& a, const PrefValue& b) {
     if (a.index() != b.index()) return false;
     if (const auto* f = std::get_if<float>(&a))
-        return std::bit_cast<uint32_t>(*f) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return bitCast<uint32_t>(*f) == bitCast<uint32_t>(std::get<float>(b));
     return a == b;
 }
 
@@ -328,7 +330,9 @@ PrefStore::PrefStore(std::filesystem::path dir, ErrorSink onError)
         return;
     }
     load();
+#if !STOPLINE_STORE_PUMP
     if (persistent_) writer_ = std::thread([this] { writerLoop(); });
+#endif
 }
 
 PrefStore::~PrefStore() {
@@ -340,6 +344,9 @@ PrefStore::~PrefStore() {
         wakeCv_.notify_one();
         writer_.join();
     }
+#if STOPLINE_STORE_PUMP
+    if (persistent_) pump(true);
+#endif
     prefs_files::unlockDirectory(lockFd_);
     pollErrors();
 }
@@ -550,7 +557,11 @@ void PrefStore::save() {
     {
         std::unique_lock lk(mu_);
         const uint64_t ticket = ++saveTicket_;
+#if STOPLINE_STORE_PUMP
+        writeNow(lk);
+#else
         wakeCv_.notify_one();
+#endif
         doneCv_.wait(lk, [&] { return doneTicket_ >= ticket; });
     }
     pollErrors();
@@ -563,10 +574,12 @@ void PrefStore::flushSoon() {
         flushWanted_ = true;
     }
     wakeCv_.notify_one();
+    pump(false);
     pollErrors();
 }
 
 void PrefStore::pollErrors() {
+    pump(false);
     if (!hasQueuedErrors_.load(std::memory_order_acquire)) return;
     std::vector<std::string> errors;
     {
@@ -600,11 +613,8 @@ void PrefStore::simulateDiskFull(bool full) {
 void PrefStore::writerLoop() {
     std::unique_lock lk(mu_);
     for (;;) {
-        const bool dirty = changeSeq_ != writtenSeq_ || !pendingAside_.empty() || !pendingCopies_.empty();
         if (!stop_ && saveTicket_ == doneTicket_ && !flushWanted_) {
-            auto wake = Clock::time_point::max();
-            if (pendingChange_) wake = dueAt_;
-            if (dirty && failed_) wake = std::min(wake, retryAt_);
+            auto wake = nextWriteAt();
             if (Clock::now() < wake) {
                 if (wake == Clock::time_point::max())
                     wakeCv_.wait(lk);
@@ -613,53 +623,82 @@ void PrefStore::writerLoop() {
                 continue;
             }
         }
-        // Everything asked for up to now goes into this write.
-        flushWanted_ = false;
-        pendingChange_ = false;
-        const uint64_t ticket = saveTicket_;
-        const uint64_t seq = changeSeq_;
-        if (dirty) {
-            const PrefMap snapshot = values_;
-            auto copies = std::move(pendingCopies_);
-            pendingCopies_.clear();
-            lk.unlock();
-            std::string problem;
-            bool ok = true;
-            // The copies of replaced values first: the write that replaces them comes after.
-            while (ok && !copies.empty()) {
-                std::string why;
-                std::error_code ec;
-                // Something put at the reserved name meanwhile is never replaced: the next free name serves.
-                if (fs::exists(fs::symlink_status(copies.front().first, ec)))
-                    if (auto other = prefs_files::firstFreeName(filePath(), kReplacedSuffix, &why)) copies.front().first = *other;
-                if (prefs_files::writeNewFile(copies.front().first, serialize(copies.front().second), &why)) {
-                    copies.erase(copies.begin());
-                } else {
-                    ok = false;
-                    problem = "cannot keep the replaced values: " + why;
-                }
-            }
-            if (ok) ok = writeFiles(snapshot, &problem);
-            lk.lock();
-            if (!copies.empty()) pendingCopies_.insert(pendingCopies_.begin(), copies.begin(), copies.end());
-            if (ok) {
-                writtenSeq_ = seq;
-                ++writes_;
-                failed_ = faultReported_ = false;
-            } else {
-                failed_ = true;
-                retryAt_ = Clock::now() + kRetryDelay;
-                if (!faultReported_) {
-                    faultReported_ = true;
-                    queuedErrors_.push_back(problem);
-                    hasQueuedErrors_.store(true, std::memory_order_release);
-                }
-            }
-        }
-        doneTicket_ = ticket;
-        doneCv_.notify_all();
+        writeNow(lk);
         if (stop_) return;
     }
+}
+
+PrefStore::Clock::time_point PrefStore::nextWriteAt() const {
+    const bool dirty = changeSeq_ != writtenSeq_ || !pendingAside_.empty() || !pendingCopies_.empty();
+    auto wake = Clock::time_point::max();
+    if (pendingChange_) wake = dueAt_;
+    if (dirty && failed_) wake = std::min(wake, retryAt_);
+    return wake;
+}
+
+void PrefStore::writeNow(std::unique_lock<std::mutex>& lk) {
+    const bool dirty = changeSeq_ != writtenSeq_ || !pendingAside_.empty() || !pendingCopies_.empty();
+    // Everything asked for up to now goes into this write.
+    flushWanted_ = false;
+    pendingChange_ = false;
+    const uint64_t ticket = saveTicket_;
+    const uint64_t seq = changeSeq_;
+    if (dirty) {
+        const PrefMap snapshot = values_;
+        auto copies = std::move(pendingCopies_);
+        pendingCopies_.clear();
+        lk.unlock();
+        std::string problem;
+        bool ok = true;
+        // The copies of replaced values first: the write that replaces them comes after.
+        while (ok && !copies.empty()) {
+            std::string why;
+            std::error_code ec;
+            // Something put at the reserved name meanwhile is never replaced: the next free name serves.
+            if (fs::exists(fs::symlink_status(copies.front().first, ec)))
+                if (auto other = prefs_files::firstFreeName(filePath(), kReplacedSuffix, &why)) copies.front().first = *other;
+            if (prefs_files::writeNewFile(copies.front().first, serialize(copies.front().second), &why)) {
+                copies.erase(copies.begin());
+            } else {
+                ok = false;
+                problem = "cannot keep the replaced values: " + why;
+            }
+        }
+        if (ok) ok = writeFiles(snapshot, &problem);
+        if (ok && afterWrite()) afterWrite()();
+        lk.lock();
+        if (!copies.empty()) pendingCopies_.insert(pendingCopies_.begin(), copies.begin(), copies.end());
+        if (ok) {
+            writtenSeq_ = seq;
+            ++writes_;
+            failed_ = faultReported_ = false;
+        } else {
+            failed_ = true;
+            retryAt_ = Clock::now() + kRetryDelay;
+            if (!faultReported_) {
+                faultReported_ = true;
+                queuedErrors_.push_back(problem);
+                hasQueuedErrors_.store(true, std::memory_order_release);
+            }
+        }
+    }
+    doneTicket_ = ticket;
+    doneCv_.notify_all();
+}
+
+void PrefStore::pump(bool force) {
+#if STOPLINE_STORE_PUMP
+    if (!persistent_) return;
+    std::unique_lock lk(mu_);
+    if (force || flushWanted_ || saveTicket_ != doneTicket_ || Clock::now() >= nextWriteAt()) writeNow(lk);
+#else
+    (void)force;
+#endif
+}
+
+std::function<void()>& PrefStore::afterWrite() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 bool PrefStore::writeFiles(const PrefMap& values, std::string* problem) {

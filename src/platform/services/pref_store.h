@@ -15,6 +15,17 @@
 #include <variant>
 #include <vector>
 
+// Without threads (the browser build) the writer is a pump: the writes it would make happen inside
+// pollErrors() (the engine calls it every frame), flushSoon(), save() and the destructor, at the same
+// moments or at the next of those calls after them.
+#ifndef STOPLINE_STORE_PUMP
+#ifdef __EMSCRIPTEN__
+#define STOPLINE_STORE_PUMP 1
+#else
+#define STOPLINE_STORE_PUMP 0
+#endif
+#endif
+
 namespace stopline {
 
 using PrefValue = std::variant<int32_t, float, std::string>;
@@ -85,6 +96,9 @@ class PrefStore {
     void pollErrors();
     // Told of every set, after the store has taken it. May be empty.
     void setChangeSink(ChangeSink sink);
+    // Called on the writing thread after each successful write of the files, for a storage back end
+    // that must copy them on (the browser's IndexedDB). Empty by default; set once at start-up.
+    static std::function<void()>& afterWrite();
 
     // Whether changes reach a disk: false for a store in memory and for a second copy of the game.
     bool persistent() const { return persistent_; }
@@ -113,6 +127,9 @@ class PrefStore {
     std::string kindMismatch(const std::string& key, const PrefValue& held, const char* wanted) const;
     void report(const std::string& message) const;
     void writerLoop();
+    Clock::time_point nextWriteAt() const;  // with mu_ held
+    void writeNow(std::unique_lock<std::mutex>& lk);
+    void pump(bool force);  // the threadless writer's turn
     bool writeFiles(const PrefMap& values, std::string* problem);
 
     const std::filesystem::path dir_;

@@ -1,0 +1,507 @@
+// The game in a web page: a WebGL 2 canvas, the pointer, touch, keyboard, focus and visibility events
+// of the page (emscripten's html5.h), and the player's data in the browser's IndexedDB.
+//
+// The page (src/web/page/index.html) keeps the canvas at 16:9 in the middle of the window, so the
+// whole canvas is the reference screen. Each touch is its own pointer (the wheel and the pedal are held
+// together); the mouse is pointer 0. A hidden tab or a page that lost focus is the game's application
+// pause, as on the desktop, so the app-open ad rule works on return. Web addresses (http and https
+// only) open in a new tab.
+//
+// Storage: /data is an IndexedDB-backed folder (IDBFS), read once before the game starts. The
+// preference store writes its files there (temporary file and rename, in the page's memory) and each
+// write is then copied to IndexedDB, which the browser does asynchronously. So in the browser a change
+// reaches the store's files within a second as on disk, and save() returns with the files written, but
+// the copy to IndexedDB completes a moment later (normally milliseconds): a tab closed or a browser
+// killed in between loses that last write. Hiding the tab and leaving the page ask for one last write
+// and copy. A damaged copy is set aside with one message, as on the desktop.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/input/input.h"
+#include "platform/physics/physics_components.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/type_registry.h"
+#include "platform/services/consent_form.h"
+#include "platform/services/pref_store.h"
+#include "platform/ui/ui_components.h"
+#include "render/gpu.h"
+#include "render/scene_renderer.h"
+#include "render/texture_cache.h"
+#include "render/ui_renderer.h"
+#include "web/web_audio.h"
+
+namespace stopline::web {
+
+using desktop::AdOverlays;
+using desktop::RenderTarget;
+using desktop::SceneRenderer;
+using desktop::TextureCache;
+using desktop::UiHit;
+using desktop::UiInteraction;
+using desktop::UiRenderer;
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr int kFirstTouchPointer = 1;  // pointer 0 is the mouse
+
+template <class T>
+T* upFrom(GameObject* o) {
+    for (GameObject* a = o; a; a = a->parent())
+        if (auto* c = a->getComponent<T>(); c && c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+// The in-level pause, by name, so that the front end needs no game header.
+void callPause(Engine& engine) {
+    const TypeInfo* type = TypeRegistry::instance().find("panels_Functions");
+    const OperationInfo* op = type ? type->operation("pause") : nullptr;
+    if (!op) return;
+    for (Component* c : engine.componentsOfType("panels_Functions"))
+        if (c->isActiveAndEnabled()) {
+            op->call(c, Value());
+            return;
+        }
+}
+
+// A key of the page's keyboard events as the input system names keys.
+std::string keyName(const EmscriptenKeyboardEvent& e) {
+    std::string k = e.key;
+    if (k == "ArrowLeft") return "Left";
+    if (k == "ArrowRight") return "Right";
+    if (k == "ArrowUp") return "Up";
+    if (k == "ArrowDown") return "Down";
+    if (k == " " || k == "Spacebar") return "Space";
+    if (k == "Enter") return "Return";
+    return k;
+}
+
+class WebGame {
+public:
+    bool start(std::string& error);
+    void frame();
+
+    // ---- events
+    void pointerDown(int id, float x, float y);
+    void pointerMove(int id, float x, float y);
+    void pointerUp(int id, float x, float y);
+    void key(const EmscriptenKeyboardEvent& e, bool down);
+    void setPaused(bool paused);
+    void flushForExit();
+    std::string describe(const std::string& object);
+    void touched() {
+        if (Input* in = input()) in->setMobilePlatform(true);
+    }
+
+private:
+    Input* input() { return engine_ ? engine_->system<Input>() : nullptr; }
+    glm::vec2 toReference(float x, float y) const {
+        return {x * Input::kReferenceWidth / std::max(1, cssW_),
+                (static_cast<float>(cssH_) - y) * Input::kReferenceHeight / std::max(1, cssH_)};
+    }
+    void pressUi(glm::vec2 ref, int id);
+    void dragSlider(glm::vec2 ref);
+    void commitField(bool keep);
+    void resize();
+
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<RenderTarget> target_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<TextureCache> textures_;
+    AdOverlays overlays_;
+    UiInteraction interaction_;
+    WebAudio audio_;
+    ObjectId draggingSlider_;
+    int sliderPointer_ = -1;
+    int cssW_ = 1280, cssH_ = 720, drawW_ = 1280, drawH_ = 720;
+    double lastMs_ = 0;
+    double audioMs_ = 0, drawMs_ = 0;  // the last frame's sound and drawing, wall-clock milliseconds
+    long frames_ = 0;
+    bool paused_ = false;
+};
+
+WebGame gGame;
+
+bool WebGame::start(std::string& error) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_TRUE;
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_FALSE;  // the scaled blit to the page's framebuffer needs it single-sampled
+    attrs.preserveDrawingBuffer = EM_TRUE;  // the picture can be read back after the frame (tests)
+    gl_ = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (gl_ <= 0) {
+        error = "this browser gives no WebGL 2 context";
+        return false;
+    }
+    emscripten_webgl_make_context_current(gl_);
+    target_ = std::make_unique<RenderTarget>();
+    scene_ = std::make_unique<SceneRenderer>();
+    ui_ = std::make_unique<UiRenderer>();
+    textures_ = std::make_unique<TextureCache>();
+    if (!scene_->init(error) || !ui_->init(error)) return false;
+
+    EngineConfig c;
+    c.assetsDir = "/game/assets";
+    c.dataDir = "/data/stopline";
+    c.seed = static_cast<uint32_t>(emscripten_random() * 4294967295.0);
+    c.fixedFrameTime = 1.0 / 60;
+    engine_ = std::make_unique<Engine>(c);
+    engine_->urlOpener = [](const std::string& url) {
+        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
+        EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+    };
+    if (!engine_->loadAssets(error)) return false;
+    if (engine_->buildOrder().empty()) {
+        error = "the build order lists no scenes";
+        return false;
+    }
+    if (!engine_->loadSceneNow(0, error)) return false;
+    std::string why;
+    if (!audio_.open(why)) std::fprintf(stderr, "stopline: no sound (%s); playing silently\n", why.c_str());
+    lastMs_ = emscripten_get_now();
+    return true;
+}
+
+void WebGame::resize() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    cssW_ = std::max(1, static_cast<int>(std::lround(w)));
+    cssH_ = std::max(1, static_cast<int>(std::lround(h)));
+    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, 2.0);
+    int dw = std::max(1, static_cast<int>(std::lround(w * ratio))), dh = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    if (dw != drawW_ || dh != drawH_ || frames_ == 0) {
+        drawW_ = dw;
+        drawH_ = dh;
+        emscripten_set_canvas_element_size(kCanvas, drawW_, drawH_);
+    }
+    if (Input* in = input()) in->setScreenSize(cssW_, cssH_);
+}
+
+void WebGame::frame() {
+    double now = emscripten_get_now();
+    double dt = (now - lastMs_) / 1000.0;
+    lastMs_ = now;
+    if (paused_ || !engine_) return;
+    resize();
+    // A stall (a tab in the background, a slow phone) must not throw the game far ahead.
+    engine_->runFrame(std::clamp(dt, 0.0, 0.1));
+    overlays_.update(*engine_);
+    double a0 = emscripten_get_now();
+    audio_.update(*engine_);
+    audioMs_ = emscripten_get_now() - a0;
+    interaction_.pressed = {};
+    if (Input* in = input(); in && in->pointerHeld() && !overlays_.modal())
+        if (Button* b = upFrom<Button>(in->hitTest(in->pointerPosition()))) interaction_.pressed = b->objectId();
+    interaction_.caretTime = now / 1000.0;
+
+    double t0 = emscripten_get_now();
+    target_->resize(drawW_, drawH_);
+    target_->bind();
+    scene_->draw(*engine_, drawW_, drawH_, *textures_);
+    ui_->draw(*engine_, glm::ivec4(0, 0, drawW_, drawH_), *textures_, interaction_, overlays_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, drawW_, drawH_, 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    double drawMs = emscripten_get_now() - t0;
+    drawMs_ = drawMs;
+    ++frames_;
+    // The page shows its progress until the first frame, and tests read these.
+    EM_ASM({ if (Module.onGameFrame) Module.onGameFrame($0, $1, $2); }, static_cast<double>(frames_), drawMs,
+           engine_->time());
+    if (engine_->quitRequested()) {
+        engine_->prefs().save();
+        emscripten_cancel_main_loop();
+    }
+}
+
+void WebGame::pointerDown(int id, float x, float y) {
+    Input* in = input();
+    if (!in || paused_) return;
+    audio_.resume();
+    glm::vec2 ref = toReference(x, y);
+    if (overlays_.modal()) {
+        overlays_.press(*engine_, ref);  // a modal ad or form takes the press
+        return;
+    }
+    pressUi(ref, id);
+    in->pointerDown(id, x, y);
+}
+
+void WebGame::pointerMove(int id, float x, float y) {
+    Input* in = input();
+    if (!in || overlays_.modal()) return;
+    if (id == sliderPointer_) dragSlider(toReference(x, y));
+    in->pointerMove(id, x, y);
+}
+
+void WebGame::pointerUp(int id, float x, float y) {
+    Input* in = input();
+    if (!in) return;
+    if (id == sliderPointer_) {
+        draggingSlider_ = {};
+        sliderPointer_ = -1;
+    }
+    in->pointerUp(id, x, y);
+}
+
+void WebGame::dragSlider(glm::vec2 ref) {
+    if (GameObject* o = engine_->get(draggingSlider_))
+        if (auto* s = o->getComponent<Slider>()) {
+            ScreenRect r = Input::screenRect(*o);
+            float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
+            s->setValue(s->minValue + (s->maxValue - s->minValue) * k);
+        }
+}
+
+void WebGame::commitField(bool keep) {
+    if (interaction_.focusedField.isNull()) return;
+    if (GameObject* o = engine_->get(interaction_.focusedField))
+        if (auto* f = o->getComponent<InputField>(); f && keep) f->type(interaction_.editText);
+    interaction_.focusedField = {};
+    interaction_.editText.clear();
+}
+
+void WebGame::pressUi(glm::vec2 ref, int id) {
+    Input* in = input();
+    GameObject* hit = in->hitTest(ref);
+    Slider* slider = upFrom<Slider>(hit);
+    InputField* field = upFrom<InputField>(hit);
+    if (!slider && !field) {
+        // Sliders and fields without an image are not hit-tested by the input system: use where they were
+        // drawn, unless what the input system hit lies above them.
+        const auto& hits = ui_->hits();
+        for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+            if (ref.x < it->min.x || ref.x > it->max.x || ref.y < it->min.y || ref.y > it->max.y) continue;
+            GameObject* o = engine_->get(it->object);
+            bool covered = false;
+            if (o && hit) {
+                covered = true;
+                for (GameObject* a = o; a; a = a->parent())
+                    if (a == hit) covered = false;
+            }
+            if (o && !covered) {
+                slider = it->kind == UiHit::Kind::Slider ? o->getComponent<Slider>() : nullptr;
+                field = it->kind == UiHit::Kind::InputField ? o->getComponent<InputField>() : nullptr;
+            }
+            break;
+        }
+    }
+    if (!interaction_.focusedField.isNull() && (!field || field->objectId() != interaction_.focusedField)) commitField(true);
+    if (slider && slider->interactable) {
+        draggingSlider_ = slider->objectId();
+        sliderPointer_ = id;
+        dragSlider(ref);
+    } else if (field && field->interactable && interaction_.focusedField.isNull()) {
+        interaction_.focusedField = field->objectId();
+        interaction_.editText = field->text();
+    }
+}
+
+void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
+    Input* in = input();
+    if (!in || paused_) return;
+    std::string k = keyName(e);
+    audio_.resume();
+    if (!interaction_.focusedField.isNull()) {
+        if (!down) return;
+        std::string& t = interaction_.editText;
+        if (k == "Backspace" && !t.empty()) {
+            size_t i = t.size() - 1;
+            while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+            t.resize(i);
+        } else if (k == "Return") {
+            commitField(true);
+        } else if (k == "Escape") {
+            commitField(false);
+        } else if (std::string(e.key).size() >= 1 && std::string(e.key).size() <= 4 && !e.ctrlKey && !e.metaKey &&
+                   (static_cast<unsigned char>(e.key[0]) >= 0x80 || std::string(e.key).size() == 1)) {
+            GameObject* o = engine_->get(interaction_.focusedField);
+            auto* f = o ? o->getComponent<InputField>() : nullptr;
+            size_t chars = 0;
+            for (char c : t) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+            if (!f || f->characterLimit <= 0 || chars < static_cast<size_t>(f->characterLimit)) t += e.key;
+        }
+        return;
+    }
+    if (down && k == "Escape" && !e.repeat) {
+        callPause(*engine_);
+        return;
+    }
+    if (e.repeat) return;
+    in->key(k, down);
+}
+
+void WebGame::setPaused(bool paused) {
+    if (!engine_ || paused == paused_) return;
+    paused_ = paused;
+    audio_.setPaused(paused);
+    if (paused)
+        if (Input* in = input()) in->releaseAll();
+    engine_->applicationPause(paused);
+    lastMs_ = emscripten_get_now();
+}
+
+// What the page's tests read: the scene, the frame count, the coin balance, whether a modal overlay
+// is up (and where its button is: the ad's close button, the consent form's "Consent"), and where an active object of that name or path is, in the
+// canvas's CSS pixels (x, y from the top left, w, h).
+std::string WebGame::describe(const std::string& object) {
+    if (!engine_) return "{}";
+    auto cssRect = [&](glm::vec2 lo, glm::vec2 hi) {
+        char b[128];
+        float sx = static_cast<float>(cssW_) / Input::kReferenceWidth, sy = static_cast<float>(cssH_) / Input::kReferenceHeight;
+        std::snprintf(b, sizeof b, "[%.1f,%.1f,%.1f,%.1f]", lo.x * sx, (Input::kReferenceHeight - hi.y) * sy,
+                      (hi.x - lo.x) * sx, (hi.y - lo.y) * sy);
+        return std::string(b);
+    };
+    std::string out = "{\"scene\":\"" + engine_->activeSceneName() + "\",\"frames\":" + std::to_string(frames_) +
+                      ",\"coins\":" + std::to_string(engine_->prefs().getInt("coins", 0)) +
+                      ",\"time\":" + std::to_string(engine_->time()) + ",\"drawMs\":" + std::to_string(drawMs_) +
+                      ",\"audioMs\":" + std::to_string(audioMs_) + ",\"paused\":" + (paused_ ? "true" : "false") +
+                      ",\"modal\":" + (overlays_.modal() ? "true" : "false");
+    if (overlays_.modal()) {
+        glm::vec2 lo, hi;
+        UiRenderer::adCloseButton(lo, hi);
+        if (overlays_.consentShownAt() >= 0)  // the consent form's "Consent"
+            for (const ConsentFormElement& e : overlays_.consentForm.layout())
+                if (e.kind == ConsentFormElement::Kind::Button && e.action == ConsentFormElement::Action::Consent) {
+                    lo = e.min;
+                    hi = e.max;
+                }
+        out += ",\"modalButton\":" + cssRect(lo, hi);
+    }
+    if (object == "?buttons") {
+        // Every button a tap would click now: its path, the operations it calls and where it is.
+        std::string list;
+        engine_->forEachObject([&](GameObject& o) {
+            if (!o.activeInHierarchy()) return;
+            Button* b = o.getComponent<Button>();
+            if (!b || !b->isActiveAndEnabled() || !b->interactable) return;
+            ScreenRect r = Input::screenRect(o);
+            if (Input* in = input(); !in || upFrom<Button>(in->hitTest((r.min + r.max) * 0.5f)) != b) return;  // covered
+            std::string ops;
+            for (const EventBinding& e : b->onClick) ops += (ops.empty() ? "\"" : ",\"") + e.operation + "\"";
+            list += (list.empty() ? "" : ",") + std::string("{\"path\":\"") + o.path() + "\",\"ops\":[" + ops +
+                    "],\"rect\":" + cssRect(r.min, r.max) + "}";
+        });
+        out += ",\"buttons\":[" + list + "]";
+    } else if (!object.empty()) {
+        GameObject* o = object[0] == '/' ? engine_->findByPath(object) : engine_->findActiveByName(object);
+        if (o && o->activeInHierarchy()) {
+            ScreenRect r = Input::screenRect(*o);
+            out += ",\"rect\":" + cssRect(r.min, r.max);
+        }
+    }
+    return out + "}";
+}
+
+void WebGame::flushForExit() {
+    if (engine_) engine_->prefs().save();
+}
+
+// ---- the page's events
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
+    if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+    auto x = static_cast<float>(e->targetX), y = static_cast<float>(e->targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) gGame.pointerDown(0, x, y);
+    else if (type == EMSCRIPTEN_EVENT_MOUSEUP) gGame.pointerUp(0, x, y);
+    else gGame.pointerMove(0, x, y);
+    return EM_TRUE;
+}
+
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
+    gGame.touched();
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        int id = kFirstTouchPointer + static_cast<int>(t.identifier);
+        auto x = static_cast<float>(t.targetX), y = static_cast<float>(t.targetY);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) gGame.pointerDown(id, x, y);
+        else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) gGame.pointerMove(id, x, y);
+        else gGame.pointerUp(id, x, y);  // end and cancel
+    }
+    return EM_TRUE;  // no mouse events made up from the touches
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+    gGame.key(*e, type == EMSCRIPTEN_EVENT_KEYDOWN);
+    std::string k = e->key;
+    // The page must not scroll on the game's keys.
+    return k == " " || k.rfind("Arrow", 0) == 0 ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    gGame.setPaused(e->hidden);
+    if (e->hidden) gGame.flushForExit();
+    return EM_FALSE;
+}
+
+EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void*) {
+    gGame.setPaused(type == EMSCRIPTEN_EVENT_BLUR);
+    return EM_FALSE;
+}
+
+void frameCallback() { gGame.frame(); }
+
+}  // namespace
+
+}  // namespace stopline::web
+
+using namespace stopline::web;
+
+extern "C" {
+
+void stopline_web_start() {
+    // Each write of the preference files is copied on to IndexedDB (the page queues overlapping copies).
+    stopline::PrefStore::afterWrite() = [] { EM_ASM({ if (Module.syncStorage) Module.syncStorage(); }); };
+    std::string error;
+    if (!gGame.start(error)) {
+        std::fprintf(stderr, "stopline: %s\n", error.c_str());
+        EM_ASM({ if (Module.onGameError) Module.onGameError(UTF8ToString($0)); }, error.c_str());
+        return;
+    }
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onMouse);
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, onTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, onTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_TRUE, onTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_TRUE, onTouch);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onFocus);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onFocus);
+    emscripten_set_main_loop(frameCallback, 0, EM_FALSE);
+}
+
+// The game's state for the page's tests, as JSON (see WebGame::describe).
+EMSCRIPTEN_KEEPALIVE const char* stopline_web_describe(const char* object) {
+    static std::string text;
+    text = gGame.describe(object ? object : "");
+    return text.c_str();
+}
+
+// Leaving the page: one last write of the preferences (and its copy to IndexedDB).
+EMSCRIPTEN_KEEPALIVE void stopline_web_flush() { gGame.flushForExit(); }
+
+}
+
+// The page has read IndexedDB into /data before main runs (a run dependency of its preRun step).
+int main() {
+    stopline_web_start();
+    return 0;
+}
