@@ -82,7 +82,7 @@ protected:
         [this](const std::string& op, const std::string& kind, const std::string& unit) {
             records.push_back(op + " " + kind + " " + unit);
         },
-        [this](const std::string& line) { logs.push_back(line); }});
+        [this](const std::string& line) { logs.push_back(line); }, {}, {}});
 
     // Loads one ad of `kind` and lets the load complete.
     AnyAd loaded(AdKind kind, const std::string& unit = "unit") {
@@ -627,7 +627,7 @@ TEST_F(AdNetworkTest, ConsentOutcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(consentOutcomeName(c.outcome)));
         net = std::make_unique<AdNetwork>(AdNetworkHooks{
-            [this](double d, std::function<void()> fn) { queue.post(d, std::move(fn)); }, {}, {}});
+            [this](double d, std::function<void()> fn) { queue.post(d, std::move(fn)); }, {}, {}, {}, {}});
         net->setConsentOutcome(c.outcome);
         EXPECT_FALSE(net->canRequestAds());
 
@@ -771,7 +771,9 @@ TEST(ConsentFormView, ManageOptionsStartsWithEverySwitchOffAndConfirmsWhatWasSwi
     ASSERT_TRUE(view.press(net, centre("Manage options")));
     ASSERT_TRUE(view.optionsPage());
     for (const ConsentFormElement& e : view.layout())
-        if (e.kind == ConsentFormElement::Kind::Switch) EXPECT_FALSE(e.on) << "purpose " << e.purpose;
+        if (e.kind == ConsentFormElement::Kind::Switch) {
+            EXPECT_FALSE(e.on) << "purpose " << e.purpose;
+        }
     view.press(net, centre("", static_cast<int>(ConsentPurpose::StoreOnDevice)));
     view.press(net, centre("", static_cast<int>(ConsentPurpose::MeasureAds)));
     view.press(net, centre("", static_cast<int>(ConsentPurpose::MeasureAds)));  // and off again

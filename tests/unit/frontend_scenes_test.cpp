@@ -297,7 +297,9 @@ TEST_P(MenuUnlock, OpensItsOwnLevelAndNoOther) {
             EXPECT_EQ(menu->lockbuttons[j - 1]->activeSelf(), j != k.n) << keyName(k) << ", lock icon " << j;
             EXPECT_EQ(buttonOn(menu->plaerbuttons[j]), j == k.n) << keyName(k) << ", button " << j;
         }
-        if (k.n == 20) EXPECT_TRUE(menu->plaerbuttons[19]->activeSelf());
+        if (k.n == 20) {
+            EXPECT_TRUE(menu->plaerbuttons[19]->activeSelf());
+        }
     } else if (list == "driving") {
         // unlockedN (11..14) opens the button and hides the lock at index N-11 and the marker N-7;
         // unlocked15 hides the last marker only.

@@ -466,7 +466,9 @@ TEST_P(HostileDataDirectory, WithDataTheCommandUsesItAndWithoutItLeavesNothingBe
     r = runGame(args, {"TMPDIR=" + tmp.string()}, t.path() / "data.log");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(fs::is_empty(tmp));
-    if (c.savesSomething) EXPECT_TRUE(fs::is_regular_file(data / PrefStore::kFileName)) << c.name << " ignores --data";
+    if (c.savesSomething) {
+        EXPECT_TRUE(fs::is_regular_file(data / PrefStore::kFileName)) << c.name << " ignores --data";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileDataDirectory,

@@ -24,7 +24,9 @@ TEST_F(RouteGuideTest, ArrowsLeadTheWayAheadOfTheCarAndTheMapShowsIt) {
     runFor(1);
     // The intro: nothing of the guide is seen yet.
     for (Component* c : engine().componentsOfType("MeshRenderer"))
-        if (c->gameObject().name == "RouteArrow") EXPECT_EQ(static_cast<MeshRenderer*>(c)->tint.w, 0.0f);
+        if (c->gameObject().name == "RouteArrow") {
+            EXPECT_EQ(static_cast<MeshRenderer*>(c)->tint.w, 0.0f);
+        }
     runFor(29);
     ASSERT_FALSE(guide->route().empty());
     GameObject* car = Gamemanager::instance->playerCar().get();
