@@ -46,4 +46,51 @@ void Trace::add(double time, const char* kind, const std::string& details) {
     if (recording_) lines_.push_back(std::move(line));
 }
 
+bool splitQuotedWords(const std::string& line, std::vector<std::string>& out, size_t limit) {
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (limit && out.size() + 1 == limit) {
+            out.push_back(line.substr(i));
+            return true;
+        }
+        std::string w;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) {
+                    char n = line[i++];
+                    if (n == 'n') c = '\n';
+                    else if (n == 't') c = '\t';
+                    else if (n == 'r') c = '\r';
+                    else if (n == 'x' && i + 1 < line.size()) {
+                        std::string hex = line.substr(i, 2);
+                        char* end = nullptr;
+                        long v = std::strtol(hex.c_str(), &end, 16);
+                        if (!end || *end != '\0') return false;
+                        c = static_cast<char>(v);
+                        i += 2;
+                    } else c = n;
+                }
+                w += c;
+            }
+            if (!closed) return false;
+        } else {
+            while (i < line.size() && line[i] != ' ') w += line[i++];
+        }
+        out.push_back(std::move(w));
+    }
+    return true;
+}
+
+
 }  // namespace stopline

@@ -366,49 +366,6 @@ void Input::applicationPause(bool paused) {
 
 namespace {
 
-// The words of a recorded line: bare words and texts in double quotes (escapes as quoteText writes them).
-bool splitLine(const std::string& line, std::vector<std::string>& out) {
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::string w;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && i < line.size()) {
-                    char n = line[i++];
-                    if (n == 'n') c = '\n';
-                    else if (n == 't') c = '\t';
-                    else if (n == 'r') c = '\r';
-                    else if (n == 'x' && i + 1 < line.size()) {
-                        std::string hex = line.substr(i, 2);
-                        char* end = nullptr;
-                        long v = std::strtol(hex.c_str(), &end, 16);
-                        if (!end || *end != '\0') return false;
-                        c = static_cast<char>(v);
-                        i += 2;
-                    } else c = n;
-                }
-                w += c;
-            }
-            if (!closed) return false;
-        } else {
-            while (i < line.size() && line[i] != ' ') w += line[i++];
-        }
-        out.push_back(std::move(w));
-    }
-    return true;
-}
-
 bool toFloat(const std::string& s, float& v) {
     char* end = nullptr;
     v = std::strtof(s.c_str(), &end);
@@ -419,7 +376,7 @@ bool toFloat(const std::string& s, float& v) {
 
 bool Input::apply(const std::string& line, std::string& error) {
     std::vector<std::string> w;
-    if (!splitLine(line, w) || w.empty()) {
+    if (!splitQuotedWords(line, w) || w.empty()) {
         error = "unreadable input event";
         return false;
     }

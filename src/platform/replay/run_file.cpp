@@ -94,47 +94,8 @@ std::string exact(double d) {
     return b;
 }
 
-// Words of a line: bare words and texts in double quotes (as quoteText writes them).
 bool words(const std::string& line, std::vector<std::string>& out, size_t limit = 0) {
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ') {
-            ++i;
-            continue;
-        }
-        if (limit && out.size() + 1 == limit) {
-            out.push_back(line.substr(i));
-            return true;
-        }
-        std::string w;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && i < line.size()) {
-                    char n = line[i++];
-                    if (n == 'n') c = '\n';
-                    else if (n == 't') c = '\t';
-                    else if (n == 'r') c = '\r';
-                    else if (n == 'x' && i + 1 < line.size()) {
-                        c = static_cast<char>(std::strtol(line.substr(i, 2).c_str(), nullptr, 16));
-                        i += 2;
-                    } else c = n;
-                }
-                w += c;
-            }
-            if (!closed) return false;
-        } else {
-            while (i < line.size() && line[i] != ' ') w += line[i++];
-        }
-        out.push_back(std::move(w));
-    }
-    return true;
+    return splitQuotedWords(line, out, limit);
 }
 
 bool toU64(const std::string& s, uint64_t& v, int base = 10) {
