@@ -40,15 +40,7 @@ St object(ScenarioContext& ctx, const ScenarioExpr& e, GameObject*& o, std::stri
 
 template <class T>
 St component(ScenarioContext& ctx, const ScenarioExpr& e, T*& out, std::string& error) {
-    GameObject* o = nullptr;
-    St st = object(ctx, e, o, error);
-    if (st != St::Ok) return st;
-    out = o->getComponent<T>();
-    if (!out) {
-        error = std::string("no ") + T::kTypeName + " on " + o->path();
-        return St::NotFound;
-    }
-    return St::Ok;
+    return ctx.resolveComponent(e.args[0].address, out, error);
 }
 
 // The written numbers after EQ, and the `within` tolerance of the optional group.

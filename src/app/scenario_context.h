@@ -81,6 +81,20 @@ public:
     void setAssetsError(std::string e) { assetsError_ = std::move(e); }
     const std::string& assetsError() const { return assetsError_; }
 
+    // The T on the object an address names; NotFound (with the reason) when there is none.
+    template <class T>
+    ScenarioStatus resolveComponent(const ScenarioAddress& a, T*& out, std::string& error) {
+        GameObject* o = nullptr;
+        ScenarioStatus st = resolveObject(a, o, error);
+        if (st != ScenarioStatus::Ok) return st;
+        out = o->getComponent<T>();
+        if (!out) {
+            error = std::string("no ") + T::kTypeName + " on " + o->path();
+            return ScenarioStatus::NotFound;
+        }
+        return ScenarioStatus::Ok;
+    }
+
     // Per-file state of an extension, made on first use, destroyed after the file's engine.
     template <class T>
     T& state(const std::string& key) {

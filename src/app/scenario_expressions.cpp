@@ -20,15 +20,7 @@ St objectArg(ScenarioContext& ctx, const ScenarioArg& a, GameObject*& o, std::st
 
 template <class T>
 St componentArg(ScenarioContext& ctx, const ScenarioArg& a, T*& out, std::string& error) {
-    GameObject* o = nullptr;
-    St st = objectArg(ctx, a, o, error);
-    if (st != St::Ok) return st;
-    out = o->getComponent<T>();
-    if (!out) {
-        error = std::string("no ") + T::kTypeName + " on " + o->path();
-        return St::NotFound;
-    }
-    return St::Ok;
+    return ctx.resolveComponent(a.address, out, error);
 }
 
 // The first hidden object on the way up, for messages about visibility.
