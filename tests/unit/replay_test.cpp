@@ -46,14 +46,20 @@ std::string decisions(const std::vector<JudgeEvent>& js) {
     return s;
 }
 
-class RecklessReplay : public ::testing::TestWithParam<int> {};
-
-TEST_P(RecklessReplay, TheReplayMakesTheSameTraceByteForByte) {
+// A reckless drive of school-driving level `level`, recorded.
+LevelRun recklessDrive(int level, double timeLimit = 0) {
     AutoplayOptions o;
     o.assetsDir = STOPLINE_ASSET_DIR;
     o.style = DrivingStyle::Reckless;
     o.recordRun = true;
-    LevelRun played = playLevel({LevelGroup::School, GetParam()}, o);
+    o.timeLimit = timeLimit;
+    return playLevel({LevelGroup::School, level}, o);
+}
+
+class RecklessReplay : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecklessReplay, TheReplayMakesTheSameTraceByteForByte) {
+    LevelRun played = recklessDrive(GetParam());
     ASSERT_FALSE(played.run.empty());
     std::string error;
     auto run = RunFile::read(played.run, error);
@@ -75,12 +81,7 @@ INSTANTIATE_TEST_SUITE_P(EverySchoolLevel, RecklessReplay, ::testing::Range(0, 1
                          [](const auto& info) { return "School" + std::to_string(info.param); });
 
 TEST(RunFileErrors, ADamagedOrCutFileGivesOneClearError) {
-    AutoplayOptions o;
-    o.assetsDir = STOPLINE_ASSET_DIR;
-    o.style = DrivingStyle::Reckless;
-    o.recordRun = true;
-    o.timeLimit = 10;
-    LevelRun played = playLevel({LevelGroup::School, 1}, o);
+    LevelRun played = recklessDrive(1, 10);
     const std::string good = played.run;
     ASSERT_FALSE(good.empty());
     std::string error;
@@ -273,11 +274,7 @@ std::vector<Drawn> drawnShapes(Engine& e) {
 
 TEST(Review, TheReplayShowsTheWholeSceneAsItWas) {
     // A reckless drive of a level with traffic, walkers and signals; its last fine or strike is reviewed.
-    AutoplayOptions o;
-    o.assetsDir = STOPLINE_ASSET_DIR;
-    o.style = DrivingStyle::Reckless;
-    o.recordRun = true;
-    LevelRun played = playLevel({LevelGroup::School, 6}, o);
+    LevelRun played = recklessDrive(6);
     std::string error;
     auto run = RunFile::read(played.run, error);
     ASSERT_TRUE(run) << error;
@@ -410,11 +407,7 @@ Played playAtRefreshRate(double hz, const std::vector<std::pair<double, std::str
 TEST(RefreshRates, TheSameInputGetsTheSameDecisionsAt30And60And144Hz) {
     // The reckless driver's hands on level 1, turned into input made at real moments: each event at a
     // quarter of the way into the frame it was recorded before.
-    AutoplayOptions o;
-    o.assetsDir = STOPLINE_ASSET_DIR;
-    o.style = DrivingStyle::Reckless;
-    o.recordRun = true;
-    LevelRun played = playLevel({LevelGroup::School, 0}, o);
+    LevelRun played = recklessDrive(0);
     std::string error;
     auto run = RunFile::read(played.run, error);
     ASSERT_TRUE(run) << error;
