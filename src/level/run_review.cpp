@@ -380,6 +380,7 @@ void RunReview::play(int index) {
     player_.show();
     Text* cap = caption_.get() ? caption_.get()->getComponentInChildren<Text>() : nullptr;
     if (!ok) {
+        clearShapes();
         if (cap) cap->setText("This run cannot be replayed: " + error);
         return;
     }
@@ -392,7 +393,6 @@ void RunReview::play(int index) {
     if (cap)
         cap->setText(kindName(e.kind) + (e.coins ? " " + coinsText(e.coins) : "") + " at " + clock(e.time - start) +
                      ": the seconds before it");
-    // The car's copy, the place of the event and the camera that follows.
     Engine& en = engine();
     // The car's place, followed by the camera; the shapes of the level around it, as they were.
     GameObject& ghost = en.createObject("ReviewCar");
@@ -535,9 +535,12 @@ void RunReview::showShapes() {
         MeshRenderer* r = live ? live->getComponent<MeshRenderer>() : nullptr;
         if (!r) live = nullptr;
         if (t.frames.empty() && live) {
-            const int material = r->material ? static_cast<int>(std::find(materialNames_.begin(), materialNames_.end(),
-                                                                          r->material->name) - materialNames_.begin())
-                                             : -1;
+            // The live material by its index among the replay's (one it never used counts as other).
+            int material = -1;
+            if (r->material) {
+                auto at = std::find(materialNames_.begin(), materialNames_.end(), r->material->name);
+                material = at == materialNames_.end() ? -2 : static_cast<int>(at - materialNames_.begin());
+            }
             if (stateOf(*live, *r, material).sameAs(t.first)) continue;
         }
         t.live = live ? ObjectRef(live) : ObjectRef();

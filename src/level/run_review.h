@@ -63,7 +63,7 @@ public:
         glm::vec3 position{0};
         glm::quat rotation{1, 0, 0, 0};
         glm::vec3 scale{1};
-        int material = -1;  // into materialNames_
+        int material = -1;  // into materialNames_; -1 none
         glm::vec4 tint{1};
         bool visible = false;
         bool sameAs(const ShapeState& o) const;
