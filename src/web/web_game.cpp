@@ -14,8 +14,9 @@
 // Render scale: the 3D view is drawn at a fraction (0.5 to 1) of the canvas's pixels and stretched to
 // it; the interface is drawn over it at the full resolution, so its text stays sharp. The page's
 // address chooses it (?scale=0.75); otherwise the game starts at 1 and steps down by 0.25 while the
-// frames of the last few seconds came slower than 36 a second (a slow phone). It never steps back up
-// by itself: at 60 frames a second the frame time cannot show there is room to spare.
+// frames of the last few seconds came slower than 25 a second (a slow phone; a phone saving its battery
+// at 30 a second is left alone). It never steps back up by itself: at the display's rate the frame
+// time cannot show there is room to spare.
 //
 // Storage: /data is an IndexedDB-backed folder (IDBFS), read once before the game starts. The
 // preference store writes its files there (temporary file and rename, in the page's memory) and each
@@ -156,7 +157,7 @@ private:
 
 constexpr double kLowestScale = 0.5, kScaleStep = 0.25;
 constexpr int kScaleWindow = 120;          // frames measured before a step down
-constexpr double kSlowFrameMs = 1000.0 / 36;
+constexpr double kSlowFrameMs = 1000.0 / 25;
 
 WebGame gGame;
 

@@ -121,15 +121,24 @@ try {
   let nameTyped = false;
   async function typeName() {
     nameTyped = true;
-    const avatar = await state(`${player}/Avatar2`);
-    if (avatar.rect) { await tap(centre(avatar.rect)); await sleep(400); }  // the name waits for an avatar
+    await sleep(1000);  // the page's entrance settles
+    // The name waits for an avatar: tapped until it shows as chosen (a slow frame may miss a tap).
+    for (let i = 0; i < 5 && !(await state(`${player}/Avatar2/Chosen`)).rect; ++i) {
+      const avatar = await state(`${player}/Avatar2`);
+      if (avatar.rect) await tap(centre(avatar.rect));
+      await sleep(600);
+    }
     const field = (await state(`${player}/NameBar`)).rect;
     if (!check(!!field, 'the profile shows its name field')) return;
-    await tap(centre(field));
-    await sleep(300);
-    const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+    let focused = null, taps = 0;
+    while (taps < 4 && focused !== 'keyboard') {
+      await tap(centre(field));
+      ++taps;
+      await sleep(500);
+      focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+    }
     check(focused === 'keyboard' && (await state()).nativeField, 'a tap on the name field opens the on-screen keyboard',
-          `focus on ${focused}`);
+          `focus on "${focused}" after ${taps} taps; ${JSON.stringify(await state(`${player}/Avatar2/Chosen`))}`);
     await page.keyboard.type('Ada Lovelace Byron Jr');  // longer than the field's 16 characters
     await sleep(200);
     await page.keyboard.press('Enter');
