@@ -36,8 +36,8 @@
 
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
+#include "platform/replay/run_recorder.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/type_registry.h"
 #include "platform/services/consent_form.h"
 #include "platform/services/pref_store.h"
 #include "platform/ui/ui_components.h"
@@ -69,18 +69,6 @@ T* upFrom(GameObject* o) {
     for (GameObject* a = o; a; a = a->parent())
         if (auto* c = a->getComponent<T>(); c && c->isActiveAndEnabled()) return c;
     return nullptr;
-}
-
-// The in-level pause, by name, so that the front end needs no game header.
-void callPause(Engine& engine) {
-    const TypeInfo* type = TypeRegistry::instance().find("panels_Functions");
-    const OperationInfo* op = type ? type->operation("pause") : nullptr;
-    if (!op) return;
-    for (Component* c : engine.componentsOfType("panels_Functions"))
-        if (c->isActiveAndEnabled()) {
-            op->call(c, Value());
-            return;
-        }
 }
 
 // A key of the page's keyboard events as the input system names keys.
@@ -321,7 +309,9 @@ void WebGame::dragSlider(glm::vec2 ref) {
         if (auto* s = o->getComponent<Slider>()) {
             ScreenRect r = Input::screenRect(*o);
             float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
-            s->setValue(s->minValue + (s->maxValue - s->minValue) * k);
+            const float value = s->minValue + (s->maxValue - s->minValue) * k;
+            if (Input* in = input()) in->setSlider(*s, value);  // recorded, as the desktop's drags are
+            else s->setValue(value);
         }
 }
 
@@ -434,7 +424,8 @@ void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
         return;
     }
     if (down && k == "Escape" && !e.repeat) {
-        callPause(*engine_);
+        // The in-level pause, by name (the front end knows no game type), recorded for a replay.
+        in->callOperation("panels_Functions", "pause");
         return;
     }
     if (e.repeat) return;
@@ -447,7 +438,8 @@ void WebGame::setPaused(bool paused) {
     audio_.setPaused(paused);
     if (paused)
         if (Input* in = input()) in->releaseAll();
-    engine_->applicationPause(paused);
+    if (Input* in = input()) in->applicationPause(paused);  // recorded: a replay pauses where the tab was hidden
+    else engine_->applicationPause(paused);
     lastMs_ = emscripten_get_now();
 }
 
@@ -484,6 +476,22 @@ std::string WebGame::describe(const std::string& object) {
     }
     if (object == "?clips") {
         out += ",\"clips\":" + clipReport();
+    } else if (object == "?run") {
+        // The input the level's run has recorded so far: its last events, as lines.
+        std::string list;
+        if (RunRecorder* rec = RunRecorder::of(*engine_); rec && rec->recording()) {
+            const RunFile run = rec->snapshot();
+            const size_t from = run.events.size() > 200 ? run.events.size() - 200 : 0;
+            for (size_t i = from; i < run.events.size(); ++i) {
+                std::string line;
+                for (char c : run.events[i].line) {
+                    if (c == '"' || c == '\\') line += '\\';
+                    if (static_cast<unsigned char>(c) >= 0x20) line += c;
+                }
+                list += (list.empty() ? "\"" : ",\"") + line + "\"";
+            }
+        }
+        out += ",\"runEvents\":[" + list + "]";
     } else if (object == "?buttons") {
         // Every button a tap would click now: its path, the operations it calls and where it is.
         std::string list;

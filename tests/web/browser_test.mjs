@@ -218,6 +218,9 @@ try {
     const shown = await state();
     check(hiddenAt.paused && stillHidden.time === hiddenAt.time && !shown.paused && shown.time > stillHidden.time,
           'a hidden tab pauses the game and showing it resumes', `${hiddenAt.time} ${stillHidden.time} ${shown.time}`);
+    const paused = (await state('?run')).runEvents;
+    check(paused.includes('pause 1') && paused.includes('pause 0'), 'the level\'s run records the pause, for its replay',
+          paused.slice(-4).join(' | '));
     // Coming back may bring the app-open ad: close it as a player does once its button shows.
     for (let i = 0; i < 20 && (await state()).modal; ++i) {
       await sleep(600);
@@ -246,6 +249,10 @@ try {
       const frames = (await state()).frames - frames0, seconds = (Date.now() - t1) / 1000;
       await touch('touchEnd', [{ ...g, id: 1 }]);
       await touch('touchEnd', []);
+      const fingers = (await state('?run')).runEvents;
+      const downs = new Set(fingers.filter((l) => /^down#\d+ /.test(l)).map((l) => l.split(' ')[0]));
+      check(downs.size >= 2 && fingers.some((l) => /^move#\d+ /.test(l)), 'the run records each finger as itself',
+            [...downs].join(' '));
       console.log(`     driving: ${frames} frames in ${seconds.toFixed(1)} s (${(1000 * seconds / Math.max(1, frames)).toFixed(1)} ms a frame)`);
       // Figures (not checks): the frame time of the level left alone, and the game's memory.
       const f0 = await page.evaluate(() => window.stoplineFrames), w0 = Date.now();
