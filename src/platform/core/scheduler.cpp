@@ -421,9 +421,9 @@ void Scheduler::runDue(double now) {
     for (size_t i = 0; i < n; ++i) {
         // The steps are known in advance: fetch the records and frames a few steps ahead, since
         // they lie all over memory.
-        if (i + 16 < n) __builtin_prefetch(&records_[static_cast<uint32_t>(ready[i + 16])]);
-        if (i + 8 < n)
-            if (void* frame = records_[static_cast<uint32_t>(ready[i + 8])].handle.address()) {
+        if (i + 32 < n) __builtin_prefetch(&records_[static_cast<uint32_t>(ready[i + 32])]);
+        if (i + 16 < n)
+            if (void* frame = records_[static_cast<uint32_t>(ready[i + 16])].handle.address()) {
                 __builtin_prefetch(frame);
                 __builtin_prefetch(static_cast<char*>(frame) + 64);
             }

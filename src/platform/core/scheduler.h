@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <string>
 #include <unordered_map>
@@ -85,6 +86,25 @@ private:
     // 2^-32 of a bucket (equal due times, or steps already late when scheduled); only those are ordered
     // again by (due, order) from their records.
     using WheelEntry = uint64_t;
+    // The records in pages that never move: a burst of starts grows the table without copying it, and
+    // a record stays where it is while its step runs.
+    class RecordTable {
+    public:
+        Record& operator[](uint32_t i) { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
+        const Record& operator[](uint32_t i) const { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
+        uint32_t size() const { return size_; }
+        void emplace_back() {
+            if ((size_ & (kPageSize - 1)) == 0 && (size_ >> kPageBits) == pages_.size())
+                pages_.push_back(std::make_unique<Record[]>(kPageSize));
+            ++size_;
+        }
+
+    private:
+        static constexpr uint32_t kPageBits = 12;
+        static constexpr uint32_t kPageSize = uint32_t{1} << kPageBits;
+        std::vector<std::unique_ptr<Record[]>> pages_;
+        uint32_t size_ = 0;
+    };
     struct Later {  // a step due beyond the wheel's reach
         double due;
         uint64_t order;
@@ -133,7 +153,7 @@ private:
     void sortBucket(WheelEntry* first, WheelEntry* last);
     void collectDue(double limit, std::vector<WheelEntry>& ready);
 
-    std::vector<Record> records_;
+    RecordTable records_;
     std::unordered_map<uint32_t, Call> calls_;  // the callables of delayed calls and posts
     std::unordered_map<const Component*, OwnerList> owners_;
     std::vector<std::string> names_;
