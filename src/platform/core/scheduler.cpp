@@ -10,13 +10,11 @@ namespace {
 // Game times are sums of frame times; a due time within this of the frame time counts as reached.
 constexpr double kTimeEpsilon = 1e-9;
 constexpr uint64_t kFarBucket = uint64_t{1} << 62;  // every due time too large to number
-#ifndef STOPLINE_WB
-#define STOPLINE_WB 14
-#define STOPLINE_BPS 1024
-#endif
-constexpr int kWheelBits = STOPLINE_WB;
+// Buckets of 1/256 s over the next 16 s. Narrower buckets sort less but spread a burst of starts over
+// more of memory; in the bench of a million waits this width costs least.
+constexpr int kWheelBits = 12;
 constexpr uint64_t kWheelSize = uint64_t{1} << kWheelBits;  // buckets
-constexpr double kBucketsPerSecond = STOPLINE_BPS;  // a power of two: bucket numbers are exact
+constexpr double kBucketsPerSecond = 256;  // a power of two: bucket numbers are exact
 constexpr size_t kDealtLimit = size_t{1} << 14;  // larger buckets are sorted by comparison
 }  // namespace
 
@@ -182,8 +180,8 @@ uint64_t Scheduler::bucketOf(double due) {
 }
 
 uint32_t Scheduler::offsetIn(double due, uint64_t bucket) {
-    // due * 1024 - bucket is exact (the two are less than one apart), and so is the scaling by 2^32:
-    // the offset never decreases as the due time grows.
+    // due * kBucketsPerSecond - bucket is exact (the two are less than one apart), and so is the
+    // scaling by 2^32: the offset never decreases as the due time grows.
     if (bucket != bucketOf(due) || bucket >= kFarBucket) return 0;  // late steps sort first, then exactly
     const double f = (due * kBucketsPerSecond - static_cast<double>(bucket)) * 4294967296.0;
     return f >= 4294967295.0 ? 0xffffffffu : static_cast<uint32_t>(f);

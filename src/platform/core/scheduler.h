@@ -17,7 +17,7 @@ class Component;
 // time is at or past its due time, and the steps due in one frame run in (due time, order of
 // scheduling) order.
 //
-// Waiting steps sit in a timing wheel of buckets a little under a millisecond wide, covering the next
+// Waiting steps sit in a timing wheel of buckets about 4 milliseconds wide, covering the next
 // 16 seconds; steps due later wait in a heap and move into the wheel as it turns. A frame takes the
 // buckets it has reached, orders each by (due time, order) and runs them: scheduling and resuming cost
 // what a list of per-frame buckets costs, plus the ordering inside a bucket. A waiting step is 8 bytes
