@@ -264,6 +264,47 @@ TEST(Scheduler, StepsStayExactWhileRecordsEndAndTheirSlotsAreReused) {
         }
 }
 
+// Frames come from pools and go back in due order; once a whole burst has ended they are laid out
+// again. Each sequence keeps a pattern of its own in its frame across its waits: a frame handed to two
+// sequences at once shows as a broken pattern.
+Sequence keepPattern(int id, double first, double second, int& broken, int& finished) {
+    uint32_t pattern[12];
+    for (uint32_t& p : pattern) p = static_cast<uint32_t>(id) * 2654435761u;
+    co_await wait(first);
+    for (uint32_t p : pattern) broken += p != static_cast<uint32_t>(id) * 2654435761u;
+    co_await wait(second);
+    for (uint32_t p : pattern) broken += p != static_cast<uint32_t>(id) * 2654435761u;
+    ++finished;
+}
+
+TEST(Scheduler, PooledFramesAreNeverSharedAcrossBurstsAndStops) {
+    Scheduler s;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> w(0, 1);
+    int broken = 0, finished = 0, id = 0;
+    double now = 0;
+    auto frames = [&](int count) {
+        for (int f = 0; f < count; ++f) {
+            s.beginFrame();
+            now += 1.0 / 60.0;
+            s.setNow(now);
+            s.runDue(now);
+        }
+    };
+    // A burst that ends entirely (its frames are laid out again), then bursts that overlap, with some
+    // stopped while they wait.
+    for (int round = 0; round < 4; ++round) {
+        const int n = round == 0 ? 20000 : 6000;
+        for (int i = 0; i < n; ++i) s.start(owner(i % 3), "p", keepPattern(id++, w(rng), w(rng), broken, finished));
+        frames(round == 0 ? 200 : 40);
+        if (round == 2) s.stopAll(owner(1));
+    }
+    frames(200);
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(s.runningTotal(), 0);
+    EXPECT_GT(finished, 30000);
+}
+
 Sequence waitOnce(double seconds) { co_await wait(seconds); }
 
 TEST(Scheduler, PerOwnerAnswersFollowTheRecordsAsTheyComeAndGo) {

@@ -52,8 +52,7 @@ Orphans& orphans() {
 struct FrameClass {
     std::vector<void*> free;
     std::vector<void*> slabs;  // cut for this class, in the order they were cut
-    std::size_t live = 0;      // frames of our own slabs handed out and not yet back
-    std::size_t foreign = 0;   // frames in `free` from slabs of other pools
+    std::size_t foreign = 0;   // frames in `free` from slabs of other pools (or of ended ones)
     std::size_t handedOut = 0;  // since `free` was last laid out
 };
 
@@ -80,7 +79,7 @@ struct FramePool {
             auto& left = o.free[&c - classes];
             if (!left.empty()) {
                 c.free.swap(left);
-                c.foreign += c.free.size();
+                for (void* frame : c.free) c.foreign += slabOf(frame)->pool != this;
                 return;
             }
         }
@@ -93,8 +92,7 @@ struct FramePool {
         if (c.free.empty()) refill(c, size);
         void* frame = c.free.back();
         c.free.pop_back();
-        if (slabOf(frame)->pool == this) ++c.live;
-        else --c.foreign;
+        if (slabOf(frame)->pool != this) --c.foreign;
         ++c.handedOut;
         return frame;
     }
@@ -104,8 +102,9 @@ struct FramePool {
             ++c.foreign;
             return;
         }
-        if (--c.live != 0 || c.foreign != 0) return;
+        // Every frame of our slabs is back when `free` holds as many of ours as they were cut into.
         const std::size_t frames = c.slabs.size() * perSlab(size);
+        if (c.foreign != 0 || c.free.size() != frames) return;
         if (c.handedOut * 4 < frames) return;  // few went through: laying out would cost more than it saves
         c.free.clear();
         for (std::size_t i = c.slabs.size(); i-- > 0;) cut(c, static_cast<char*>(c.slabs[i]), size);
