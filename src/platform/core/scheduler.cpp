@@ -320,7 +320,7 @@ void Scheduler::resume(uint32_t slot) {
     currentScheduler() = this;
     h.resume();
     currentScheduler() = previous;
-    Record& after = records_[slot];  // records_ may have grown
+    Record& after = records_[slot];
     after.running = false;
     if (h.promise().error) {
         std::string what = "unknown error";
