@@ -4,9 +4,11 @@
 # the median and 99th-percentile frame time (game logic and drawing), the time to the first frame,
 # the peak memory, and the draw calls and triangles per frame.
 #
-#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [SCENE...]   (default: every scene, 1280x720)
+#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--aa on|off] [SCENE...]
+#   (default: every scene, 1280x720, anti-aliasing as the game's setting)
 #
 # --phases also waits for the GPU after the 3D view and gives its median share (the wait itself costs).
+# --aa passes the game's anti-aliasing switch (an older binary without it: leave it out).
 #
 # The 3D view is drawn by whatever OpenGL the X server offers: Mesa's llvmpipe under Xvfb.
 set -euo pipefail
@@ -14,12 +16,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 bin="$here/../build/release/stopline"
 size=1280x720
 phases=""
+aa=()
 scenes=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --bin) bin="$2"; shift 2 ;;
         --size) size="$2"; shift 2 ;;
         --phases) phases=--phases; shift ;;
+        --aa) aa=(--aa "$2"); shift 2 ;;
         *) scenes+=("$1"); shift ;;
     esac
 done
@@ -35,7 +39,7 @@ for s in "${scenes[@]}"; do
     file="$s"
     [[ -f "$file" ]] || file="$here/scenes/$s.scn"
     out="$(xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --screenshot "$tmp/last.png" --script "$file" --size "$size" \
-        --stats $phases --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
+        --stats $phases ${aa[@]+"${aa[@]}"} --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
     line="$(grep -m1 'median frame' <<<"$out" || true)"
     if [[ -z "$line" ]]; then
         printf '%-18s %s\n' "$(basename "$file" .scn)" "no frames: $(tail -n 3 <<<"$out" | tr '\n' ' ')"

@@ -128,6 +128,7 @@ private:
     bool paced_ = false;
     bool keptAwake_ = false;
     bool phaseTiming_ = false;
+    int antiAliasing_ = -1;  // from --aa: 1 on, 0 off, -1 the player's setting
     bool frameTiming_ = false;
     double firstFrameAt_ = 0, lastFrameAt_ = 0;
     std::vector<FrameRecord> frames_;

@@ -53,18 +53,18 @@ const char* glslHeader() {
 
 namespace {
 // The source with its own "#version" line replaced by the context's header.
-std::string withHeader(const char* source) {
+std::string withHeader(const char* source, const std::string& defines) {
     std::string s = source;
     if (s.rfind("#version", 0) == 0) {
         size_t eol = s.find('\n');
         s.erase(0, eol == std::string::npos ? s.size() : eol + 1);
     }
-    return glslHeader() + s;
+    return glslHeader() + defines + s;
 }
 }  // namespace
 
-bool ShaderProgram::build(const char* vs, const char* fs, std::string& error) {
-    const std::string vsText = withHeader(vs), fsText = withHeader(fs);
+bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, const std::string& defines) {
+    const std::string vsText = withHeader(vs, defines), fsText = withHeader(fs, defines);
     GLuint v = compile(GL_VERTEX_SHADER, vsText.c_str(), error);
     if (!v) return false;
     GLuint f = compile(GL_FRAGMENT_SHADER, fsText.c_str(), error);
@@ -120,7 +120,8 @@ void GpuMesh::upload(const MeshData& d) {
     count_ = static_cast<GLsizei>(d.indices.size());
     extent_ = d.groundExtent;
     glm::vec3 lo(1e9f), hi(-1e9f);
-    for (const auto& v : d.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+    minAlpha_ = 1;
+    for (const auto& v : d.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position), minAlpha_ = std::min(minAlpha_, v.color.w);
     if (d.vertices.empty()) lo = hi = glm::vec3(0);
     centre_ = (lo + hi) * 0.5f;
     radius_ = glm::length(hi - lo) * 0.5f;
@@ -235,6 +236,13 @@ void ShadowMap::create(int size) {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void ShadowMap::copyTo(const ShadowMap& other) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, other.fbo_);
+    glBlitFramebuffer(0, 0, size_, size_, 0, 0, other.size_, other.size_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -17,7 +17,8 @@ public:
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
     // False with the compiler's log in `error`.
-    bool build(const char* vertexSource, const char* fragmentSource, std::string& error);
+    // `defines` go right after the version line the context needs.
+    bool build(const char* vertexSource, const char* fragmentSource, std::string& error, const std::string& defines = "");
     void use() const { glUseProgram(id_); }
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
     GLuint id() const { return id_; }
@@ -38,6 +39,7 @@ public:
     glm::vec3 boundsCentre() const { return centre_; }
     float boundsRadius() const { return radius_; }
     int triangles() const { return count_ / 3; }
+    float minAlpha() const { return minAlpha_; }  // of the parts' own colours
 
 private:
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;
@@ -45,6 +47,7 @@ private:
     glm::vec2 extent_{1, 1};
     glm::vec3 centre_{0};
     float radius_ = 0;
+    float minAlpha_ = 1;
 };
 
 // An RGBA texture with mipmaps; `repeat` for world surfaces, clamped for sprites.
@@ -59,6 +62,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     GLuint framebuffer() const { return fbo_; }
+    GLuint colorTexture() const { return color_; }
     // Pixels with rows from the top.
     PixelImage read() const;
 
@@ -75,6 +79,8 @@ public:
     void bind() const;
     GLuint texture() const { return tex_; }
     int size() const { return size_; }
+    // Copies the depths into another map of the same size (the bound framebuffer changes).
+    void copyTo(const ShadowMap& other) const;
 
 private:
     GLuint fbo_ = 0, tex_ = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -13,6 +14,7 @@
 #include "platform/scene/engine.h"
 #include "platform/media/render_components.h"
 #include "platform/media/drawn_camera.h"
+#include "platform/services/pref_store.h"
 
 namespace stopline::desktop {
 
@@ -21,6 +23,10 @@ namespace {
 constexpr int kMaxPointLights = 8;
 constexpr int kShadowSize = 2048;
 constexpr float kShadowRadius = 45.0f;
+// The light's box follows the camera in steps: it moves on when the place it should be centred on
+// is this far from its centre (so the city's shadows are not drawn again every frame of a drive).
+constexpr float kShadowStep = 6.0f;
+constexpr int kStillFrames = 30;
 
 const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -52,7 +58,12 @@ void main() {
 }
 )";
 
+// CUTOUT 0 is the variant for surfaces without holes: a shader that never discards lets the
+// rasteriser reject hidden pixels before shading them (with a discard it must shade first).
 const char* kMeshFS = R"(#version 330 core
+#ifndef CUTOUT
+#define CUTOUT 1
+#endif
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -91,7 +102,9 @@ float sunShadow(vec3 n) {
 void main() {
     bool material = vLook == 0 || vLook == 4;
     vec4 base = material ? texture(uTex, vUv) * (uHasMaterial != 0 ? uColor : vColor * uColor) : vColor;
+#if CUTOUT
     if (base.a < 0.35) discard;
+#endif
     vec3 rgb;
     if (vLook >= 3 || (material && uEmissive != 0)) {
         rgb = base.rgb;
@@ -221,7 +234,49 @@ void main() {
 }
 )";
 
+// The edge filter that smooths the stairs of the 3D view's edges: where the brightness of a pixel's
+// corners differs enough, it blends along the edge's direction (across it nothing is blurred), with
+// two taps near and two farther out; the farther pair is kept only while it stays within the local
+// range of brightness, so that thin lines do not smear. Flat areas keep their pixel as it is.
+const char* kEdgeVS = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kEdgeFS = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;        // one pixel in texture coordinates
+out vec4 fragColor;
+float brightness(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 m = texture(uScene, vUv).rgb;
+    float nw = brightness(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
+    float ne = brightness(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
+    float sw = brightness(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
+    float se = brightness(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
+    float bm = brightness(m);
+    float lo = min(bm, min(min(nw, ne), min(sw, se)));
+    float hi = max(bm, max(max(nw, ne), max(sw, se)));
+    // Along the edge: the gradient of the corners turned a quarter.
+    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float soften = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + soften), vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 near = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
+    vec3 wide = near * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+    float bw = brightness(wide);
+    vec3 c = (bw < lo || bw > hi) ? near : wide;
+    // Below this contrast there is no visible stair.
+    fragColor = vec4(hi - lo < max(0.04, hi * 0.125) ? m : c, 1.0);
+}
+)";
+
 struct DrawItem {
+    const GameObject* object;
     const Model* modelDef;
     glm::mat4 model;
     glm::vec3 centre;  // bounding sphere in the world
@@ -297,8 +352,33 @@ SkyLook skyLookOf(const Material* sky) {
     return look;
 }
 
+// The mesh program in one of its variants, with its uniform locations and the lamps it has bound.
+struct MeshProgram {
+    ShaderProgram program;
+    GLint uModel, uNormalMat, uViewProj, uLightVP, uUvScale, uUvOffset, uTex, uShadow, uColor, uHasMaterial, uEmissive, uAmbient, uSunOn,
+        uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
+        uShadowTexel;
+    uint32_t boundLights = ~0u;
+    bool build(bool cutout, std::string& error) {
+        if (!program.build(kMeshVS, kMeshFS, error, cutout ? "#define CUTOUT 1\n" : "#define CUTOUT 0\n")) return false;
+        GLuint p = program.id();
+        auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+        uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
+        uUvScale = u("uUvScale"), uUvOffset = u("uUvOffset"), uTex = u("uTex"), uShadow = u("uShadow");
+        uColor = u("uColor"), uHasMaterial = u("uHasMaterial"), uEmissive = u("uEmissive"), uAmbient = u("uAmbient"), uSunOn = u("uSunOn");
+        uShadowOn = u("uShadowOn"), uSunDir = u("uSunDir"), uSunColor = u("uSunColor");
+        uPointCount = u("uPointCount"), uPointPos = u("uPointPos"), uPointColor = u("uPointColor");
+        uPointRange = u("uPointRange"), uCamPos = u("uCamPos"), uFogColor = u("uFogColor"), uFog = u("uFog");
+        uShadowTexel = u("uShadowTexel");
+        return true;
+    }
+};
+
 struct SceneRenderer::Impl {
-    ShaderProgram mesh, depth, sky, points, vignette;
+    MeshProgram solid, cutout;  // without and with the discard of see-through texels
+    ShaderProgram depth, sky, points, vignette, edge;
+    bool antiAliasing = false;
+    RenderTarget aaTarget;  // the 3D view before the edge filter, while anti-aliasing is on
     std::map<const Model*, std::unique_ptr<GpuMesh>> baked;  // one mesh per model, made on first use
     const GpuMesh& meshOf(const Model* m) {
         auto& slot = baked[m];
@@ -308,15 +388,30 @@ struct SceneRenderer::Impl {
         }
         return *slot;
     }
-    ShadowMap shadow;
+    // The sun's shadows in two maps over one box of the light: the still casters (the city), drawn
+    // again only when the box moves on or one of them moves or goes; and that map with the moving
+    // casters (cars, walkers) added, made each frame something moved.
+    ShadowMap stillShadow, shadow;
     struct Caster {
         const Model* modelDef;
         glm::mat4 model;
         bool operator==(const Caster&) const = default;
     };
-    std::vector<Caster> casters, drawnCasters;  // this frame's, and those the map holds
-    glm::mat4 shadowVP{0};
-    bool shadowValid = false;
+    std::vector<Caster> still, moving;                 // this frame's casters in the box
+    std::vector<Caster> drawnStill, drawnMoving;       // those the maps hold
+    glm::mat4 shadowVP{0};                             // the box the maps were drawn for
+    glm::vec3 boxCentre{0}, boxSunDir{0};
+    bool boxValid = false, stillValid = false, shadowValid = false;
+    // How long each object's pose has been the same: a caster still for kStillFrames joins the map
+    // of the still ones.
+    struct Pose {
+        glm::mat4 model;
+        int stillFrames;
+        uint32_t seen;
+    };
+    std::unordered_map<const GameObject*, Pose> poses;
+    uint32_t frameNo = 0;
+    const Engine* posesOf = nullptr;
     // Per material: whether its recipe says it glows (asked once a frame, not for every draw).
     std::map<const Material*, bool> glowing;
     bool glows(const Material* m) {
@@ -330,17 +425,14 @@ struct SceneRenderer::Impl {
     std::vector<DrawItem> items;
     std::vector<ParticleVertex> particles;
 
-    // Uniform locations of the mesh program.
-    GLint uModel, uNormalMat, uViewProj, uLightVP, uUvScale, uUvOffset, uTex, uShadow, uColor, uHasMaterial, uEmissive, uAmbient, uSunOn,
-        uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
-        uShadowTexel;
 
     bool init(std::string& error) {
-        if (!mesh.build(kMeshVS, kMeshFS, error) || !depth.build(kDepthVS, kDepthFS, error) ||
+        if (!solid.build(false, error) || !cutout.build(true, error) || !depth.build(kDepthVS, kDepthFS, error) ||
             !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
-            !vignette.build(kVignetteVS, kVignetteFS, error))
+            !vignette.build(kVignetteVS, kVignetteFS, error) || !edge.build(kEdgeVS, kEdgeFS, error))
             return false;
         shadow.create(kShadowSize);
+        stillShadow.create(kShadowSize);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &pointVao);
         glGenBuffers(1, &pointVbo);
@@ -353,15 +445,6 @@ struct SceneRenderer::Impl {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, size)));
         glBindVertexArray(0);
-        GLuint p = mesh.id();
-        auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
-        uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
-        uUvScale = u("uUvScale"), uUvOffset = u("uUvOffset"), uTex = u("uTex"), uShadow = u("uShadow");
-        uColor = u("uColor"), uHasMaterial = u("uHasMaterial"), uEmissive = u("uEmissive"), uAmbient = u("uAmbient"), uSunOn = u("uSunOn");
-        uShadowOn = u("uShadowOn"), uSunDir = u("uSunDir"), uSunColor = u("uSunColor");
-        uPointCount = u("uPointCount"), uPointPos = u("uPointPos"), uPointColor = u("uPointColor");
-        uPointRange = u("uPointRange"), uCamPos = u("uCamPos"), uFogColor = u("uFogColor"), uFog = u("uFog");
-        uShadowTexel = u("uShadowTexel");
         return true;
     }
 
@@ -414,9 +497,15 @@ struct SceneRenderer::Impl {
     }
 };
 
+const bool kAntiAliasingByDefault = true;
+
+bool antiAliasingSetting(Engine& engine) { return engine.prefs().getInt(kAntiAliasingKey, kAntiAliasingByDefault ? 1 : 0) != 0; }
+
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::init(std::string& error) { return impl_->init(error); }
+void SceneRenderer::setAntiAliasing(bool on) { impl_->antiAliasing = on; }
+bool SceneRenderer::antiAliasing() const { return impl_->antiAliasing; }
 
 FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
     Impl& R = *impl_;
@@ -472,6 +561,15 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!drawn) return stats;
     stats.hasCamera = true;
+    // With anti-aliasing the view is drawn apart and filtered into the bound target at the end.
+    GLint outerFbo = 0;
+    const bool filtered = R.antiAliasing;
+    if (filtered) {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outerFbo);
+        R.aaTarget.resize(width, height);
+        R.aaTarget.bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     // ---- camera: the world is left-handed (z forward), GL looks down -z: flip z after the inverse.
     glm::vec3 camPos = drawn.position;
@@ -494,7 +592,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         const GpuMesh& mesh = R.meshOf(&model);
         glm::vec3 centre(world * glm::vec4(mesh.boundsCentre(), 1));
         float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2]))});
-        R.items.push_back({&model, world, centre, mesh.boundsRadius() * grow, mr->material, mr->tint, scale,
+        R.items.push_back({o, &model, world, centre, mesh.boundsRadius() * grow, mr->material, mr->tint, scale,
                            mr->castShadows && !model.ground, glm::dot(centre - camPos, camFwd)});
         if (isCar && sky.ambient < 0.5f && static_cast<int>(lights.size()) < 64) {
             // Headlights light the road ahead at night.
@@ -514,47 +612,92 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glm::vec3 sunColor = sunOn ? glm::vec3(sun->color) * sun->intensity * 0.85f : glm::vec3(0);
     bool shadowOn = sunOn && sun->shadows && sunDir.y < -0.05f;
     glm::mat4 lightVP(1);
+    GLuint shadowTexture = R.shadow.texture();
     if (shadowOn) {
-        glm::vec3 centre = camPos + glm::normalize(glm::vec3(camFwd.x, 0, camFwd.z) + glm::vec3(1e-4f, 0, 0)) * (kShadowRadius * 0.6f);
-        centre.y = 0;
+        glm::vec3 wanted = camPos + glm::normalize(glm::vec3(camFwd.x, 0, camFwd.z) + glm::vec3(1e-4f, 0, 0)) * (kShadowRadius * 0.6f);
+        wanted.y = 0;
+        if (!R.boxValid || R.boxSunDir != sunDir || glm::length(wanted - R.boxCentre) > kShadowStep) {
+            R.boxCentre = wanted;
+            R.boxSunDir = sunDir;
+            R.boxValid = true;
+        }
+        glm::vec3 centre = R.boxCentre;
         glm::vec3 up = std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
         glm::mat4 lv = glm::lookAt(centre - sunDir * 150.0f, centre, up);
-        // Snap the centre to whole shadow texels so that shadows do not shimmer as the camera moves.
+        // Snap the centre to whole shadow texels so that shadows do not shimmer as the box moves on.
         float texel = 2 * kShadowRadius / kShadowSize;
         glm::vec4 c = lv * glm::vec4(centre, 1);
         glm::vec2 snapped = glm::floor(glm::vec2(c) / texel) * texel;
         lv = glm::translate(glm::mat4(1), glm::vec3(snapped - glm::vec2(c), 0)) * lv;
         lightVP = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 320.0f) * lv;
 
-        // The map is a function of the light's box and the casters in it: when neither changed since
-        // the map was drawn (nothing moved in it), the map is kept.
+        // Which casters are still: their pose unchanged for kStillFrames frames.
+        if (R.posesOf != &engine) R.poses.clear(), R.posesOf = &engine;
+        const uint32_t frame = ++R.frameNo;
         Frustum lightBox(lightVP);
-        R.casters.clear();
-        for (const auto& it : R.items)
-            if (it.castShadows && lightBox.sees(it.centre, it.radius)) R.casters.push_back({it.modelDef, it.model});
-        if (!R.shadowValid || lightVP != R.shadowVP || R.casters != R.drawnCasters) {
-            GLint prevFbo = 0;
-            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
-            R.shadow.bind();
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 3.0f);
+        R.still.clear();
+        R.moving.clear();
+        for (const auto& it : R.items) {
+            if (!it.castShadows) continue;
+            auto [pose, fresh] = R.poses.try_emplace(it.object, Impl::Pose{it.model, 0, frame});
+            if (!fresh) {
+                if (pose->second.model == it.model) ++pose->second.stillFrames;
+                else pose->second.model = it.model, pose->second.stillFrames = 0;
+                pose->second.seen = frame;
+            }
+            if (!lightBox.sees(it.centre, it.radius)) continue;
+            (pose->second.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.modelDef, it.model});
+        }
+        if (frame % 64 == 0)
+            std::erase_if(R.poses, [frame](const auto& e) { return e.second.seen != frame; });
+
+        GLint prevFbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+        auto drawCasters = [&](const std::vector<Impl::Caster>& list) {
             R.depth.use();
             glUniformMatrix4fv(R.depth.uniform("uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
             GLint uM = R.depth.uniform("uModel");
-            for (const auto& c : R.casters) {
-                glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(c.model));
-                const GpuMesh& m = R.meshOf(c.modelDef);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            for (const auto& cst : list) {
+                glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(cst.model));
+                const GpuMesh& m = R.meshOf(cst.modelDef);
                 m.draw();
                 ++stats.drawCalls;
                 stats.triangles += m.triangles();
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
+        };
+        bool redrawn = false;
+        if (!R.stillValid || lightVP != R.shadowVP || R.still != R.drawnStill) {
+            R.stillShadow.bind();
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawCasters(R.still);
+            std::swap(R.still, R.drawnStill);
+            R.stillValid = true;
+            R.shadowValid = false;
+            redrawn = true;
+            ++stats.stillShadowRedraws;
+        }
+        R.shadowVP = lightVP;
+        // With nothing moving in the box the still map is the whole picture.
+        if (!R.moving.empty() && (!R.shadowValid || R.moving != R.drawnMoving)) {
+            R.stillShadow.copyTo(R.shadow);
+            R.shadow.bind();
+            drawCasters(R.moving);
+            R.drawnMoving = R.moving;
+            R.shadowValid = true;
+            redrawn = true;
+        }
+        if (R.moving.empty() && !R.drawnMoving.empty()) {
+            // All moving casters left the box: the combined map is out of date.
+            R.drawnMoving.clear();
+            R.shadowValid = false;
+        }
+        shadowTexture = R.moving.empty() ? R.stillShadow.texture() : R.shadow.texture();
+        if (redrawn) {
             glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
             glViewport(0, 0, width, height);
-            std::swap(R.casters, R.drawnCasters);
-            R.shadowVP = lightVP;
-            R.shadowValid = true;
             ++stats.shadowRedraws;
         }
         stats.shadows = true;
@@ -564,49 +707,54 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     float fog = rs.skybox ? sky.fog : 0.0f;
 
     // ---- meshes: opaque first, then see-through ones from far to near
-    R.mesh.use();
-    glUniformMatrix4fv(R.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(R.uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
-    glUniform1i(R.uTex, 0);
-    glUniform1i(R.uShadow, 1);
-    glUniform3fv(R.uAmbient, 1, glm::value_ptr(ambient));
-    glUniform1i(R.uSunOn, sunOn ? 1 : 0);
-    glUniform1i(R.uShadowOn, shadowOn ? 1 : 0);
-    glUniform3fv(R.uSunDir, 1, glm::value_ptr(sunDir));
-    glUniform3fv(R.uSunColor, 1, glm::value_ptr(sunColor));
-    glUniform3fv(R.uCamPos, 1, glm::value_ptr(camPos));
-    glUniform3fv(R.uFogColor, 1, glm::value_ptr(fogColor));
-    glUniform1f(R.uFog, fog);
-    glUniform1f(R.uShadowTexel, 1.0f / kShadowSize);
+    for (MeshProgram* p : {&R.cutout, &R.solid}) {
+        MeshProgram& P = *p;
+        P.program.use();
+        P.boundLights = ~0u;
+        glUniformMatrix4fv(P.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(P.uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
+        glUniform1i(P.uTex, 0);
+        glUniform1i(P.uShadow, 1);
+        glUniform3fv(P.uAmbient, 1, glm::value_ptr(ambient));
+        glUniform1i(P.uSunOn, sunOn ? 1 : 0);
+        glUniform1i(P.uShadowOn, shadowOn ? 1 : 0);
+        glUniform3fv(P.uSunDir, 1, glm::value_ptr(sunDir));
+        glUniform3fv(P.uSunColor, 1, glm::value_ptr(sunColor));
+        glUniform3fv(P.uCamPos, 1, glm::value_ptr(camPos));
+        glUniform3fv(P.uFogColor, 1, glm::value_ptr(fogColor));
+        glUniform1f(P.uFog, fog);
+        glUniform1f(P.uShadowTexel, 1.0f / kShadowSize);
+    }
+    const MeshProgram* current = &R.solid;  // the last one used
     // Each mesh is lit by the lamps whose reach meets its bounding sphere, in the order of the frame's
     // list: the lamps left out add nothing to any of its pixels, and shading pays for every lamp.
-    uint32_t boundLights = ~0u;
-    auto bindLights = [&](const DrawItem& it) {
+    auto bindLights = [&](MeshProgram& P, const DrawItem& it) {
         uint32_t mask = 0;
         for (size_t i = 0; i < lights.size(); ++i) {
             float reach = lights[i].range + it.radius;
             glm::vec3 d = lights[i].pos - it.centre;
             if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
         }
-        if (mask == boundLights) return;
-        boundLights = mask;
+        if (mask == P.boundLights) return;
+        P.boundLights = mask;
         glm::vec3 pos[kMaxPointLights], col[kMaxPointLights];
         float range[kMaxPointLights];
         GLsizei n = 0;
         for (size_t i = 0; i < lights.size(); ++i)
             if (mask & (1u << i)) pos[n] = lights[i].pos, col[n] = lights[i].color, range[n] = lights[i].range, ++n;
-        glUniform1i(R.uPointCount, n);
+        glUniform1i(P.uPointCount, n);
         if (n > 0) {
-            glUniform3fv(R.uPointPos, n, glm::value_ptr(pos[0]));
-            glUniform3fv(R.uPointColor, n, glm::value_ptr(col[0]));
-            glUniform1fv(R.uPointRange, n, range);
+            glUniform3fv(P.uPointPos, n, glm::value_ptr(pos[0]));
+            glUniform3fv(P.uPointColor, n, glm::value_ptr(col[0]));
+            glUniform1fv(P.uPointRange, n, range);
         }
     };
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, R.shadow.texture());
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
-    auto drawItem = [&](const DrawItem& it) {
+    // `blended`: drawn see-through, where texels below the cut-out alpha are still dropped.
+    auto drawItem = [&](const DrawItem& it, bool blended) {
         const GpuTexture* tex = &textures.white();
         glm::vec4 color = it.tint;
         glm::vec2 offset(0);
@@ -620,19 +768,26 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             tex = &textures.builtin(fallback);
         }
         const GpuMesh& mesh = R.meshOf(it.modelDef);
+        // Nothing of an opaque texture on opaque parts falls below the cut-out alpha: no discard.
+        const bool holes = blended || !tex->opaque || mesh.minAlpha() < 0.999f || color.w < 0.35f;
+        MeshProgram& P = holes ? R.cutout : R.solid;
+        if (&P != current) {
+            P.program.use();
+            current = &P;
+        }
         glm::vec2 uvScale(1);
         if (tex->tile > 0)
             uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / tex->tile);
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        bindLights(it);
-        glUniformMatrix4fv(R.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(R.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4fv(R.uColor, 1, glm::value_ptr(color));
-        glUniform1i(R.uHasMaterial, it.material ? 1 : 0);
+        bindLights(P, it);
+        glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4fv(P.uColor, 1, glm::value_ptr(color));
+        glUniform1i(P.uHasMaterial, it.material ? 1 : 0);
         bool glows = it.material && R.glows(it.material);
-        glUniform1i(R.uEmissive, glows ? 1 : 0);
-        glUniform2fv(R.uUvScale, 1, glm::value_ptr(uvScale));
-        glUniform2fv(R.uUvOffset, 1, glm::value_ptr(offset));
+        glUniform1i(P.uEmissive, glows ? 1 : 0);
+        glUniform2fv(P.uUvScale, 1, glm::value_ptr(uvScale));
+        glUniform2fv(P.uUvOffset, 1, glm::value_ptr(offset));
         glBindTexture(GL_TEXTURE_2D, tex->id);
         mesh.draw();
         ++stats.drawCalls;
@@ -649,10 +804,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     std::sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
     for (auto* it : opaque) {
         if (it->modelDef->ground) continue;  // the ground goes last: it lies under everything
-        drawItem(*it);
+        drawItem(*it, false);
     }
     for (auto* it : opaque)
-        if (it->modelDef->ground) drawItem(*it);
+        if (it->modelDef->ground) drawItem(*it, false);
 
     // ---- the sky, behind everything drawn so far
     if (rs.skybox) {
@@ -673,14 +828,14 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         ++stats.drawCalls;
-        R.mesh.use();
+        current = nullptr;
     }
     if (!blended.empty()) {
         std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (auto* it : blended) drawItem(*it);
+        for (auto* it : blended) drawItem(*it, true);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -712,6 +867,21 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDisable(GL_BLEND);
         stats.particles = static_cast<int>(R.particles.size());
         ++stats.drawCalls;
+    }
+
+    if (filtered) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outerFbo));
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        R.edge.use();
+        glUniform1i(R.edge.uniform("uScene"), 0);
+        glUniform2f(R.edge.uniform("uTexel"), 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, R.aaTarget.colorTexture());
+        glBindVertexArray(R.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        ++stats.filterPasses;
     }
 
     // ---- the camera's vignette, while the process-wide switch is on

@@ -209,6 +209,7 @@ void WebGame::frame() {
     double t0 = emscripten_get_now();
     target_->resize(drawW_, drawH_);
     target_->bind();
+    scene_->setAntiAliasing(desktop::antiAliasingSetting(*engine_));
     scene_->draw(*engine_, drawW_, drawH_, *textures_);
     ui_->draw(*engine_, glm::ivec4(0, 0, drawW_, drawH_), *textures_, interaction_, overlays_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
