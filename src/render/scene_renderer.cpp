@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,6 +28,10 @@ constexpr float kShadowRadius = 45.0f;
 // is this far from its centre (so the city's shadows are not drawn again every frame of a drive).
 constexpr float kShadowStep = 6.0f;
 constexpr int kStillFrames = 30;
+// Meshes still for this many frames are merged into their cell's batches (a walker waiting at a
+// crossing is not: merging again costs more than it saves for a short stop).
+constexpr int kBatchFrames = 120;
+constexpr float kCellSize = 40.0f;
 
 const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -275,8 +280,10 @@ void main() {
 }
 )";
 
+struct Batch;
+
 struct DrawItem {
-    const GameObject* object;
+    const void* key;  // its MeshRenderer
     const Model* modelDef;
     glm::mat4 model;
     glm::vec3 centre;  // bounding sphere in the world
@@ -286,6 +293,15 @@ struct DrawItem {
     glm::vec3 objectScale;
     bool castShadows;
     float viewDepth;
+    int stillFrames = 0;           // frames its pose has been the same
+    const Batch* batch = nullptr;  // set: stands for that batch of still meshes, in world space
+};
+
+// Still meshes of one cell of the city that look alike (material, tint, texture), merged into one
+// mesh in world space at the time they were found still: one draw instead of one per mesh.
+struct Batch {
+    GpuMesh mesh;
+    DrawItem look;  // the first member, with the batch's bounds
 };
 
 struct PointLightData {
@@ -409,7 +425,67 @@ struct SceneRenderer::Impl {
         int stillFrames;
         uint32_t seen;
     };
-    std::unordered_map<const GameObject*, Pose> poses;
+    std::unordered_map<const void*, Pose> poses;
+    // The batches of each cell of the ground, and the still meshes they were made of.
+    struct Cell {
+        std::vector<Caster> members;  // in the frame's order
+        std::vector<std::unique_ptr<Batch>> batches;
+        uint32_t seen = 0;
+    };
+    std::map<std::pair<int, int>, Cell> cells;
+    std::vector<DrawItem> batchItems;  // this frame's batches as draw items
+    struct LookKey {
+        const Material* material;
+        glm::vec4 tint;
+        GLuint texture;
+        glm::vec2 offset;
+        bool holes, glows;
+        auto operator<=>(const LookKey& o) const {
+            auto t = [](const LookKey& k) {
+                return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.holes, k.glows);
+            };
+            return t(*this) <=> t(o);
+        }
+        bool operator==(const LookKey& o) const { return (*this <=> o) == 0; }
+    };
+    // The members of a cell merged by look: positions and normals in world space, uvs scaled.
+    template <class KeyOf, class UvScaleOf>
+    std::vector<std::unique_ptr<Batch>> mergeCell(const std::vector<const DrawItem*>& members, KeyOf keyOf, UvScaleOf uvScaleOf) {
+        std::map<LookKey, std::pair<MeshData, const DrawItem*>> groups;
+        for (const DrawItem* it : members) {
+            auto& [data, first] = groups[keyOf(*it)];
+            if (!first) first = it;
+            const MeshData& src = cpuMeshOf(it->modelDef);
+            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
+            glm::vec2 uvScale = uvScaleOf(*it);
+            auto base = static_cast<uint32_t>(data.vertices.size());
+            for (MeshVertex v : src.vertices) {
+                v.position = glm::vec3(it->model * glm::vec4(v.position, 1));
+                v.normal = glm::normalize(normalMat * v.normal);
+                v.uv *= uvScale;
+                data.vertices.push_back(v);
+            }
+            for (uint32_t i : src.indices) data.indices.push_back(base + i);
+        }
+        std::vector<std::unique_ptr<Batch>> out;
+        for (auto& [key, group] : groups) {
+            auto b = std::make_unique<Batch>();
+            b->mesh.upload(group.first);
+            b->look = *group.second;
+            b->look.model = glm::mat4(1);
+            b->look.centre = b->mesh.boundsCentre();
+            b->look.radius = b->mesh.boundsRadius();
+            b->look.batch = b.get();
+            out.push_back(std::move(b));
+        }
+        return out;
+    }
+    std::map<const Model*, MeshData> cpuMeshes;  // the models' meshes, for merging
+    const MeshData& cpuMeshOf(const Model* m) {
+        auto [it, fresh] = cpuMeshes.try_emplace(m);
+        if (fresh) it->second = bakeModel(*m);
+        return it->second;
+    }
     uint32_t frameNo = 0;
     const Engine* posesOf = nullptr;
     // Per material: whether its recipe says it glows (asked once a frame, not for every draw).
@@ -592,7 +668,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         const GpuMesh& mesh = R.meshOf(&model);
         glm::vec3 centre(world * glm::vec4(mesh.boundsCentre(), 1));
         float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2]))});
-        R.items.push_back({o, &model, world, centre, mesh.boundsRadius() * grow, mr->material, mr->tint, scale,
+        R.items.push_back({mr, &model, world, centre, mesh.boundsRadius() * grow, mr->material, mr->tint, scale,
                            mr->castShadows && !model.ground, glm::dot(centre - camPos, camFwd)});
         if (isCar && sky.ambient < 0.5f && static_cast<int>(lights.size()) < 64) {
             // Headlights light the road ahead at night.
@@ -601,6 +677,19 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         }
         ++stats.meshRenderers;
     }
+    // How long each mesh's pose has been the same.
+    if (R.posesOf != &engine) R.poses.clear(), R.cells.clear(), R.posesOf = &engine;
+    const uint32_t frame = ++R.frameNo;
+    for (auto& it : R.items) {
+        auto [pose, fresh] = R.poses.try_emplace(it.key, Impl::Pose{it.model, 0, frame});
+        if (!fresh) {
+            if (pose->second.model == it.model) ++pose->second.stillFrames;
+            else pose->second.model = it.model, pose->second.stillFrames = 0;
+            pose->second.seen = frame;
+        }
+        it.stillFrames = pose->second.stillFrames;
+    }
+    if (frame % 64 == 0) std::erase_if(R.poses, [frame](const auto& e) { return e.second.seen != frame; });
     for (auto& l : lights) l.distance = glm::length(l.pos - camPos) - l.range;
     std::sort(lights.begin(), lights.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
     if (static_cast<int>(lights.size()) > kMaxPointLights) lights.resize(kMaxPointLights);
@@ -632,24 +721,13 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         lightVP = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 320.0f) * lv;
 
         // Which casters are still: their pose unchanged for kStillFrames frames.
-        if (R.posesOf != &engine) R.poses.clear(), R.posesOf = &engine;
-        const uint32_t frame = ++R.frameNo;
         Frustum lightBox(lightVP);
         R.still.clear();
         R.moving.clear();
         for (const auto& it : R.items) {
-            if (!it.castShadows) continue;
-            auto [pose, fresh] = R.poses.try_emplace(it.object, Impl::Pose{it.model, 0, frame});
-            if (!fresh) {
-                if (pose->second.model == it.model) ++pose->second.stillFrames;
-                else pose->second.model = it.model, pose->second.stillFrames = 0;
-                pose->second.seen = frame;
-            }
-            if (!lightBox.sees(it.centre, it.radius)) continue;
-            (pose->second.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.modelDef, it.model});
+            if (!it.castShadows || !lightBox.sees(it.centre, it.radius)) continue;
+            (it.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.modelDef, it.model});
         }
-        if (frame % 64 == 0)
-            std::erase_if(R.poses, [frame](const auto& e) { return e.second.seen != frame; });
 
         GLint prevFbo = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
@@ -753,39 +831,55 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
-    // `blended`: drawn see-through, where texels below the cut-out alpha are still dropped.
-    auto drawItem = [&](const DrawItem& it, bool blended) {
-        const GpuTexture* tex = &textures.white();
-        glm::vec4 color = it.tint;
-        glm::vec2 offset(0);
+    // What a mesh is drawn with: texture, colour, texture offset, and whether it needs the cut-out.
+    struct Look {
+        const GpuTexture* tex;
+        glm::vec4 color;
+        glm::vec2 offset;
+        bool holes;
+        bool glows;
+        glm::vec2 uvScale;
+    };
+    auto lookOf = [&](const DrawItem& it, bool blended) {
+        Look l{&textures.white(), it.tint, glm::vec2(0), false, false, glm::vec2(1)};
         const char* fallback = modelFallbackTexture(*it.modelDef);
         if (it.material) {
-            color *= it.material->color;
-            if (it.material->mainTexture) tex = &textures.texture(it.material->mainTexture);
-            else if (fallback) tex = &textures.builtin(fallback);
-            offset = it.material->textureOffset;
+            l.color *= it.material->color;
+            if (it.material->mainTexture) l.tex = &textures.texture(it.material->mainTexture);
+            else if (fallback) l.tex = &textures.builtin(fallback);
+            l.offset = it.material->textureOffset;
         } else if (fallback) {
-            tex = &textures.builtin(fallback);
+            l.tex = &textures.builtin(fallback);
         }
         const GpuMesh& mesh = R.meshOf(it.modelDef);
         // Nothing of an opaque texture on opaque parts falls below the cut-out alpha: no discard.
-        const bool holes = blended || !tex->opaque || mesh.minAlpha() < 0.999f || color.w < 0.35f;
-        MeshProgram& P = holes ? R.cutout : R.solid;
+        l.holes = blended || !l.tex->opaque || mesh.minAlpha() < 0.999f || l.color.w < 0.35f;
+        l.glows = it.material && R.glows(it.material);
+        if (l.tex->tile > 0)
+            l.uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / l.tex->tile);
+        return l;
+    };
+
+    // `blended`: drawn see-through, where texels below the cut-out alpha are still dropped.
+    auto drawItem = [&](const DrawItem& it, bool blended) {
+        Look look = lookOf(it, blended);
+        const GpuTexture* tex = look.tex;
+        glm::vec4 color = look.color;
+        glm::vec2 offset = look.offset;
+        MeshProgram& P = look.holes ? R.cutout : R.solid;
         if (&P != current) {
             P.program.use();
             current = &P;
         }
-        glm::vec2 uvScale(1);
-        if (tex->tile > 0)
-            uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / tex->tile);
+        const GpuMesh& mesh = it.batch ? it.batch->mesh : R.meshOf(it.modelDef);
+        glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
         bindLights(P, it);
         glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
         glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform4fv(P.uColor, 1, glm::value_ptr(color));
         glUniform1i(P.uHasMaterial, it.material ? 1 : 0);
-        bool glows = it.material && R.glows(it.material);
-        glUniform1i(P.uEmissive, glows ? 1 : 0);
+        glUniform1i(P.uEmissive, look.glows ? 1 : 0);
         glUniform2fv(P.uUvScale, 1, glm::value_ptr(uvScale));
         glUniform2fv(P.uUvOffset, 1, glm::value_ptr(offset));
         glBindTexture(GL_TEXTURE_2D, tex->id);
@@ -794,13 +888,48 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         stats.triangles += mesh.triangles();
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
+    // Still opaque meshes (not the ground) are drawn in batches per cell; a cell whose still meshes
+    // changed is merged again.
+    std::map<std::pair<int, int>, std::vector<const DrawItem*>> stillByCell;
+    std::vector<const DrawItem*> loose;
+    for (const auto& it : R.items) {
+        if (it.stillFrames >= kBatchFrames && !it.modelDef->ground && !seeThrough(it))
+            stillByCell[{static_cast<int>(std::floor(it.centre.x / kCellSize)), static_cast<int>(std::floor(it.centre.z / kCellSize))}].push_back(&it);
+        else
+            loose.push_back(&it);
+    }
+    R.batchItems.clear();
+    for (auto& [where, members] : stillByCell) {
+        Impl::Cell& cell = R.cells[where];
+        cell.seen = frame;
+        bool same = cell.members.size() == members.size();
+        for (size_t i = 0; same && i < members.size(); ++i)
+            same = cell.members[i].modelDef == members[i]->modelDef && cell.members[i].model == members[i]->model;
+        if (!same) {
+            cell.members.clear();
+            for (auto* m : members) cell.members.push_back({m->modelDef, m->model});
+            cell.batches = R.mergeCell(members, [&](const DrawItem& it) {
+                Look l = lookOf(it, false);
+                return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.holes, l.glows};
+            }, [&](const DrawItem& it) { return lookOf(it, false).uvScale; });
+            ++stats.batchMerges;
+        }
+        for (auto& b : cell.batches) {
+            DrawItem d = b->look;
+            d.viewDepth = glm::dot(d.centre - camPos, camFwd);
+            R.batchItems.push_back(d);
+        }
+    }
+    std::erase_if(R.cells, [frame](const auto& e) { return e.second.seen != frame; });
     // Opaque meshes near to far, so that hidden surfaces are rejected before they are shaded.
     std::vector<const DrawItem*> opaque, blended;
     Frustum viewBox(viewProj);
-    for (const auto& it : R.items) {
-        if (!viewBox.sees(it.centre, it.radius)) continue;
-        (seeThrough(it) ? blended : opaque).push_back(&it);
+    for (const DrawItem* it : loose) {
+        if (!viewBox.sees(it->centre, it->radius)) continue;
+        (seeThrough(*it) ? blended : opaque).push_back(it);
     }
+    for (const DrawItem& it : R.batchItems)
+        if (viewBox.sees(it.centre, it.radius)) opaque.push_back(&it);
     std::sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
     for (auto* it : opaque) {
         if (it->modelDef->ground) continue;  // the ground goes last: it lies under everything

@@ -50,7 +50,8 @@ struct FrameStats {
     int stillShadowRedraws = 0;  // 1 when that was the map of the still casters (the city)
     int pointLights = 0;
     int particles = 0;
-    int filterPasses = 0;  // 1 when the anti-aliasing filter ran
+    int filterPasses = 0;
+    int batchMerges = 0;  // cells whose still meshes were merged again this frame  // 1 when the anti-aliasing filter ran
 };
 
 // The player's anti-aliasing setting: the preference "AntiAliasing" (1 on, 0 off), by default
