@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <SDL.h>
 #include <stb/stb_image_write.h>
@@ -66,9 +67,17 @@ T* upFrom(GameObject* o) {
     return nullptr;
 }
 
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 DesktopBackend* DesktopBackend::active() { return gActive; }
+
+double DesktopBackend::processorSecondsSinceFirstFrame() const { return processSeconds() - firstFrameCpu_; }
 
 DesktopBackend::~DesktopBackend() {
     if (gActive == this) gActive = nullptr;
@@ -200,7 +209,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     if (frameTiming_) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-        if (firstFrameAt_ == 0) firstFrameAt_ = now;
+        if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds();
         else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
         lastFrameAt_ = now;
     }

@@ -930,13 +930,15 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     }
     for (const DrawItem& it : R.batchItems)
         if (viewBox.sees(it.centre, it.radius)) opaque.push_back(&it);
-    std::sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
-    for (auto* it : opaque) {
-        if (it->modelDef->ground) continue;  // the ground goes last: it lies under everything
-        drawItem(*it, false);
-    }
-    for (auto* it : opaque)
-        if (it->modelDef->ground) drawItem(*it, false);
+    // The ground goes last: it lies under everything. Its layers (grass, roads, pavements, markings)
+    // from the top one down, so that each pixel is shaded for the layer that shows, not for every
+    // layer under it.
+    auto groundFirst = std::stable_partition(opaque.begin(), opaque.end(), [](auto* it) { return !it->modelDef->ground; });
+    std::sort(opaque.begin(), groundFirst, [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
+    std::sort(groundFirst, opaque.end(), [](auto* a, auto* b) {
+        return a->centre.y != b->centre.y ? a->centre.y > b->centre.y : a->viewDepth < b->viewDepth;
+    });
+    for (auto* it : opaque) drawItem(*it, false);
 
     // ---- the sky, behind everything drawn so far
     if (rs.skybox) {
