@@ -120,8 +120,7 @@ void GpuMesh::upload(const MeshData& d) {
     count_ = static_cast<GLsizei>(d.indices.size());
     extent_ = d.groundExtent;
     glm::vec3 lo(1e9f), hi(-1e9f);
-    minAlpha_ = 1;
-    for (const auto& v : d.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position), minAlpha_ = std::min(minAlpha_, v.color.w);
+    for (const auto& v : d.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
     if (d.vertices.empty()) lo = hi = glm::vec3(0);
     centre_ = (lo + hi) * 0.5f;
     radius_ = glm::length(hi - lo) * 0.5f;
@@ -239,10 +238,10 @@ void ShadowMap::create(int size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void ShadowMap::copyTo(const ShadowMap& other) const {
+void ShadowMap::copyTo(const ShadowMap& other, glm::ivec4 r) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, other.fbo_);
-    glBlitFramebuffer(0, 0, size_, size_, 0, 0, other.size_, other.size_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

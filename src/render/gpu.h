@@ -39,7 +39,6 @@ public:
     glm::vec3 boundsCentre() const { return centre_; }
     float boundsRadius() const { return radius_; }
     int triangles() const { return count_ / 3; }
-    float minAlpha() const { return minAlpha_; }  // of the parts' own colours
 
 private:
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;
@@ -47,7 +46,6 @@ private:
     glm::vec2 extent_{1, 1};
     glm::vec3 centre_{0};
     float radius_ = 0;
-    float minAlpha_ = 1;
 };
 
 // An RGBA texture with mipmaps; `repeat` for world surfaces, clamped for sprites.
@@ -79,8 +77,9 @@ public:
     void bind() const;
     GLuint texture() const { return tex_; }
     int size() const { return size_; }
-    // Copies the depths into another map of the same size (the bound framebuffer changes).
-    void copyTo(const ShadowMap& other) const;
+    // Copies the depths of a rectangle of texels (x0, y0, x1, y1) into the same place of another map
+    // of the same size (the bound framebuffer changes).
+    void copyTo(const ShadowMap& other, glm::ivec4 rect) const;
 
 private:
     GLuint fbo_ = 0, tex_ = 0;

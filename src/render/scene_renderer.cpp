@@ -63,12 +63,7 @@ void main() {
 }
 )";
 
-// CUTOUT 0 is the variant for surfaces without holes: a shader that never discards lets the
-// rasteriser reject hidden pixels before shading them (with a discard it must shade first).
 const char* kMeshFS = R"(#version 330 core
-#ifndef CUTOUT
-#define CUTOUT 1
-#endif
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -107,9 +102,7 @@ float sunShadow(vec3 n) {
 void main() {
     bool material = vLook == 0 || vLook == 4;
     vec4 base = material ? texture(uTex, vUv) * (uHasMaterial != 0 ? uColor : vColor * uColor) : vColor;
-#if CUTOUT
     if (base.a < 0.35) discard;
-#endif
     vec3 rgb;
     if (vLook >= 3 || (material && uEmissive != 0)) {
         rgb = base.rgb;
@@ -239,44 +232,42 @@ void main() {
 }
 )";
 
-// The edge filter that smooths the stairs of the 3D view's edges: where the brightness of a pixel's
-// corners differs enough, it blends along the edge's direction (across it nothing is blurred), with
-// two taps near and two farther out; the farther pair is kept only while it stays within the local
-// range of brightness, so that thin lines do not smear. Flat areas keep their pixel as it is.
+// The edge filter that smooths the stairs of the 3D view's edges, from a pixel and its four
+// neighbours read as they are (unfiltered reads: a software renderer pays for each filtered one):
+// where the brightness around a pixel varies enough to show a stair, the pixel is blended with its
+// neighbour across the edge, by how much it stands out from the four (a lone step of a stair the
+// most, a pixel along a straight edge little). Flat areas keep their pixel as it is.
 const char* kEdgeVS = R"(#version 330 core
-out vec2 vUv;
 void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    vUv = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
 const char* kEdgeFS = R"(#version 330 core
-in vec2 vUv;
 uniform sampler2D uScene;
-uniform vec2 uTexel;        // one pixel in texture coordinates
 out vec4 fragColor;
 float brightness(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec3 m = texture(uScene, vUv).rgb;
-    float nw = brightness(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
-    float ne = brightness(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
-    float sw = brightness(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
-    float se = brightness(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
-    float bm = brightness(m);
-    float lo = min(bm, min(min(nw, ne), min(sw, se)));
-    float hi = max(bm, max(max(nw, ne), max(sw, se)));
-    // Along the edge: the gradient of the corners turned a quarter.
-    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
-    float soften = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
-    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + soften), vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 near = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
-    vec3 wide = near * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
-    float bw = brightness(wide);
-    vec3 c = (bw < lo || bw > hi) ? near : wide;
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    vec3 c = texelFetch(uScene, p, 0).rgb;
+    vec3 n = texelFetch(uScene, min(p + ivec2(0, 1), last), 0).rgb;
+    vec3 s = texelFetch(uScene, max(p - ivec2(0, 1), ivec2(0)), 0).rgb;
+    vec3 e = texelFetch(uScene, min(p + ivec2(1, 0), last), 0).rgb;
+    vec3 w = texelFetch(uScene, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
+    float bc = brightness(c), bn = brightness(n), bs = brightness(s), be = brightness(e), bw = brightness(w);
+    float lo = min(bc, min(min(bn, bs), min(be, bw)));
+    float hi = max(bc, max(max(bn, bs), max(be, bw)));
+    // Across an edge that runs left to right the brightness changes from north to south.
+    bool across = abs(bn + bs - 2.0 * bc) >= abs(be + bw - 2.0 * bc);
+    vec3 a = across ? n : e, b = across ? s : w;
+    float ba = across ? bn : be, bb = across ? bs : bw;
+    vec3 other = abs(ba - bc) >= abs(bb - bc) ? a : b;
+    float k = clamp(abs(0.25 * (bn + bs + be + bw) - bc) / max(hi - lo, 1e-4), 0.0, 1.0);
+    k = min(0.5, 1.2 * k * k * (3.0 - 2.0 * k));
     // Below this contrast there is no visible stair.
-    fragColor = vec4(hi - lo < max(0.04, hi * 0.125) ? m : c, 1.0);
+    fragColor = vec4(hi - lo < max(0.04, hi * 0.125) ? c : mix(c, other, k), 1.0);
 }
 )";
 
@@ -375,8 +366,8 @@ struct MeshProgram {
         uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
         uShadowTexel;
     uint32_t boundLights = ~0u;
-    bool build(bool cutout, std::string& error) {
-        if (!program.build(kMeshVS, kMeshFS, error, cutout ? "#define CUTOUT 1\n" : "#define CUTOUT 0\n")) return false;
+    bool build(std::string& error) {
+        if (!program.build(kMeshVS, kMeshFS, error)) return false;
         GLuint p = program.id();
         auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
         uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
@@ -391,7 +382,7 @@ struct MeshProgram {
 };
 
 struct SceneRenderer::Impl {
-    MeshProgram solid, cutout;  // without and with the discard of see-through texels
+    MeshProgram mesh;
     ShaderProgram depth, sky, points, vignette, edge;
     bool antiAliasing = false;
     RenderTarget aaTarget;  // the 3D view before the edge filter, while anti-aliasing is on
@@ -411,10 +402,13 @@ struct SceneRenderer::Impl {
     struct Caster {
         const Model* modelDef;
         glm::mat4 model;
+        glm::vec3 centre;
+        float radius;
         bool operator==(const Caster&) const = default;
     };
     std::vector<Caster> still, moving;                 // this frame's casters in the box
     std::vector<Caster> drawnStill, drawnMoving;       // those the maps hold
+    std::vector<glm::ivec4> dirty;                     // texels of the combined map the moving ones cover
     glm::mat4 shadowVP{0};                             // the box the maps were drawn for
     glm::vec3 boxCentre{0}, boxSunDir{0};
     bool boxValid = false, stillValid = false, shadowValid = false;
@@ -439,10 +433,10 @@ struct SceneRenderer::Impl {
         glm::vec4 tint;
         GLuint texture;
         glm::vec2 offset;
-        bool holes, glows;
+        bool glows;
         auto operator<=>(const LookKey& o) const {
             auto t = [](const LookKey& k) {
-                return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.holes, k.glows);
+                return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.glows);
             };
             return t(*this) <=> t(o);
         }
@@ -503,7 +497,7 @@ struct SceneRenderer::Impl {
 
 
     bool init(std::string& error) {
-        if (!solid.build(false, error) || !cutout.build(true, error) || !depth.build(kDepthVS, kDepthFS, error) ||
+        if (!mesh.build(error) || !depth.build(kDepthVS, kDepthFS, error) ||
             !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
             !vignette.build(kVignetteVS, kVignetteFS, error) || !edge.build(kEdgeVS, kEdgeFS, error))
             return false;
@@ -726,7 +720,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         R.moving.clear();
         for (const auto& it : R.items) {
             if (!it.castShadows || !lightBox.sees(it.centre, it.radius)) continue;
-            (it.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.modelDef, it.model});
+            (it.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.modelDef, it.model, it.centre, it.radius});
         }
 
         GLint prevFbo = 0;
@@ -758,19 +752,33 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             ++stats.stillShadowRedraws;
         }
         R.shadowVP = lightVP;
-        // With nothing moving in the box the still map is the whole picture.
-        if (!R.moving.empty() && (!R.shadowValid || R.moving != R.drawnMoving)) {
-            R.stillShadow.copyTo(R.shadow);
-            R.shadow.bind();
-            drawCasters(R.moving);
-            R.drawnMoving = R.moving;
-            R.shadowValid = true;
-            redrawn = true;
-        }
-        if (R.moving.empty() && !R.drawnMoving.empty()) {
-            // All moving casters left the box: the combined map is out of date.
-            R.drawnMoving.clear();
-            R.shadowValid = false;
+        // With nothing moving in the box the still map is the whole picture. Otherwise the combined
+        // map is the still one with the moving casters drawn over it: where they were drawn before
+        // (their texel rectangles) is copied back from the still map, and they are drawn again.
+        if (!R.moving.empty()) {
+            if (!R.shadowValid) {
+                R.stillShadow.copyTo(R.shadow, glm::ivec4(0, 0, kShadowSize, kShadowSize));
+                R.dirty.clear();
+                R.drawnMoving.clear();
+                R.shadowValid = true;
+                redrawn = true;
+            }
+            if (R.moving != R.drawnMoving) {
+                for (const glm::ivec4& r : R.dirty) R.stillShadow.copyTo(R.shadow, r);
+                R.dirty.clear();
+                for (const auto& cst : R.moving) {
+                    glm::vec4 p = lightVP * glm::vec4(cst.centre, 1);
+                    glm::vec2 t = (glm::vec2(p) * 0.5f + 0.5f) * static_cast<float>(kShadowSize);
+                    float reach = cst.radius / (2 * kShadowRadius) * kShadowSize + 2;
+                    glm::ivec2 lo = glm::clamp(glm::ivec2(glm::floor(t - reach)), 0, kShadowSize);
+                    glm::ivec2 hi = glm::clamp(glm::ivec2(glm::ceil(t + reach)), 0, kShadowSize);
+                    if (hi.x > lo.x && hi.y > lo.y) R.dirty.push_back({lo, hi});
+                }
+                R.shadow.bind();
+                drawCasters(R.moving);
+                R.drawnMoving = R.moving;
+                redrawn = true;
+            }
         }
         shadowTexture = R.moving.empty() ? R.stillShadow.texture() : R.shadow.texture();
         if (redrawn) {
@@ -785,8 +793,8 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     float fog = rs.skybox ? sky.fog : 0.0f;
 
     // ---- meshes: opaque first, then see-through ones from far to near
-    for (MeshProgram* p : {&R.cutout, &R.solid}) {
-        MeshProgram& P = *p;
+    {
+        MeshProgram& P = R.mesh;
         P.program.use();
         P.boundLights = ~0u;
         glUniformMatrix4fv(P.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -803,7 +811,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glUniform1f(P.uFog, fog);
         glUniform1f(P.uShadowTexel, 1.0f / kShadowSize);
     }
-    const MeshProgram* current = &R.solid;  // the last one used
     // Each mesh is lit by the lamps whose reach meets its bounding sphere, in the order of the frame's
     // list: the lamps left out add nothing to any of its pixels, and shading pays for every lamp.
     auto bindLights = [&](MeshProgram& P, const DrawItem& it) {
@@ -831,17 +838,16 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
-    // What a mesh is drawn with: texture, colour, texture offset, and whether it needs the cut-out.
+    // What a mesh is drawn with: texture, colour, texture offset, glow and the scale of its uvs.
     struct Look {
         const GpuTexture* tex;
         glm::vec4 color;
         glm::vec2 offset;
-        bool holes;
         bool glows;
         glm::vec2 uvScale;
     };
-    auto lookOf = [&](const DrawItem& it, bool blended) {
-        Look l{&textures.white(), it.tint, glm::vec2(0), false, false, glm::vec2(1)};
+    auto lookOf = [&](const DrawItem& it) {
+        Look l{&textures.white(), it.tint, glm::vec2(0), false, glm::vec2(1)};
         const char* fallback = modelFallbackTexture(*it.modelDef);
         if (it.material) {
             l.color *= it.material->color;
@@ -852,25 +858,18 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             l.tex = &textures.builtin(fallback);
         }
         const GpuMesh& mesh = R.meshOf(it.modelDef);
-        // Nothing of an opaque texture on opaque parts falls below the cut-out alpha: no discard.
-        l.holes = blended || !l.tex->opaque || mesh.minAlpha() < 0.999f || l.color.w < 0.35f;
         l.glows = it.material && R.glows(it.material);
         if (l.tex->tile > 0)
             l.uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / l.tex->tile);
         return l;
     };
 
-    // `blended`: drawn see-through, where texels below the cut-out alpha are still dropped.
-    auto drawItem = [&](const DrawItem& it, bool blended) {
-        Look look = lookOf(it, blended);
+    auto drawItem = [&](const DrawItem& it) {
+        Look look = lookOf(it);
         const GpuTexture* tex = look.tex;
         glm::vec4 color = look.color;
         glm::vec2 offset = look.offset;
-        MeshProgram& P = look.holes ? R.cutout : R.solid;
-        if (&P != current) {
-            P.program.use();
-            current = &P;
-        }
+        MeshProgram& P = R.mesh;
         const GpuMesh& mesh = it.batch ? it.batch->mesh : R.meshOf(it.modelDef);
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
@@ -907,11 +906,11 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             same = cell.members[i].modelDef == members[i]->modelDef && cell.members[i].model == members[i]->model;
         if (!same) {
             cell.members.clear();
-            for (auto* m : members) cell.members.push_back({m->modelDef, m->model});
+            for (auto* m : members) cell.members.push_back({m->modelDef, m->model, m->centre, m->radius});
             cell.batches = R.mergeCell(members, [&](const DrawItem& it) {
-                Look l = lookOf(it, false);
-                return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.holes, l.glows};
-            }, [&](const DrawItem& it) { return lookOf(it, false).uvScale; });
+                Look l = lookOf(it);
+                return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.glows};
+            }, [&](const DrawItem& it) { return lookOf(it).uvScale; });
             ++stats.batchMerges;
         }
         for (auto& b : cell.batches) {
@@ -938,7 +937,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     std::sort(groundFirst, opaque.end(), [](auto* a, auto* b) {
         return a->centre.y != b->centre.y ? a->centre.y > b->centre.y : a->viewDepth < b->viewDepth;
     });
-    for (auto* it : opaque) drawItem(*it, false);
+    for (auto* it : opaque) drawItem(*it);
 
     // ---- the sky, behind everything drawn so far
     if (rs.skybox) {
@@ -959,14 +958,14 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         ++stats.drawCalls;
-        current = nullptr;
+        R.mesh.program.use();
     }
     if (!blended.empty()) {
         std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (auto* it : blended) drawItem(*it, true);
+        for (auto* it : blended) drawItem(*it);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -1006,7 +1005,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDisable(GL_DEPTH_TEST);
         R.edge.use();
         glUniform1i(R.edge.uniform("uScene"), 0);
-        glUniform2f(R.edge.uniform("uTexel"), 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, R.aaTarget.colorTexture());
         glBindVertexArray(R.emptyVao);
