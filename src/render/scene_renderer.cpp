@@ -422,7 +422,16 @@ struct SceneRenderer::Impl {
     std::unordered_map<const void*, Pose> poses;
     // The batches of each cell of the ground, and the still meshes they were made of.
     struct Cell {
-        std::vector<Caster> members;  // in the frame's order
+        // What the batches were made of, in the frame's order: a mesh that moved, changed its
+        // material or tint, came or went makes the cell merged again.
+        struct Member {
+            const Model* modelDef;
+            glm::mat4 model;
+            const Material* material;
+            glm::vec4 tint;
+            bool operator==(const Member&) const = default;
+        };
+        std::vector<Member> members;
         std::vector<std::unique_ptr<Batch>> batches;
         uint32_t seen = 0;
     };
@@ -903,10 +912,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         cell.seen = frame;
         bool same = cell.members.size() == members.size();
         for (size_t i = 0; same && i < members.size(); ++i)
-            same = cell.members[i].modelDef == members[i]->modelDef && cell.members[i].model == members[i]->model;
+            same = cell.members[i] == Impl::Cell::Member{members[i]->modelDef, members[i]->model, members[i]->material, members[i]->tint};
         if (!same) {
             cell.members.clear();
-            for (auto* m : members) cell.members.push_back({m->modelDef, m->model, m->centre, m->radius});
+            for (auto* m : members) cell.members.push_back({m->modelDef, m->model, m->material, m->tint});
             cell.batches = R.mergeCell(members, [&](const DrawItem& it) {
                 Look l = lookOf(it);
                 return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.glows};
