@@ -41,6 +41,17 @@ bool glIsEs() {
 #endif
 }
 
+bool glIsSoftware() {
+    static const bool software = [] {
+        const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string name = r ? r : "";
+        for (const char* s : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+            if (name.find(s) != std::string::npos) return true;
+        return false;
+    }();
+    return software;
+}
+
 const char* glslHeader() {
     if (!glIsEs()) return "#version 330 core\n";
     // ES has no default float precision in fragment shaders and none for shadow samplers at all.

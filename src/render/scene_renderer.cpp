@@ -576,9 +576,7 @@ struct SceneRenderer::Impl {
     }
 };
 
-const bool kAntiAliasingByDefault = true;
-
-bool antiAliasingSetting(Engine& engine) { return engine.prefs().getInt(kAntiAliasingKey, kAntiAliasingByDefault ? 1 : 0) != 0; }
+bool antiAliasingSetting(Engine& engine) { return engine.prefs().getInt(kAntiAliasingKey, glIsSoftware() ? 0 : 1) != 0; }
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;

@@ -89,11 +89,12 @@ script="$work/run.sh"
     echo "grep -q '^PASS ' '$work/$name.log' && echo 0 >'$work/$name.rc' || echo 1 >'$work/$name.rc'"
   done
   # The renderer's kept work (batches of still meshes, the still casters' shadow map): the last of
-  # three seconds drawn frame by frame, and the same moment drawn afresh. Anti-aliasing off beside
-  # the street (drawn with the default, on), and a wrong --aa value.
+  # three seconds drawn frame by frame, and the same moment drawn afresh. The street with
+  # anti-aliasing on and off, and a wrong --aa value.
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/kept.png' --script '$here/render_caches.scn' >'$work/kept.log' 2>&1; echo \$? >'$work/kept.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/fresh.png' --script '$here/render_caches.scn' --at 2.99 >'$work/fresh.log' 2>&1; echo \$? >'$work/fresh.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_off.png' --scene Street --at 1 --aa off >'$work/street_aa_off.log' 2>&1; echo \$? >'$work/street_aa_off.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_on.png' --scene Street --at 1 --aa on >'$work/street_aa_on.log' 2>&1; echo \$? >'$work/street_aa_on.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/aa_bad.png' --scene Street --at 1 --aa maybe >'$work/aa_bad.log' 2>&1; echo \$? >'$work/aa_bad.rc'"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
@@ -174,8 +175,8 @@ if check_picture kept && check_picture fresh; then
   else fail "kept work: the picture drawn frame by frame differs from the one drawn afresh ($d of the pixels)"; fi
 fi
 # The edge filter changes the edges, a few pixels, not the picture.
-if check_picture street_aa_off; then
-  d=$(stats "$work/street.png" "$work/street_aa_off.png" | field differs)
+if check_picture street_aa_off && check_picture street_aa_on; then
+  d=$(stats "$work/street_aa_on.png" "$work/street_aa_off.png" | field differs)
   if awk "BEGIN{exit !($d > 0.002 && $d < 0.15)}"; then pass "anti-aliasing: $d of the pixels smoothed"
   else fail "anti-aliasing: $d of the pixels differ between on and off (edges only expected)"; fi
 fi
