@@ -443,13 +443,12 @@ struct SceneRenderer::Impl {
         GLuint texture;
         glm::vec2 offset;
         bool glows;
-        auto operator<=>(const LookKey& o) const {
+        bool operator<(const LookKey& o) const {
             auto t = [](const LookKey& k) {
                 return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.glows);
             };
-            return t(*this) <=> t(o);
+            return t(*this) < t(o);
         }
-        bool operator==(const LookKey& o) const { return (*this <=> o) == 0; }
     };
     // The members of a cell merged by look: positions and normals in world space, uvs scaled.
     template <class KeyOf, class UvScaleOf>
