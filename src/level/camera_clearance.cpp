@@ -57,7 +57,14 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
             glm::mat4 world = glm::translate(glm::mat4(1), p) * glm::mat4_cast(o.rotation()) *
                               glm::scale(glm::mat4(1), s) * glm::translate(glm::mat4(1), {0, 6, 0}) *
                               glm::scale(glm::mat4(1), {4, 6, 4});
-            boxes_.push_back({glm::inverse(world)});
+            const glm::vec3 centre(world * glm::vec4(0, 0, 0, 1));
+            float radius = 0;
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec4 c(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1, 1);
+                radius = std::max(radius, glm::length(glm::vec3(world * c) - centre));
+            }
+            // Room for rounding: a box is passed over only when the segment is plainly clear of it.
+            boxes_.push_back({glm::inverse(world), centre, radius * 1.001f + 0.01f});
         } else if (mr->mesh == "tree") {
             posts_.push_back({{p.x, p.z}, 1.5f * std::max(s.x, s.z), p.y + 0.4f * s.y, p.y + 5.5f * s.y});
         } else if (mr->mesh == "streetlight") {
@@ -70,7 +77,14 @@ float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margi
     const float length = glm::length(eye - focus);
     if (length < 1e-4f) return 1;
     float first = 2;
+    const glm::vec3 along = eye - focus;
+    const float alongSq = glm::dot(along, along);
     for (const Box& b : boxes_) {
+        // The segment's nearest point to the box's sphere: when it lies outside, so does the whole
+        // segment (the car included), and the box cannot block.
+        const float t = std::clamp(glm::dot(b.centre - focus, along) / alongSq, 0.0f, 1.0f);
+        const glm::vec3 gap = focus + along * t - b.centre;
+        if (glm::dot(gap, gap) > b.radius * b.radius) continue;
         const glm::vec3 a = glm::vec3(b.toLocal * glm::vec4(focus, 1));
         const glm::vec3 e = glm::vec3(b.toLocal * glm::vec4(eye, 1));
         if (std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) <= 1) continue;  // the car is inside?

@@ -29,6 +29,8 @@ public:
 private:
     struct Box {
         glm::mat4 toLocal;  // world -> the box's unit frame (half extents 1)
+        glm::vec3 centre;   // a sphere holding the whole box, to pass over the far ones at once
+        float radius;
     };
     struct Post {
         glm::vec2 centre;
