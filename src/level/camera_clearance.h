@@ -3,6 +3,7 @@
 // simple solids (boxes for buildings, upright cylinders for trees and posts) read from their mesh
 // renderers. A camera asks how much of the way from the car to where it wants to be is clear, and
 // moves in front of the first thing that would block the view.
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -36,8 +37,19 @@ private:
         glm::vec2 centre;
         float radius, bottom, top;
     };
+    // Blockers by where they stand on the ground, in square cells: a view looks only at the cells its
+    // segment crosses. A cell lists boxes as their index and posts as boxes_.size() + theirs.
+    void sortIntoCells();
+    template <class Fn>
+    void forEachNear(glm::vec2 lo, glm::vec2 hi, Fn&& fn) const;
     std::vector<Box> boxes_;
     std::vector<Post> posts_;
+    glm::vec2 gridOrigin_{0};
+    float cellSize_ = 16;
+    int columns_ = 0, rows_ = 0;
+    std::vector<std::vector<uint32_t>> cells_;
+    mutable std::vector<uint32_t> seenAt_;  // the query each blocker was last looked at in
+    mutable uint32_t query_ = 0;
     double readAt_ = -1e9;
 };
 
