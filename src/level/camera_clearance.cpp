@@ -7,6 +7,7 @@
 
 #include "platform/media/render_components.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/type_registry.h"
 
 namespace stopline {
 
@@ -77,10 +78,17 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
     readAt_ = engine.time();
     boxes_.clear();
     posts_.clear();
-    for (Component* c : engine.componentsOfType(MeshRenderer::kTypeName)) {
-        auto* mr = static_cast<MeshRenderer*>(c);
-        GameObject& o = mr->gameObject();
-        if (!o.activeInHierarchy()) continue;
+    // Every mesh renderer of an active object, in hierarchy order, found by its type's record rather
+    // than by name.
+    static const TypeInfo* const meshType = TypeRegistry::instance().find(MeshRenderer::kTypeName);
+    std::vector<std::pair<MeshRenderer*, GameObject*>> found;
+    engine.forEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components())
+            if (&c->type() == meshType) found.emplace_back(static_cast<MeshRenderer*>(c.get()), &o);
+    });
+    for (auto [mr, object] : found) {
+        GameObject& o = *object;
         const glm::vec3 p = o.position();
         const glm::vec3 s = o.lossyScale();
         if (mr->mesh == "building") {
