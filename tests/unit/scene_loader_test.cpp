@@ -136,6 +136,38 @@ TEST(SceneLoader, AFileWrittenAnewBuildsWhatItHoldsNow) {
     }
 }
 
+// Values read once for a file are copied into each engine: what one engine's game does to them never
+// reaches another engine or a later load.
+TEST(SceneLoader, EachEngineGetsTheFilesValuesOfItsOwn) {
+    TestWorld w({{"S", R"({"objects": [{"name": "A", "components": [
+        {"type": "Text", "text": "from the file", "color": [1, 0, 0, 1]},
+        {"type": "TestDial", "speed": 2.5, "face": 3},
+        {"type": "Image", "sprite": "face", "fillAmount": 0.25}]}]})"}},
+                kAssets);
+    EngineConfig config;
+    config.assetsDir = w.assetsDir().path().string();
+    auto expectFileValues = [](GameObject& a, const char* when) {
+        EXPECT_EQ(a.getComponent<Text>()->text(), "from the file") << when;
+        EXPECT_EQ(a.getComponent<Text>()->color, Color(1, 0, 0, 1)) << when;
+        EXPECT_FLOAT_EQ(a.getComponent<TestDial>()->speed, 2.5f) << when;
+        EXPECT_EQ(a.getComponent<TestDial>()->face, TestDial::Face::West) << when;
+        EXPECT_FLOAT_EQ(a.getComponent<Image>()->fillAmount, 0.25f) << when;
+        EXPECT_EQ(a.getComponent<Image>()->sprite()->name, "face") << when;
+    };
+    for (int round = 0; round < 2; ++round) {
+        w.load("S");
+        GameObject& a = w.obj("/A");
+        expectFileValues(a, "first engine");
+        a.getComponent<Text>()->setText("changed by the game");
+        a.getComponent<Text>()->color = Color(0, 0, 1, 1);
+        a.getComponent<TestDial>()->speed = 9;
+        Engine other(config);
+        std::string error;
+        ASSERT_TRUE(other.loadAssets(error) && other.loadSceneNow("S", error)) << error;
+        expectFileValues(*other.findByPath("/A"), "second engine");
+    }
+}
+
 TEST(SceneLoader, TemplateWithASelfReferenceIsCaughtNotLooped) {
     TestWorld w({{"S", R"({"objects": [{"name": "A", "prefab": "loop"}]})"}}, "",
                 {{"loop", R"({"prefab": "loop", "object": {"name": "L", "children": [{"name": "Again", "prefab": "loop"}]}})"}});

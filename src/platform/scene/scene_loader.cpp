@@ -78,7 +78,12 @@ struct ComponentPlan {
     const TypeInfo* type = nullptr;
     const nlohmann::json* def = nullptr;
     int enabled = -1;  // -1: not given
-    std::vector<std::pair<const FieldInfo*, const nlohmann::json*>> fields;  // in the file's order
+    struct Field {
+        const FieldInfo* info;
+        const nlohmann::json* value;
+        std::shared_ptr<const void> prepared;  // read once, for kinds that need no engine
+    };
+    std::vector<Field> fields;  // in the file's order
 };
 
 struct ObjectPlan {
@@ -121,7 +126,7 @@ bool compileComponents(const nlohmann::json& comps, std::vector<ComponentPlan>& 
             }
             const FieldInfo* f = info->field(k);
             if (!f) return false;
-            cp.fields.emplace_back(f, &it.value());
+            cp.fields.push_back({f, &it.value(), f->prepare ? f->prepare(it.value()) : nullptr});
         }
         for (const auto& f : info->fields) {
             if (!f.required) continue;
@@ -539,7 +544,11 @@ public:
             const TypeInfo& info = p.component->type();
             void* self = info.self(p.component);
             if (p.plan) {
-                for (const auto& [f, value] : p.plan->fields) {
+                for (const auto& [f, value, prepared] : p.plan->fields) {
+                    if (prepared) {
+                        f->apply(self, prepared.get());
+                        continue;
+                    }
                     std::string err;
                     if (!f->fromJson(self, *value, *p.ctx, err)) {
                         error = p.ctx->at(value) + ": " + *p.objectPath + ": " + info.name + "." + f->name + ": " + err;
