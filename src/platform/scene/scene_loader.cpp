@@ -614,20 +614,11 @@ std::optional<SceneData> SceneLoader::read(const std::string& file, std::string&
 bool SceneLoader::readBuildList(const std::string& file, const std::string& assetsDir, std::vector<BuildEntry>& out,
                                 std::string& error) {
     namespace fs = std::filesystem;
-    std::string text, why;
-    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) {
-        error = file + ": " + why;
-        return false;
-    }
-    nlohmann::json j;
-    if (!readJson(text, j, why)) {
-        error = file + ": not valid JSON: " + why;
-        return false;
-    }
-    auto at = [&](const nlohmann::json& v) {
-        const int line = jsonLineOf(text, j, &v);
-        return line > 0 ? file + ":" + std::to_string(line) : file;
-    };
+    // Parsed once per process like the scenes; the text is read again only to name a fault's line.
+    std::shared_ptr<const nlohmann::json> tree = sharedJsonFile(file, error);
+    if (!tree) return false;
+    const nlohmann::json& j = *tree;
+    auto at = [&](const nlohmann::json& v) { return where(file, j, &v); };
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         error = file + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
         return false;
