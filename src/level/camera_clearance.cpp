@@ -31,10 +31,10 @@ float enterUnitBox(glm::vec3 a, glm::vec3 b) {
     return t0;
 }
 
-// Calls `fn` with each cell of a grid (columns x rows cells of `size` from `origin`) that the
+// Calls `fn` with the index of each cell of a grid (columns x rows cells of `size` from `origin`) that the
 // rectangle lo..hi overlaps; a rectangle partly outside the grid is clipped to it.
-template <class Cells, class Fn>
-void visitCells(Cells& cells, glm::vec2 origin, float size, int columns, int rows, glm::vec2 lo, glm::vec2 hi, Fn&& fn) {
+template <class Fn>
+void visitCells(glm::vec2 origin, float size, int columns, int rows, glm::vec2 lo, glm::vec2 hi, Fn&& fn) {
     auto cellOf = [size](float at, float from, int count) {
         const float c = (at - from) / size;
         if (!(c > 0)) return 0;  // NaN too
@@ -43,20 +43,21 @@ void visitCells(Cells& cells, glm::vec2 origin, float size, int columns, int row
     const int x0 = cellOf(lo.x, origin.x, columns), x1 = cellOf(hi.x, origin.x, columns);
     const int z0 = cellOf(lo.y, origin.y, rows), z1 = cellOf(hi.y, origin.y, rows);
     for (int z = z0; z <= z1; ++z)
-        for (int x = x0; x <= x1; ++x) fn(cells[static_cast<size_t>(z * columns + x)]);
+        for (int x = x0; x <= x1; ++x) fn(static_cast<size_t>(z * columns + x));
 }
 
 }  // namespace
 
 template <class Fn>
 void CameraClearance::forEachNear(glm::vec2 lo, glm::vec2 hi, Fn&& fn) const {
-    if (cells_.empty()) return;
+    if (cellStart_.empty()) return;
     if (++query_ == 0) {
         std::fill(seenAt_.begin(), seenAt_.end(), 0);
         query_ = 1;
     }
-    visitCells(cells_, gridOrigin_, cellSize_, columns_, rows_, lo, hi, [&](const std::vector<uint32_t>& cell) {
-        for (uint32_t i : cell) {
+    visitCells(gridOrigin_, cellSize_, columns_, rows_, lo, hi, [&](size_t cell) {
+        for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+            const uint32_t i = cellItems_[k];
             if (seenAt_[i] == query_) continue;  // a blocker over several cells is looked at once
             seenAt_[i] = query_;
             fn(i);
@@ -114,7 +115,8 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
 }
 
 void CameraClearance::sortIntoCells() {
-    cells_.clear();
+    cellStart_.clear();
+    cellItems_.clear();
     columns_ = rows_ = 0;
     seenAt_.assign(boxes_.size() + posts_.size(), 0);
     query_ = 0;
@@ -136,10 +138,17 @@ void CameraClearance::sortIntoCells() {
     gridOrigin_ = lo;
     columns_ = std::min(kMaxSide, static_cast<int>((hi.x - lo.x) / cellSize_) + 1);
     rows_ = std::min(kMaxSide, static_cast<int>((hi.y - lo.y) / cellSize_) + 1);
-    cells_.assign(static_cast<size_t>(columns_ * rows_), {});
+    // Counted first, then laid out cell after cell in one list.
+    const size_t cells = static_cast<size_t>(columns_ * rows_);
+    cellStart_.assign(cells + 1, 0);
+    for (const auto& [a, b] : spans)
+        visitCells(gridOrigin_, cellSize_, columns_, rows_, a, b, [&](size_t cell) { ++cellStart_[cell + 1]; });
+    for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+    cellItems_.resize(cellStart_[cells]);
+    std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < spans.size(); ++i)
-        visitCells(cells_, gridOrigin_, cellSize_, columns_, rows_, spans[i].first, spans[i].second,
-                   [&](std::vector<uint32_t>& cell) { cell.push_back(static_cast<uint32_t>(i)); });
+        visitCells(gridOrigin_, cellSize_, columns_, rows_, spans[i].first, spans[i].second,
+                   [&](size_t cell) { cellItems_[next[cell]++] = static_cast<uint32_t>(i); });
 }
 
 float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margin) const {

@@ -47,7 +47,8 @@ private:
     glm::vec2 gridOrigin_{0};
     float cellSize_ = 16;
     int columns_ = 0, rows_ = 0;
-    std::vector<std::vector<uint32_t>> cells_;
+    std::vector<uint32_t> cellStart_;  // cell c lists cellItems_[cellStart_[c] .. cellStart_[c + 1])
+    std::vector<uint32_t> cellItems_;
     mutable std::vector<uint32_t> seenAt_;  // the query each blocker was last looked at in
     mutable uint32_t query_ = 0;
     double readAt_ = -1e9;
