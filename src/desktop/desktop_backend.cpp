@@ -181,15 +181,13 @@ void DesktopBackend::drawFrame(Engine& engine) {
     const bool covered = uiViewport_ == glm::ivec4(0, 0, target().width(), target().height()) &&
                          texturesPtr_->interfaceHidesWorld(engine);
     if (covered) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        lastStats_ = FrameStats{};
+        lastStats_ = FrameStats{};  // the interface is the whole picture: it clears the target itself
     } else {
         lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
     }
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
-    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()});
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()}, covered);
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));

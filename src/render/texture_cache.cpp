@@ -6,6 +6,7 @@
 #include "platform/physics/physics_components.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_components.h"
+#include "platform/ui/ui_layout.h"
 
 namespace stopline::desktop {
 
@@ -16,21 +17,18 @@ bool allOpaque(const PixelImage& img) {
 }
 
 bool TextureCache::interfaceHidesWorld(Engine& engine) {
-    bool hidden = false;
-    engine.forEachObject([&](GameObject& o) {
-        if (hidden || !o.activeInHierarchy()) return;
-        const Image* img = o.getComponent<Image>();
-        if (!img || !img->enabled() || img->color.w < 1.0f || img->fillAmount < 1.0f) return;
-        if (const Button* b = o.getComponent<Button>(); b && b->enabled() && !b->interactable) return;  // drawn see-through
-        if (const DriveControl* dc = o.getComponent<DriveControl>(); dc && dc->enabled()) return;  // may turn
-        ScreenRect r = Input::screenRect(o);
-        if (r.min.x > 0 || r.min.y > 0 || r.max.x < Input::kReferenceWidth || r.max.y < Input::kReferenceHeight) return;
-        bool underCanvas = false;
-        for (GameObject* a = &o; a && !underCanvas; a = a->parent()) underCanvas = a->getComponent<Canvas>() != nullptr;
-        if (!underCanvas) return;
-        hidden = !img->sprite() || sprite(img->sprite()).opaque;
-    });
-    return hidden;
+    // Only what the interface lays out is drawn, so only that can hide the world.
+    for (const UiElement& e : UiLayout::of(engine).elements) {
+        if (e.rect.min.x > 0 || e.rect.min.y > 0 || e.rect.max.x < Input::kReferenceWidth || e.rect.max.y < Input::kReferenceHeight)
+            continue;
+        GameObject* o = engine.get(e.object);
+        const Image* img = o ? o->getComponent<Image>() : nullptr;
+        if (!img || !img->enabled() || img->color.w < 1.0f || img->fillAmount < 1.0f) continue;
+        if (const Button* b = o->getComponent<Button>(); b && b->enabled() && !b->interactable) continue;  // drawn see-through
+        if (const DriveControl* dc = o->getComponent<DriveControl>(); dc && dc->enabled()) continue;  // may turn
+        if (!img->sprite() || sprite(img->sprite()).opaque) return true;
+    }
+    return false;
 }
 
 TextureCache::~TextureCache() { clear(); }
@@ -80,6 +78,7 @@ const GpuTexture& TextureCache::white() {
 }
 
 void TextureCache::clear() {
+    ++generation_;
     for (auto& [a, g] : byAsset_) glDeleteTextures(1, &g.id);
     for (auto& [k, g] : builtins_) glDeleteTextures(1, &g.id);
     byAsset_.clear();

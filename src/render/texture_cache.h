@@ -1,6 +1,7 @@
 #pragma once
 // GL textures for the engine's texture and sprite assets, generated from their recipes on first use.
 // Assets belong to one engine: clear() when the engine changes.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -39,11 +40,14 @@ public:
     // of the 3D view behind the interface can show.
     bool interfaceHidesWorld(Engine& engine);
     size_t size() const { return byAsset_.size() + builtins_.size(); }
+    // Changes whenever textures are let go (their names may then be given to other pictures).
+    uint64_t generation() const { return generation_; }
 
 private:
     std::map<const Asset*, GpuTexture> byAsset_;
     std::map<std::string, GpuTexture> builtins_;
     GpuTexture white_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace stopline::desktop
