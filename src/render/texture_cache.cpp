@@ -1,5 +1,8 @@
 #include "render/texture_cache.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/gpu.h"
 #include "render/image_recipes.h"
 #include "platform/input/input.h"
@@ -14,6 +17,62 @@ bool allOpaque(const PixelImage& img) {
     for (size_t i = 3; i < img.rgba.size(); i += 4)
         if (img.rgba[i] != 255) return false;
     return true;
+}
+
+std::vector<uint8_t> halvePicture(const std::vector<uint8_t>& src, int w, int h, int channels) {
+    const int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
+    std::vector<uint8_t> out(static_cast<size_t>(dw) * static_cast<size_t>(dh) * static_cast<size_t>(channels));
+    auto at = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
+        return static_cast<float>(src[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * static_cast<size_t>(channels) + static_cast<size_t>(c)]);
+    };
+    for (int y = 0; y < dh; ++y) {
+        // The centre of the smaller pixel, in the larger picture's pixels.
+        const float sy = (static_cast<float>(y) + 0.5f) * static_cast<float>(h) / static_cast<float>(dh) - 0.5f;
+        const int y0 = static_cast<int>(std::floor(sy));
+        const float fy = sy - static_cast<float>(y0);
+        for (int x = 0; x < dw; ++x) {
+            const float sx = (static_cast<float>(x) + 0.5f) * static_cast<float>(w) / static_cast<float>(dw) - 0.5f;
+            const int x0 = static_cast<int>(std::floor(sx));
+            const float fx = sx - static_cast<float>(x0);
+            for (int c = 0; c < channels; ++c) {
+                const float top = at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx;
+                const float bottom = at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx;
+                const float v = top * (1 - fy) + bottom * fy;
+                out[(static_cast<size_t>(y) * static_cast<size_t>(dw) + static_cast<size_t>(x)) * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(std::clamp(std::floor(v + 0.5f), 0.0f, 255.0f));
+            }
+        }
+    }
+    return out;
+}
+
+GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int channels, bool repeat) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool rgba = channels == 4;
+    if (!rgba) {
+        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
+    }
+    std::vector<uint8_t> level;
+    const std::vector<uint8_t>* cur = &pixels;
+    for (int lod = 0;; ++lod) {
+        glTexImage2D(GL_TEXTURE_2D, lod, rgba ? GL_RGBA8 : GL_R8, w, h, 0, rgba ? GL_RGBA : GL_RED, GL_UNSIGNED_BYTE, cur->data());
+        if (w == 1 && h == 1) break;
+        level = halvePicture(*cur, w, h, channels);
+        cur = &level;
+        w = std::max(1, w / 2), h = std::max(1, h / 2);
+    }
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Nearest mip level: trilinear filtering costs software renderers dearly for little gain here.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    return t;
 }
 
 bool TextureCache::interfaceHidesWorld(Engine& engine) {
@@ -52,7 +111,7 @@ const GpuTexture& TextureCache::sprite(const Sprite* s) {
     if (it != byAsset_.end()) return it->second;
     PixelImage img = makeSprite(s->recipe);
     GpuTexture g;
-    g.id = uploadTexture(img, false, true);
+    g.id = uploadMipmapped(img.rgba, img.width, img.height, 4, false);
     g.width = img.width;
     g.height = img.height;
     g.slice = img.slice;

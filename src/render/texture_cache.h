@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "render/gl.h"
 #include "render/pixel_image.h"
@@ -26,6 +27,13 @@ struct GpuTexture {
 
 // True when every pixel of the picture has full alpha.
 bool allOpaque(const PixelImage& img);
+
+// The smaller pictures of a mip chain, each half the one before (rounded down, at least 1), every
+// pixel the linear filter's sample at its centre, as the GPU would make them; `channels` bytes a pixel.
+std::vector<uint8_t> halvePicture(const std::vector<uint8_t>& pixels, int width, int height, int channels);
+// A texture with its whole mip chain worked out here (drivers that draw in software pay dearly for
+// making one themselves); 4 channels are RGBA, 1 is a coverage read as white with that alpha.
+GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int width, int height, int channels, bool repeat);
 
 class TextureCache {
 public:

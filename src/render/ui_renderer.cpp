@@ -454,18 +454,7 @@ bool UiRenderer::init(std::string& error) {
                      fontFile.empty() ? "DejaVuSans.ttf not found (install fonts-dejavu-core)" : fontError.c_str());
     } else {
         // One byte a pixel, read as white with the coverage in alpha.
-        glGenTextures(1, &I.fontTex);
-        glBindTexture(GL_TEXTURE_2D, I.fontTex);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     I.font.coverage().data());
-        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-        for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        I.fontTex = uploadMipmapped(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1, false);
         I.font.releaseCoverage();
     }
     return true;
