@@ -1,7 +1,11 @@
 #include "render/texture_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 #include "render/gpu.h"
 #include "render/image_recipes.h"
@@ -77,7 +81,9 @@ GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int cha
 
 bool TextureCache::interfaceHidesWorld(Engine& engine) {
     // Only what the interface lays out is drawn, so only that can hide the world.
-    for (const UiElement& e : UiLayout::of(engine).elements) {
+    const UiLayout& layout = UiLayout::of(engine);
+    prepareInterface(engine, layout);
+    for (const UiElement& e : layout.elements) {
         if (e.rect.min.x > 0 || e.rect.min.y > 0 || e.rect.max.x < Input::kReferenceWidth || e.rect.max.y < Input::kReferenceHeight)
             continue;
         GameObject* o = engine.get(e.object);
@@ -109,7 +115,10 @@ const GpuTexture& TextureCache::sprite(const Sprite* s) {
     if (!s) return white();
     auto it = byAsset_.find(s);
     if (it != byAsset_.end()) return it->second;
-    PixelImage img = makeSprite(s->recipe);
+    return storeSprite(s, makeSprite(s->recipe));
+}
+
+const GpuTexture& TextureCache::storeSprite(const Sprite* s, const PixelImage& img) {
     GpuTexture g;
     g.id = uploadMipmapped(img.rgba, img.width, img.height, 4, false);
     g.width = img.width;
@@ -118,6 +127,33 @@ const GpuTexture& TextureCache::sprite(const Sprite* s) {
     g.fill = spriteFillMethod(s->recipe);
     g.opaque = allOpaque(img);
     return byAsset_[s] = g;
+}
+
+void TextureCache::prepareInterface(Engine& engine, const UiLayout& layout) {
+    std::vector<const Sprite*> missing;
+    for (const UiElement& e : layout.elements) {
+        const GameObject* o = engine.get(e.object);
+        const Image* img = o ? o->getComponent<Image>() : nullptr;
+        const Sprite* s = img && img->enabled() ? img->sprite() : nullptr;
+        if (s && !byAsset_.count(s) && std::find(missing.begin(), missing.end(), s) == missing.end()) missing.push_back(s);
+    }
+    if (missing.size() < 2) return;  // made when drawn
+    std::vector<PixelImage> made(missing.size());
+#ifdef __EMSCRIPTEN__
+    for (size_t i = 0; i < missing.size(); ++i) made[i] = makeSprite(missing[i]->recipe);
+#else
+    // A recipe is read only, and a picture is made from its recipe alone.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < missing.size();) made[i] = makeSprite(missing[i]->recipe);
+    };
+    const size_t helpers = std::min<size_t>({missing.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1, 7});
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+#endif
+    for (size_t i = 0; i < missing.size(); ++i) storeSprite(missing[i], made[i]);
 }
 
 const GpuTexture& TextureCache::builtin(const std::string& kind) {

@@ -12,6 +12,7 @@
 
 namespace stopline {
 class Engine;
+class UiLayout;
 }
 
 namespace stopline::desktop {
@@ -43,6 +44,9 @@ public:
     // A texture made from a recipe of that kind with its defaults ("windows", "leaves").
     const GpuTexture& builtin(const std::string& kind);
     const GpuTexture& white();
+    // Makes the pictures of the sprites the laid-out interface shows that are not made yet, side by
+    // side on the machine's cores (a menu's first frame needs dozens), then uploads them in order.
+    void prepareInterface(Engine& engine, const UiLayout& layout);
     void clear();
     // True when an active, opaque interface image covers the whole reference screen, so that nothing
     // of the 3D view behind the interface can show.
@@ -52,6 +56,7 @@ public:
     uint64_t generation() const { return generation_; }
 
 private:
+    const GpuTexture& storeSprite(const Sprite* s, const PixelImage& img);
     std::map<const Asset*, GpuTexture> byAsset_;
     std::map<std::string, GpuTexture> builtins_;
     GpuTexture white_;

@@ -477,6 +477,7 @@ void UiRenderer::draw(Engine& engine, glm::ivec4 viewport, TextureCache& texture
     ScreenRect window{glm::vec2(-viewport.x, -viewport.y) * perPixel,
                       glm::vec2(target.x - viewport.x, target.y - viewport.y) * perPixel};
     const UiLayout& layout = UiLayout::of(engine, window);
+    textures.prepareInterface(engine, layout);
     for (const UiElement& e : layout.elements)
         if (GameObject* o = engine.get(e.object)) I.drawObject(*o, e, ui);
     I.drawBanners(engine, layout);
