@@ -487,13 +487,26 @@ void UiRenderer::draw(Engine& engine, glm::ivec4 viewport, TextureCache& texture
 
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    bool scissored = false;
     if (wholePicture) {
-        // The target still shows this very picture when the last whole picture drawn into it was the same.
-        const bool same = I.shownTarget == target && I.shownFramebuffer == static_cast<GLuint>(framebuffer) &&
-                          I.shownProj == proj && I.shownTextures == &textures && I.shownGeneration == textures.generation() &&
-                          I.shownBatches == I.batches && I.shownVerts.size() == I.verts.size() &&
-                          std::memcmp(I.shownVerts.data(), I.verts.data(), I.verts.size() * sizeof(UiVertex)) == 0;
-        if (same) return;
+        // The target still shows the last whole picture drawn into it: when this one draws the same
+        // runs, only the pixels under triangles that changed (where they were and where they are) are
+        // drawn again; nothing at all when none changed.
+        const bool sameRuns = I.shownTarget == target && I.shownFramebuffer == static_cast<GLuint>(framebuffer) &&
+                              I.shownProj == proj && I.shownTextures == &textures &&
+                              I.shownGeneration == textures.generation() && I.shownBatches == I.batches &&
+                              I.shownVerts.size() == I.verts.size();
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        if (sameRuns) {
+            for (size_t t = 0; t + 3 <= I.verts.size(); t += 3) {
+                if (std::memcmp(&I.shownVerts[t], &I.verts[t], 3 * sizeof(UiVertex)) == 0) continue;
+                for (size_t k = t; k < t + 3; ++k) {
+                    lo = glm::min(lo, glm::min(I.shownVerts[k].pos, I.verts[k].pos));
+                    hi = glm::max(hi, glm::max(I.shownVerts[k].pos, I.verts[k].pos));
+                }
+            }
+            if (lo.x > hi.x) return;  // the very same picture
+        }
         I.shownTarget = target;
         I.shownFramebuffer = static_cast<GLuint>(framebuffer);
         I.shownProj = proj;
@@ -502,6 +515,16 @@ void UiRenderer::draw(Engine& engine, glm::ivec4 viewport, TextureCache& texture
         I.shownBatches = I.batches;
         I.shownVerts = I.verts;
         glViewport(0, 0, target.x, target.y);
+        if (sameRuns) {
+            // The changed box in target pixels, a pixel wider all round for filtering.
+            const glm::vec2 span = window.max - window.min, px(target);
+            const glm::ivec2 a = glm::max(glm::ivec2(glm::floor((lo - window.min) / span * px)) - 1, glm::ivec2(0));
+            const glm::ivec2 b = glm::min(glm::ivec2(glm::ceil((hi - window.min) / span * px)) + 1, target);
+            if (a.x >= b.x || a.y >= b.y) return;  // changed only off the target
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(a.x, a.y, b.x - a.x, b.y - a.y);
+            scissored = true;
+        }
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
@@ -520,6 +543,7 @@ void UiRenderer::draw(Engine& engine, glm::ivec4 viewport, TextureCache& texture
     I.submit();
     glBindVertexArray(0);
     glDisable(GL_BLEND);
+    if (scissored) glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace stopline::desktop
