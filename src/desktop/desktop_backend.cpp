@@ -85,6 +85,7 @@ DesktopBackend::~DesktopBackend() {
 
 bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::string& error) {
     visible_ = visible;
+    uiPtr_ = std::make_unique<UiRenderer>();  // reads its font while the window is made
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -108,7 +109,6 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     SDL_GL_SetSwapInterval(visible ? 1 : 0);
     targetPtr_ = std::make_unique<RenderTarget>();
     scenePtr_ = std::make_unique<SceneRenderer>();
-    uiPtr_ = std::make_unique<UiRenderer>();
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
     if (visible) {

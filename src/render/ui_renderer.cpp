@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -86,6 +87,10 @@ struct UiRenderer::Impl {
     GLuint vao = 0, vbo = 0;
     GLuint fontTex = 0;
     Font font;
+    // The font is read and its glyphs baked while the window and the GL context are being made; this
+    // is the error when that failed (empty when it worked).
+    std::string fontFile = findFontFile();
+    std::future<std::string> fontBaked;
     // The frame being built: every vertex in one buffer, drawn in runs of one texture each.
     std::vector<UiVertex> verts;
     std::vector<UiBatch> batches;
@@ -429,7 +434,19 @@ bool AdOverlays::press(Engine& engine, glm::vec2 p) {
 
 // ------------------------------------------------------------------------------------------ renderer
 
-UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
+UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {
+    Impl& I = *impl_;
+    auto bake = [&I] {
+        std::string error;
+        if (I.fontFile.empty()) return std::string("DejaVuSans.ttf not found (install fonts-dejavu-core)");
+        return I.font.load(I.fontFile, error) ? std::string() : (error.empty() ? std::string("no font") : error);
+    };
+#ifdef __EMSCRIPTEN__
+    I.fontBaked = std::async(std::launch::deferred, bake);
+#else
+    I.fontBaked = std::async(std::launch::async, bake);
+#endif
+}
 UiRenderer::~UiRenderer() = default;
 const std::vector<UiHit>& UiRenderer::hits() const { return impl_->hits; }
 
@@ -447,11 +464,10 @@ bool UiRenderer::init(std::string& error) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glBindVertexArray(0);
-    std::string fontFile = findFontFile(), fontError;
-    if (fontFile.empty() || !I.font.load(fontFile, fontError)) {
+    std::string fontError = I.fontBaked.valid() ? I.fontBaked.get() : std::string("the font was read already");
+    if (!fontError.empty()) {
         // Text is missing then, but the game still plays.
-        std::fprintf(stderr, "stopline: no text drawing: %s\n",
-                     fontFile.empty() ? "DejaVuSans.ttf not found (install fonts-dejavu-core)" : fontError.c_str());
+        std::fprintf(stderr, "stopline: no text drawing: %s\n", fontError.c_str());
     } else {
         // One byte a pixel, read as white with the coverage in alpha.
         I.fontTex = uploadMipmapped(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1, false);

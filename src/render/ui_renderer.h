@@ -60,9 +60,10 @@ private:
 
 class UiRenderer {
 public:
+    // Starts reading the font (no GL needed): make it before the window to have it ready sooner.
     UiRenderer();
     ~UiRenderer();
-    bool init(std::string& error);
+    bool init(std::string& error);  // with the GL context current
     // Draws into the bound target of size `target`; the reference screen covers `viewport` (x, y, w, h
     // in target pixels, y from the bottom), and backdrops fill the rest (UiLayout). A target of 0 x 0
     // is the viewport centred in its target. `wholePicture`: nothing else is drawn in the target this
