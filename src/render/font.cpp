@@ -12,7 +12,6 @@ namespace stopline::desktop {
 
 namespace {
 constexpr float kBakeSize = 64.0f;  // glyph height in the atlas; other sizes scale from it
-constexpr int kAtlasSize = Font::kAtlasSize;
 struct Range {
     uint32_t first, count;
 };
