@@ -70,13 +70,23 @@ GameObject* CutsceneCamera::demoCar() const {
 }
 
 std::vector<glm::vec3> CutsceneCamera::framedPoints() const {
-    std::vector<glm::vec3> points;
-    for (const ObjectRef& s : subjects)
-        if (const GameObject* o = s.get()) collectSubject(engine(), *o, points);
     const GameObject* car = demoCar();
-    if (points.empty() || !car) return {};
-    // The front of the car: its bonnet and the road before it.
+    if (!car) return {};
     const glm::vec3 f = flatForward(*car), s(f.z, 0, -f.x), p = car->position();
+    // The subjects still ahead of the car: one it has passed (a corner it turned at) is left behind.
+    std::vector<glm::vec3> points;
+    for (const ObjectRef& ref : subjects) {
+        const GameObject* o = ref.get();
+        if (!o) continue;
+        std::vector<glm::vec3> corners;
+        collectSubject(engine(), *o, corners);
+        if (corners.empty()) continue;
+        glm::vec3 centre(0);
+        for (const glm::vec3& c : corners) centre += c / static_cast<float>(corners.size());
+        if (glm::dot(centre - p, f) > 0) points.insert(points.end(), corners.begin(), corners.end());
+    }
+    if (points.empty()) return {};
+    // The front of the car: its bonnet and the road before it.
     for (float across : {-0.9f, 0.9f}) {
         points.push_back(p + f * 2.2f + s * across);
         points.push_back(p + f * 0.8f + s * across + glm::vec3(0, 1.3f, 0));

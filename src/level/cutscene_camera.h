@@ -34,8 +34,8 @@ public:
     void start() override;
     void lateUpdate() override;
 
-    // The points that bound what the camera frames now: the corners of the active subjects' meshes
-    // and the front of the demo car. Empty without an active subject or demo car.
+    // The points that bound what the camera frames now: the corners of the meshes of the active
+    // subjects still ahead of the demo car, and the car's front. Empty when there is none of them.
     std::vector<glm::vec3> framedPoints() const;
     GameObject* demoCar() const;
 

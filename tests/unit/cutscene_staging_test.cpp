@@ -38,9 +38,19 @@ bool onARoad(const std::vector<Road>& roads, glm::vec3 p) {
     return false;
 }
 
+// Where a point falls in a 16:9 picture, as the renderer projects it (-1 .. 1 across and up).
+glm::vec2 onScreen(const DrawnCamera& cam, glm::vec3 p) {
+    const glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(cam.rotation);
+    const glm::mat4 view = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::inverse(camWorld);
+    const glm::mat4 proj = glm::perspective(glm::radians(cam.fieldOfView), 16.0f / 9.0f, cam.nearClip, cam.farClip);
+    const glm::vec4 clip = proj * view * glm::vec4(p, 1);
+    if (clip.w <= 0) return glm::vec2(9);  // behind the camera
+    return glm::vec2(clip) / clip.w;
+}
+
 class CutsceneStaging : public SchoolScene, public ::testing::WithParamInterface<int> {};
 
-TEST_P(CutsceneStaging, TheDemoCarDrivesOnTheCitysRoads) {
+TEST_P(CutsceneStaging, TheDemoCarDrivesOnTheCitysRoadsInThePicture) {
     const int level = GetParam();
     schoolLevel(level);
     const std::vector<Road> roads = cityRoads(engine());
@@ -54,11 +64,16 @@ TEST_P(CutsceneStaging, TheDemoCarDrivesOnTheCitysRoads) {
         const glm::vec3 p = demo.position();
         ASSERT_TRUE(onARoad(roads, p)) << "level " << level << " at " << engine().time() << " s: the demo car at "
                                        << p.x << " " << p.z << " is off the city's roads";
-        // The camera that shows it stands in the city too, not beyond its edge.
+        // The camera that shows it stands in the city too, not beyond its edge, and keeps the car in
+        // the picture, at a turn too.
         const DrawnCamera cam = drawnCamera(engine());
         ASSERT_TRUE(cam.camera);
         EXPECT_LT(std::abs(cam.position.x), 150.0f);
         EXPECT_LT(std::abs(cam.position.z), 180.0f);
+        if (cam.object->name != "cut_camera") continue;
+        const glm::vec2 at = onScreen(cam, p + glm::vec3(0, 0.8f, 0));
+        EXPECT_LT(std::abs(at.x), 1.0f) << "level " << level << " at " << engine().time() << " s: the car is out of the picture";
+        EXPECT_LT(std::abs(at.y), 1.0f) << "level " << level << " at " << engine().time() << " s: the car is out of the picture";
     }
     EXPECT_GT(seen, 8) << "the demo car drives for a while";
 }
@@ -95,16 +110,10 @@ TEST_P(CutsceneFraming, TheCameraFramesWhatTheHintIsAbout) {
     collect(*subject);
     ASSERT_FALSE(corners.empty());
 
-    // As the renderer projects, in a 16:9 picture.
-    const glm::mat4 camWorld = glm::translate(glm::mat4(1), cam.position) * glm::mat4_cast(cam.rotation);
-    const glm::mat4 view = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1)) * glm::inverse(camWorld);
-    const glm::mat4 proj = glm::perspective(glm::radians(cam.fieldOfView), 16.0f / 9.0f, cam.nearClip, cam.farClip);
     float top = -2, bottom = 2;
     glm::vec3 centre(0);
     for (const glm::vec3& p : corners) {
-        const glm::vec4 clip = proj * view * glm::vec4(p, 1);
-        ASSERT_GT(clip.w, 0) << "behind the camera";
-        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        const glm::vec2 ndc = onScreen(cam, p);
         EXPECT_LE(std::abs(ndc.x), 1.0f) << c.path << " runs off the side of the picture";
         top = std::max(top, ndc.y), bottom = std::min(bottom, ndc.y);
         centre += p / static_cast<float>(corners.size());
