@@ -193,9 +193,8 @@ bool RunPlayer::playToEnd(std::string& error) {
     return true;
 }
 
-bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
-                            std::vector<PoseSample>& out, std::string& error) {
-    out.clear();
+bool RunPlayer::replayAside(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
+                            const std::function<void(Engine&, uint64_t)>& frame, std::string& error) {
     // The replay sets the selection record to the run's; the game around it keeps its own.
     std::vector<std::pair<const StaticInfo*, Value>> kept;
     for (const auto& [name, info] : StaticRegistry::instance().all()) kept.emplace_back(&info, info.get());
@@ -213,13 +212,11 @@ bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, ui
         if (!engine.loadAssets(error) || !player.start(error)) {
             ok = false;
         } else {
-            RunRecorder* rec = RunRecorder::of(engine);
             const uint64_t start = run.clock.frames;
             while (player.step(error)) {
                 const uint64_t f = engine.frameCount() - start;
                 if (f < fromFrame) continue;
-                GameObject* car = rec ? engine.get(rec->subject()) : nullptr;
-                if (car) out.push_back({car->position(), car->rotation()});
+                frame(engine, f);
                 if (f >= toFrame) break;
             }
             if (!error.empty()) ok = false;
@@ -229,6 +226,16 @@ bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, ui
         std::string why;
         info->set(v, why);
     }
+    return ok;
+}
+
+bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
+                            std::vector<PoseSample>& out, std::string& error) {
+    out.clear();
+    const bool ok = replayAside(run, assetsDir, fromFrame, toFrame, [&](Engine& engine, uint64_t) {
+        RunRecorder* rec = RunRecorder::of(engine);
+        if (GameObject* car = rec ? engine.get(rec->subject()) : nullptr) out.push_back({car->position(), car->rotation()});
+    }, error);
     return ok && !out.empty();
 }
 
