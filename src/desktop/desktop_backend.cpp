@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <SDL.h>
 #include <stb/stb_image_write.h>
@@ -66,9 +67,17 @@ T* upFrom(GameObject* o) {
     return nullptr;
 }
 
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 DesktopBackend* DesktopBackend::active() { return gActive; }
+
+double DesktopBackend::processorSecondsSinceFirstFrame() const { return processSeconds() - firstFrameCpu_; }
 
 DesktopBackend::~DesktopBackend() {
     if (gActive == this) gActive = nullptr;
@@ -85,6 +94,8 @@ DesktopBackend::~DesktopBackend() {
 
 bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::string& error) {
     visible_ = visible;
+    antiAliasing_ = options.antiAliasing;
+    uiPtr_ = std::make_unique<UiRenderer>();  // reads its font while the window is made
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -108,7 +119,6 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     SDL_GL_SetSwapInterval(visible ? 1 : 0);
     targetPtr_ = std::make_unique<RenderTarget>();
     scenePtr_ = std::make_unique<SceneRenderer>();
-    uiPtr_ = std::make_unique<UiRenderer>();
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
     if (visible) {
@@ -181,15 +191,14 @@ void DesktopBackend::drawFrame(Engine& engine) {
     const bool covered = uiViewport_ == glm::ivec4(0, 0, target().width(), target().height()) &&
                          texturesPtr_->interfaceHidesWorld(engine);
     if (covered) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        lastStats_ = FrameStats{};
+        lastStats_ = FrameStats{};  // the interface is the whole picture: it clears the target itself
     } else {
+        scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
         lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
     }
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
-    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()});
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()}, covered);
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));
@@ -198,7 +207,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     if (frameTiming_) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-        if (firstFrameAt_ == 0) firstFrameAt_ = now;
+        if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds();
         else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
         lastFrameAt_ = now;
     }

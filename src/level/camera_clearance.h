@@ -3,6 +3,7 @@
 // simple solids (boxes for buildings, upright cylinders for trees and posts) read from their mesh
 // renderers. A camera asks how much of the way from the car to where it wants to be is clear, and
 // moves in front of the first thing that would block the view.
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -29,13 +30,27 @@ public:
 private:
     struct Box {
         glm::mat4 toLocal;  // world -> the box's unit frame (half extents 1)
+        glm::vec3 centre;   // a sphere holding the whole box, to pass over the far ones at once
+        float radius;
     };
     struct Post {
         glm::vec2 centre;
         float radius, bottom, top;
     };
+    // Blockers by where they stand on the ground, in square cells: a view looks only at the cells its
+    // segment crosses. A cell lists boxes as their index and posts as boxes_.size() + theirs.
+    void sortIntoCells();
+    template <class Fn>
+    void forEachNear(glm::vec2 lo, glm::vec2 hi, Fn&& fn) const;
     std::vector<Box> boxes_;
     std::vector<Post> posts_;
+    glm::vec2 gridOrigin_{0};
+    float cellSize_ = 16;
+    int columns_ = 0, rows_ = 0;
+    std::vector<uint32_t> cellStart_;  // cell c lists cellItems_[cellStart_[c] .. cellStart_[c + 1])
+    std::vector<uint32_t> cellItems_;
+    mutable std::vector<uint32_t> seenAt_;  // the query each blocker was last looked at in
+    mutable uint32_t query_ = 0;
     double readAt_ = -1e9;
 };
 

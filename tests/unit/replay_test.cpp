@@ -252,6 +252,41 @@ TEST(Review, EachStrikeNamesWhatWasHit) {
 #undef DRIVING
 }
 
+TEST(Review, ARunKeptBeforeStrikesNamedWhatWasHitStillReplays) {
+    const std::string file = std::string(::testing::TempDir()) + "stopline-older-strike-test.run";
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n"
+                            "record MainMenu.School_Car true\nrecord MainMenu.LevelNo2 2\nload \"School_car_driving\"\n"
+                            "press Gamemanager.Skip\nwait 3\npress Gamemanager.enginesound\nwait 3\n"
+                            "frames 2\ncollide Levels/level_2/rules/cone_l\nframes 2\nsave run \"" + file + "\"\n";
+    RunOptions options;
+    ScenarioResult made = runScenarioText(scn, "older-strike.scn", options);
+    ASSERT_TRUE(made.passed) << made.message;
+    RunFile run;
+    std::string error;
+    ASSERT_TRUE(readRunFile(file, run, error)) << error;
+    std::remove(file.c_str());
+    struct Case {
+        const char* recorded;
+        bool replays;
+    } cases[] = {
+        {"strike 1", true},             // written before strikes named their cause
+        {"strike 1: hit a cone", true},  // written today
+        {"strike 1: hit a car", false},
+        {"strike 2", false},
+        {"strike 1:", false},
+    };
+    for (const Case& c : cases) {
+        RunFile older = run;
+        for (auto& j : older.judged)
+            if (j.kind == "strike") j.what = c.recorded;
+        auto reread = RunFile::read(older.write(), error);
+        ASSERT_TRUE(reread) << error;
+        ReplayOutcome r = replayRun(*reread, STOPLINE_ASSET_DIR, false);
+        EXPECT_EQ(r.ok, c.replays) << c.recorded << ": " << r.error;
+        if (!c.replays) EXPECT_NE(r.error.find("judge decided otherwise"), std::string::npos) << r.error;
+    }
+}
+
 // What a frame of the level draws: every shown renderer with its world pose and look.
 struct Drawn {
     std::string path, mesh, material;

@@ -164,6 +164,21 @@ bool RunPlayer::step(std::string& error) {
     return true;
 }
 
+namespace {
+// Runs recorded before strikes named what was hit say only "strike N"; the same decision today reads
+// "strike N: hit a cone". Such a run still replays.
+bool sameDecision(const JudgeEvent& recorded, const JudgeEvent& replayed) {
+    if (recorded == replayed) return true;
+    JudgeEvent older = replayed;
+    const std::string& what = replayed.what;
+    if (what.size() <= recorded.what.size() || what.compare(0, recorded.what.size(), recorded.what) != 0 ||
+        what.compare(recorded.what.size(), 2, ": ") != 0)
+        return false;
+    older.what = recorded.what;
+    return older == recorded;
+}
+}  // namespace
+
 bool RunPlayer::playToEnd(std::string& error) {
     while (step(error)) {
     }
@@ -179,7 +194,7 @@ bool RunPlayer::playToEnd(std::string& error) {
         const auto& mine = rec->judged();
         size_t n = std::min(mine.size(), run_.judged.size());
         for (size_t i = 0; i < n; ++i)
-            if (!(mine[i] == run_.judged[i])) {
+            if (!sameDecision(run_.judged[i], mine[i])) {
                 error = "the judge decided otherwise at frame " + std::to_string(run_.judged[i].frame - run_.clock.frames) +
                         ": recorded " + run_.judged[i].kind + ", replayed " + mine[i].kind;
                 return false;
