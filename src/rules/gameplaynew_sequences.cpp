@@ -240,7 +240,9 @@ Sequence Gameplaynew::Finishcall() {
         carChild(0).show();
     }
     if (level() >= 10 && level() <= 14) {
-        // The driving-mode finish plays the zone's own celebration first.
+        // The driving-mode finish plays the zone's own celebration first, seen through the zone's own
+        // camera looking back at the car where it comes to rest.
+        cube.child(6).show();
         cube.child(0).show();
         cube.child(5).hide();
         for (int c = 1; c <= 3; ++c) rules::setAnimatorEnabled(*cube.child(c), true);
