@@ -46,10 +46,14 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
     readAt_ = engine.time();
     boxes_.clear();
     posts_.clear();
-    for (Component* c : engine.componentsOfType(MeshRenderer::kTypeName)) {
+    // In the order they were made (a first entry point along the line does not depend on the order).
+    const TypeInfo* type = typeInfoOf<MeshRenderer>();
+    if (!type) return;
+    for (Component* c : engine.instancesOf(*type)) {
         auto* mr = static_cast<MeshRenderer*>(c);
-        GameObject& o = mr->gameObject();
-        if (!o.activeInHierarchy()) continue;
+        GameObject* obj = c->isDestroyed() ? nullptr : engine.get(c->objectId());
+        if (!obj || !obj->activeInHierarchy()) continue;
+        GameObject& o = *obj;
         const glm::vec3 p = o.position();
         const glm::vec3 s = o.lossyScale();
         if (mr->mesh == "building") {

@@ -73,10 +73,10 @@ void forEachActive(GameObject& o, F&& fn) {
 
 void sendDown(GameObject& target) {
     forEachActive(target, [&](Component* c) {
-        if (auto* pt = dynamic_cast<PointerTrigger*>(c)) {
+        if (auto* pt = componentAs<PointerTrigger>(c)) {
             pt->held = true;
             fireAll(pt->onPointerDown);
-        } else if (auto* dc = dynamic_cast<DriveControl*>(c)) {
+        } else if (auto* dc = componentAs<DriveControl>(c)) {
             if (pointerTriggerAllows(target)) dc->pressed = true;
         }
     });
@@ -224,15 +224,15 @@ void Input::move(int id, glm::vec2 p) {
         ptr.dragging = true;
         if (target)
             forEachActive(*target, [&](Component* c) {
-                if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onBeginDrag);
+                if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onBeginDrag);
             });
         notify(PointerEventKind::BeginDrag, p, targetId, id);
     }
     if (!pointer(id).dragging) return;
     if ((target = engine_.get(targetId)))
         forEachActive(*target, [&](Component* c) {
-            if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onDrag);
-            else if (auto* dc = dynamic_cast<DriveControl*>(c); dc && dc->pressed && dc->wheelTravel > 0)
+            if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onDrag);
+            else if (auto* dc = componentAs<DriveControl>(c); dc && dc->pressed && dc->wheelTravel > 0)
                 dc->wheel = std::clamp((p.x - pressedAt.x) / dc->wheelTravel, -1.0f, 1.0f);
         });
     notify(PointerEventKind::Drag, p, targetId, id);
@@ -252,7 +252,7 @@ void Input::release(int id, glm::vec2 p) {
     if (dragged) {
         if (GameObject* target = engine_.get(targetId))
             forEachActive(*target, [&](Component* c) {
-                if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onEndDrag);
+                if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onEndDrag);
             });
         notify(PointerEventKind::EndDrag, p, targetId, id);
     }
@@ -265,14 +265,14 @@ void Input::release(int id, glm::vec2 p) {
         // up comes even to a control switched off meanwhile, so nothing stays held.
         if (!stillHeld)
             for (auto& comp : target->components()) {
-                if (auto* pt = dynamic_cast<PointerTrigger*>(comp.get())) pt->held = false;
-                if (auto* dc = dynamic_cast<DriveControl*>(comp.get())) {
+                if (auto* pt = componentAs<PointerTrigger>(comp.get())) pt->held = false;
+                if (auto* dc = componentAs<DriveControl>(comp.get())) {
                     dc->pressed = false;
                     dc->wheel = 0;
                 }
             }
         forEachActive(*target, [&](Component* c) {
-            if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onPointerUp);
+            if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onPointerUp);
         });
         // A click is a press and a release on the same control.
         target = engine_.get(targetId);
@@ -561,7 +561,7 @@ void Input::controlWoke(DriveControl& c) {
 
 void Input::objectDestroyed(GameObject& o) {
     for (auto& comp : o.components())
-        if (auto* dc = dynamic_cast<DriveControl*>(comp.get())) std::erase(controls_, dc);
+        if (auto* dc = componentAs<DriveControl>(comp.get())) std::erase(controls_, dc);
 }
 
 void Input::sceneLoaded() {

@@ -1,5 +1,8 @@
 #include "platform/media/drawn_camera.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/media/render_components.h"
 
 namespace stopline {
@@ -11,16 +14,19 @@ namespace {
 
 DrawnCamera liveCamera(const Engine& engine) {
     DrawnCamera best;
-    engine.forEachObject([&](GameObject& o) {
-        if (!o.activeInHierarchy()) return;
-        for (const auto& c : o.components()) {
-            auto* cam = dynamic_cast<const Camera*>(c.get());
-            if (cam && cam->enabled() && (!best.camera || cam->depth > best.camera->depth)) {
-                best.camera = cam;
-                best.object = &o;
-            }
+    // The cameras of the engine, not a walk of the scene: those on active objects, in hierarchy order.
+    std::vector<const Camera*> on;
+    if (const TypeInfo* type = typeInfoOf<Camera>())
+        for (Component* c : engine.instancesOf(*type))
+            if (const GameObject* o = engine.get(c->objectId()); o && o->activeInHierarchy() && c->enabled() && !c->isDestroyed())
+                on.push_back(static_cast<const Camera*>(c));
+    if (on.size() > 1)
+        std::sort(on.begin(), on.end(), [&](const Camera* a, const Camera* b) { return engine.comesBefore(*a, *b); });
+    for (const Camera* cam : on)
+        if (!best.camera || cam->depth > best.camera->depth) {
+            best.camera = cam;
+            best.object = engine.get(cam->objectId());
         }
-    });
     if (best.camera) {
         best.position = best.object->position();
         best.rotation = best.object->rotation();

@@ -268,6 +268,12 @@ Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
     c->creationOrder_ = ++creationCounter_;
     Component& ref = *c;
     o.components_.push_back(std::move(c));
+    if (type.id != 0) {
+        if (instances_.size() <= type.id) instances_.resize(type.id + 1);
+        instances_[type.id].push_back(&ref);
+    } else {
+        unindexedComponents_ = true;
+    }
     if (type.hooks & kHookUpdate) updaters_.push_back(&ref);
     if (type.hooks & kHookLateUpdate) lateUpdaters_.push_back(&ref);
     if (o.live_ && o.activeInHierarchy_) activateComponent(ref);
@@ -314,6 +320,7 @@ void Engine::discardDetached(const std::vector<ObjectId>& roots) {
             std::erase(updaters_, p);
             std::erase(lateUpdaters_, p);
             std::erase(pendingStart_, p);
+            forgetInstance(p);
         }
         if (GameObject* parent = o->parent()) std::erase(parent->children_, id);
         releaseSlot(id);
@@ -424,6 +431,7 @@ void Engine::destroyNow(GameObject& o) {
             Component* c = comp.get();
             if (c->destroyed_) continue;
             c->destroyed_ = true;
+            if (c->type_ && c->type_->id != 0) instancesToPrune_.push_back(c->type_->id);
             if (c->awoken_) c->onDestroy();
             scheduler_.forget(c);
         }
@@ -454,6 +462,11 @@ void Engine::finishReleases() {
     std::erase_if(updaters_, gone);
     std::erase_if(lateUpdaters_, gone);
     std::erase_if(pendingStart_, gone);
+    std::sort(instancesToPrune_.begin(), instancesToPrune_.end());
+    instancesToPrune_.erase(std::unique(instancesToPrune_.begin(), instancesToPrune_.end()), instancesToPrune_.end());
+    for (uint32_t type : instancesToPrune_)
+        if (type < instances_.size()) std::erase_if(instances_[type], gone);
+    instancesToPrune_.clear();
     std::vector<ObjectId> list;
     list.swap(releaseList_);
     std::function<void(ObjectId)> release = [&](ObjectId x) {
@@ -486,15 +499,21 @@ void Engine::flushDestroyed() {
     finishReleases();
 }
 
+void Engine::visitTree(ObjectId id, const std::function<void(GameObject&)>& fn) const {
+    GameObject* o = get(id);
+    if (!o || ended(id)) return;
+    fn(*o);
+    // By index, looking the object up again: `fn` may add children or destroy the object.
+    for (size_t i = 0;; ++i) {
+        o = get(id);
+        if (!o || i >= o->children_.size()) return;
+        visitTree(o->children_[i], fn);
+    }
+}
+
 void Engine::forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const {
-    std::function<void(ObjectId)> visit = [&](ObjectId id) {
-        GameObject* o = get(id);
-        if (!o || ended(id)) return;
-        fn(*o);
-        for (size_t i = 0; i < o->children_.size(); ++i) visit(o->children_[i]);
-    };
     std::vector<ObjectId> copy = roots;
-    for (ObjectId id : copy) visit(id);
+    for (ObjectId id : copy) visitTree(id, fn);
 }
 
 void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
@@ -532,11 +551,85 @@ GameObject* Engine::findActiveByName(const std::string& name) const {
 
 std::vector<Component*> Engine::componentsOfType(const std::string& typeName) const {
     std::vector<Component*> out;
+    const TypeInfo* info = TypeRegistry::instance().find(typeName);
+    if (info && info->id != 0 && !unindexedComponents_) {
+        // Few instances: those the walk would meet, put in hierarchy order, without walking the scene.
+        static const std::vector<Component*> none;
+        const std::vector<Component*>& all = info->id < instances_.size() ? instances_[info->id] : none;
+        if (all.size() <= kFewInstances) {
+            for (Component* c : all)
+                if (GameObject* o = get(c->object_); o && reachable(*o)) out.push_back(c);
+            std::sort(out.begin(), out.end(), [this](Component* a, Component* b) { return comesBefore(*a, *b); });
+            return out;
+        }
+    }
     forEachObject([&](GameObject& o) {
         for (auto& c : o.components_)
-            if (c->type_ && c->type_->name == typeName) out.push_back(c.get());
+            if (c->type_ && (c->type_ == info || c->type_->name == typeName)) out.push_back(c.get());
     });
     return out;
+}
+
+const std::vector<Component*>& Engine::instancesOf(const TypeInfo& type) const {
+    static const std::vector<Component*> none;
+    return type.id != 0 && type.id < instances_.size() ? instances_[type.id] : none;
+}
+
+void Engine::forgetInstance(Component* c) {
+    if (c->type_ && c->type_->id != 0 && c->type_->id < instances_.size()) std::erase(instances_[c->type_->id], c);
+}
+
+bool Engine::reachable(const GameObject& o) const {
+    const GameObject* top = &o;
+    for (;;) {
+        if (ended(top->id_) || get(top->id_) != top) return false;
+        if (top->parent_.isNull()) break;
+        const GameObject* up = get(top->parent_);
+        if (!up) return false;
+        top = up;
+    }
+    return top->live_;  // a live object without a parent is in one of the root lists
+}
+
+bool Engine::comesBefore(const GameObject& a, const GameObject& b) const {
+    if (&a == &b) return false;
+    auto chainOf = [this](const GameObject& o) {
+        std::vector<const GameObject*> chain;  // the top first
+        for (const GameObject* x = &o; x; x = x->parent_.isNull() ? nullptr : get(x->parent_)) chain.push_back(x);
+        std::reverse(chain.begin(), chain.end());
+        return chain;
+    };
+    const std::vector<const GameObject*> ca = chainOf(a), cb = chainOf(b);
+    if (ca.front() != cb.front()) {
+        // The scene's roots come first, then the persistent ones, each in list order.
+        auto rootPlace = [this](const GameObject* top) {
+            auto at = std::find(roots_.begin(), roots_.end(), top->id_);
+            if (at != roots_.end()) return static_cast<size_t>(at - roots_.begin());
+            auto pat = std::find(persistentRoots_.begin(), persistentRoots_.end(), top->id_);
+            return roots_.size() + static_cast<size_t>(pat - persistentRoots_.begin());
+        };
+        return rootPlace(ca.front()) < rootPlace(cb.front());
+    }
+    size_t k = 1;
+    while (k < ca.size() && k < cb.size() && ca[k] == cb[k]) ++k;
+    if (k == ca.size()) return true;   // a is above b: visited first
+    if (k == cb.size()) return false;  // b is above a
+    const std::vector<ObjectId>& siblings = ca[k - 1]->children_;
+    auto place = [&](const GameObject* x) { return std::find(siblings.begin(), siblings.end(), x->id_) - siblings.begin(); };
+    return place(ca[k]) < place(cb[k]);
+}
+
+bool Engine::comesBefore(const Component& a, const Component& b) const {
+    if (&a == &b) return false;
+    const GameObject* oa = get(a.object_);
+    const GameObject* ob = get(b.object_);
+    if (!oa || !ob) return oa != nullptr;
+    if (oa != ob) return comesBefore(*oa, *ob);
+    for (const auto& c : oa->components_) {
+        if (c.get() == &a) return true;
+        if (c.get() == &b) return false;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- lifecycle

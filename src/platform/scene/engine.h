@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -125,7 +126,16 @@ public:
         });
         return found;
     }
+    // Components of the type named (that type exactly) on every object in hierarchy order.
     std::vector<Component*> componentsOfType(const std::string& typeName) const;
+    // Every component of exactly this type made in this engine and not yet gone, in creation order,
+    // wherever its object is (inactive, or still being built). Until the frame's end it may hold some
+    // whose object was destroyed: those say isDestroyed().
+    const std::vector<Component*>& instancesOf(const TypeInfo& type) const;
+    // Whether `a` comes before `b` in hierarchy order (forEachObject's order); for two components,
+    // by their objects, then by their places on the object.
+    bool comesBefore(const GameObject& a, const GameObject& b) const;
+    bool comesBefore(const Component& a, const Component& b) const;
     size_t objectCount() const { return liveObjects_; }
 
     // Used by the scene loader.
@@ -169,11 +179,20 @@ public:
     void restoreClock(const ClockState& c);
     Scheduler& scheduler() { return scheduler_; }
     void addSystem(EngineSystem* s) { systems_.push_back(s); }
-    // The engine-owned system of type T, or nullptr.
+    // The engine-owned system of type T, or nullptr. Every engine makes its systems from one list in
+    // one order, so the place where T was found last is tried first.
     template <class T>
     T* system() const {
-        for (auto& s : ownedSystems_)
-            if (auto p = dynamic_cast<T*>(s.get())) return p;
+        static thread_local size_t lastAt = 0;
+        if (lastAt < ownedSystems_.size()) {
+            EngineSystem* s = ownedSystems_[lastAt].get();
+            if (typeid(*s) == typeid(T)) return static_cast<T*>(s);
+        }
+        for (size_t i = 0; i < ownedSystems_.size(); ++i)
+            if (auto p = dynamic_cast<T*>(ownedSystems_[i].get())) {
+                lastAt = i;
+                return p;
+            }
         return nullptr;
     }
     // The advertising network (a simulated one on this platform).
@@ -248,6 +267,10 @@ private:
     void finishReleases();
     void flushDestroyed();
     void forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const;
+    void visitTree(ObjectId id, const std::function<void(GameObject&)>& fn) const;
+    // Whether forEachObject reaches the object: every object above it is whole and the top is a root.
+    bool reachable(const GameObject& o) const;
+    void forgetInstance(Component* c);
 
     EngineConfig config_;
     AssetStore assets_;
@@ -264,6 +287,10 @@ private:
     std::vector<Component*> updaters_;
     std::vector<Component*> lateUpdaters_;
     std::vector<Component*> pendingStart_;
+    std::vector<std::vector<Component*>> instances_;  // by type id
+    std::vector<uint32_t> instancesToPrune_;         // type ids with destroyed components listed
+    bool unindexedComponents_ = false;               // a component of a type without an id was added
+    static constexpr size_t kFewInstances = 16;
     uint64_t creationCounter_ = 0;
     int sceneCounter_ = 0;
     int activeSceneIndex_ = -1;

@@ -70,7 +70,7 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto p = dynamic_cast<T*>(c.get())) return p;
+            if (T* p = componentAs<T>(c.get())) return p;
         return nullptr;
     }
     template <class T>
