@@ -219,13 +219,6 @@ void Engine::unloadScene() {
 
 // ---------------------------------------------------------------- objects
 
-GameObject* Engine::get(ObjectId id) const {
-    if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    if (s.generation != id.generation || !s.object) return nullptr;
-    return s.object.get();
-}
-
 GameObject& Engine::createDetached(const std::string& name) {
     uint32_t index;
     if (!freeSlots_.empty()) {
@@ -791,7 +784,7 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     runPendingStarts();
     for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
         Component* c = updaters_[i];
-        if (!c || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        if (!c || !activeHere(*c)) continue;
         if (!c->started_) {
             c->started_ = true;
             c->start();
@@ -809,7 +802,7 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     // 5. lateUpdate
     for (size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
         Component* c = lateUpdaters_[i];
-        if (!c || c->destroyed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
+        if (!c || !c->started_ || !activeHere(*c)) continue;
         c->lateUpdate();
     }
 

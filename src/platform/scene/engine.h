@@ -93,7 +93,12 @@ public:
     bool sceneLoadPending() const { return pendingScene_.has_value(); }
 
     // ---- objects ----
-    GameObject* get(ObjectId id) const;
+    GameObject* get(ObjectId id) const {
+        if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[id.index];
+        if (s.generation != id.generation || !s.object) return nullptr;
+        return s.object.get();
+    }
     GameObject& createObject(const std::string& name, GameObject* parent = nullptr);
     // Creates a copy of a template under `parent` (or at the scene root). Empty ref on a bad template.
     ObjectRef instantiate(const Prefab& prefab, GameObject* parent = nullptr);
@@ -248,6 +253,14 @@ private:
         bool ended = false;  // destroyed; a root stays in its list until the lists are pruned
     };
     void refreshHierarchy(GameObject& o, bool parentActive);
+    // Component::isActiveAndEnabled, asked of this engine's own component in its frame: read in
+    // place while this engine is the current one (as it is, unless a hook made another).
+    bool activeHere(const Component& c) const {
+        if (Engine::current() != this) return c.isActiveAndEnabled();
+        if (!c.enabled_ || c.destroyed_) return false;
+        const GameObject* o = get(c.object_);
+        return o && o->activeInHierarchy_;
+    }
     void activateComponent(Component& c);
     void deactivateComponent(Component& c);
     void runPendingStarts();
