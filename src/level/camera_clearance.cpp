@@ -61,7 +61,9 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
             glm::mat4 world = glm::translate(glm::mat4(1), p) * glm::mat4_cast(o.rotation()) *
                               glm::scale(glm::mat4(1), s) * glm::translate(glm::mat4(1), {0, 6, 0}) *
                               glm::scale(glm::mat4(1), {4, 6, 4});
-            boxes_.push_back({glm::inverse(world)});
+            const glm::vec3 half = glm::abs(s) * glm::vec3(4, 6, 4);
+            const float reach = glm::length(half) * 1.01f + 0.05f;
+            boxes_.push_back({glm::inverse(world), glm::vec3(world * glm::vec4(0, 0, 0, 1)), reach * reach});
         } else if (mr->mesh == "tree") {
             posts_.push_back({{p.x, p.z}, 1.5f * std::max(s.x, s.z), p.y + 0.4f * s.y, p.y + 5.5f * s.y});
         } else if (mr->mesh == "streetlight") {
@@ -74,7 +76,13 @@ float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margi
     const float length = glm::length(eye - focus);
     if (length < 1e-4f) return 1;
     float first = 2;
+    const glm::vec3 way = eye - focus;
+    const float way2 = glm::dot(way, way);
     for (const Box& b : boxes_) {
+        // Most of the city is far from the line: the nearest point of the line to the ball's centre.
+        const float along = std::clamp(glm::dot(b.centre - focus, way) / way2, 0.0f, 1.0f);
+        const glm::vec3 off = b.centre - (focus + way * along);
+        if (glm::dot(off, off) > b.reach2) continue;
         const glm::vec3 a = glm::vec3(b.toLocal * glm::vec4(focus, 1));
         const glm::vec3 e = glm::vec3(b.toLocal * glm::vec4(eye, 1));
         if (std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) <= 1) continue;  // the car is inside?

@@ -29,6 +29,8 @@ public:
 private:
     struct Box {
         glm::mat4 toLocal;  // world -> the box's unit frame (half extents 1)
+        glm::vec3 centre;   // a ball around the box, a little larger: a line that misses it misses the box
+        float reach2;
     };
     struct Post {
         glm::vec2 centre;

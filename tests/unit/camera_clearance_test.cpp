@@ -40,5 +40,34 @@ TEST(CameraClearance, TheCameraMovesInFrontOfWhatStandsBetweenItAndTheCar) {
     }
 }
 
+TEST(CameraClearance, ALargeTurnedBuildingBlocksFromItsFarCorners) {
+    // 24 x 12 x 24 m, turned 45 degrees: a corner reaches to about 3 m from the car along x, well
+    // outside the size of a building of the usual scale.
+    TestWorld w({{"S", R"({"objects": [
+        {"name": "hall", "position": [20, 0, 0], "rotation": [0, 45, 0], "scale": [3, 1, 3],
+         "components": [{"type": "MeshRenderer", "mesh": "building"}]}
+    ]})"}});
+    w.load("S");
+    CameraClearance c;
+    c.refresh(w.engine());
+    const glm::vec3 car(0, 1.2f, 0);
+    struct Case {
+        const char* what;
+        glm::vec3 eye;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {"towards the corner", {6, 3, 0}, 0.35f, 0.5f},
+        {"away from it", {-6, 3, 0}, 1, 1},
+        {"along its side, short of it", {2.5f, 1.2f, 0}, 1, 1},
+        {"over it", {6, 40, 0}, 1, 1},
+    };
+    for (const Case& k : cases) {
+        const float f = c.clearFraction(car, k.eye);
+        EXPECT_GE(f, k.lo) << k.what;
+        EXPECT_LE(f, k.hi) << k.what;
+    }
+}
+
 }  // namespace
 }  // namespace stopline::testing
