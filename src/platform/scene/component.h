@@ -70,6 +70,9 @@ private:
     bool started_ = false;
     bool enabledNotified_ = false;  // onEnable ran and onDisable has not since
     bool destroyed_ = false;
+    // In the engine's lists of those that may be on for update / lateUpdate, and to leave them.
+    bool listed_[2] = {false, false};
+    bool unlist_[2] = {false, false};
     uint64_t creationOrder_ = 0;
 };
 

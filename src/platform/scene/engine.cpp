@@ -267,9 +267,10 @@ Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
     } else {
         unindexedComponents_ = true;
     }
-    if (type.hooks & kHookUpdate) updaters_.push_back(&ref);
-    if (type.hooks & kHookLateUpdate) lateUpdaters_.push_back(&ref);
-    if (o.live_ && o.activeInHierarchy_) activateComponent(ref);
+    if (o.live_ && o.activeInHierarchy_) {
+        listIfHooked(ref);
+        activateComponent(ref);
+    }
     return ref;
 }
 
@@ -310,14 +311,22 @@ void Engine::discardDetached(const std::vector<ObjectId>& roots) {
         for (ObjectId c : o->children_) drop(c);
         for (auto& comp : o->components_) {
             Component* p = comp.get();
-            std::erase(updaters_, p);
-            std::erase(lateUpdaters_, p);
             std::erase(pendingStart_, p);
             forgetInstance(p);
         }
         if (GameObject* parent = o->parent()) std::erase(parent->children_, id);
         releaseSlot(id);
     };
+    std::vector<Component*> dropped;
+    std::function<void(ObjectId)> collect = [&](ObjectId id) {
+        GameObject* o = get(id);
+        if (!o) return;
+        for (ObjectId c : o->children_) collect(c);
+        for (auto& comp : o->components_) dropped.push_back(comp.get());
+    };
+    for (ObjectId id : roots) collect(id);
+    std::sort(dropped.begin(), dropped.end());
+    dropFromPhases([&](Component* c) { return std::binary_search(dropped.begin(), dropped.end(), c); });
     for (ObjectId id : roots) drop(id);
 }
 
@@ -452,8 +461,7 @@ void Engine::finishReleases() {
     pruneRoots();  // before the slots (and their ended marks) go
     if (releaseList_.empty()) return;
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    std::erase_if(updaters_, gone);
-    std::erase_if(lateUpdaters_, gone);
+    dropFromPhases(gone);
     std::erase_if(pendingStart_, gone);
     std::sort(instancesToPrune_.begin(), instancesToPrune_.end());
     instancesToPrune_.erase(std::unique(instancesToPrune_.begin(), instancesToPrune_.end()), instancesToPrune_.end());
@@ -641,6 +649,7 @@ void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
     o.activeInHierarchy_ = now;
     ObjectId self = o.id_;
     if (now) {
+        for (auto& c : o.components_) listIfHooked(*c);
         for (size_t i = 0; i < o.components_.size(); ++i) {
             GameObject* cur = get(self);
             if (!cur || !cur->activeInHierarchy_) return;  // a hook hid or destroyed it
@@ -686,6 +695,7 @@ void Engine::deactivateComponent(Component& c) {
 }
 
 void Engine::onComponentEnabledChanged(Component& c) {
+    if (c.enabled_) listIfHooked(c);
     GameObject* o = get(c.object_);
     if (!o || !o->live_ || !o->activeInHierarchy_) return;
     if (c.enabled_)
@@ -710,6 +720,65 @@ void Engine::runPendingStarts() {
 }
 
 // ---------------------------------------------------------------- the frame
+
+void Engine::listIfHooked(Component& c) {
+    if (!c.type_ || c.destroyed_) return;
+    for (int phase = 0; phase < 2; ++phase) {
+        if (!(c.type_->hooks & (phase == 0 ? kHookUpdate : kHookLateUpdate))) continue;
+        c.unlist_[phase] = false;
+        if (c.listed_[phase]) continue;
+        c.listed_[phase] = true;
+        std::vector<Component*>& list = phaseLists_[phase];
+        auto at = std::upper_bound(list.begin(), list.end(), c.creationOrder_,
+                                   [](uint64_t order, const Component* x) { return order < x->creationOrder_; });
+        list.insert(at, &c);
+        ++phaseListVersion_;
+    }
+}
+
+void Engine::dropFromPhases(const std::function<bool(Component*)>& gone) {
+    for (std::vector<Component*>& list : phaseLists_)
+        if (std::erase_if(list, gone) > 0) ++phaseListVersion_;
+}
+
+// Visits, in creation order, every component of the phase that is on when its turn comes, as a walk
+// of all of them would: those made during the walk wait for the next frame, and one switched on
+// during it is met if its turn is still to come.
+template <class Visit>
+void Engine::runPhase(int phase, Visit&& visit) {
+    std::vector<Component*>& list = phaseLists_[phase];
+    const uint64_t cutoff = creationCounter_;
+    uint64_t last = 0;  // the creation order of the one visited last
+    uint64_t version = phaseListVersion_;
+    bool unlisted = false;
+    for (size_t i = 0;;) {
+        if (version != phaseListVersion_) {
+            version = phaseListVersion_;
+            i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), last,
+                                                     [](uint64_t order, const Component* x) { return order < x->creationOrder_; }) -
+                                    list.begin());
+        }
+        if (i >= list.size()) break;
+        Component* c = list[i++];
+        if (c->creationOrder_ > cutoff) break;
+        last = c->creationOrder_;
+        if (!activeHere(*c)) {
+            // Off here: it leaves the list (read from another engine, it may only seem off).
+            if (Engine::current() == this && !c->unlist_[phase]) c->unlist_[phase] = unlisted = true;
+            continue;
+        }
+        visit(c);
+    }
+    if (!unlisted) return;
+    const size_t before = list.size();
+    std::erase_if(list, [phase](Component* c) {
+        if (!c->unlist_[phase]) return false;
+        c->unlist_[phase] = false;
+        c->listed_[phase] = false;
+        return true;
+    });
+    if (list.size() != before) ++phaseListVersion_;
+}
 
 void Engine::runFrame(double frameTime) {
     if (frameTime == config_.fixedFrameTime) {
@@ -782,16 +851,14 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     // 3. update
     for (auto* s : systems_) s->beforeUpdate();
     runPendingStarts();
-    for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
-        Component* c = updaters_[i];
-        if (!c || !activeHere(*c)) continue;
+    runPhase(0, [](Component* c) {
         if (!c->started_) {
             c->started_ = true;
             c->start();
-            if (!c->isActiveAndEnabled()) continue;
+            if (!c->isActiveAndEnabled()) return;
         }
         c->update();
-    }
+    });
 
     // 4. sequences and delayed calls
     scheduler_.runDue(time_);
@@ -800,11 +867,9 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     for (auto* s : systems_) s->afterSequences();
 
     // 5. lateUpdate
-    for (size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
-        Component* c = lateUpdaters_[i];
-        if (!c || !c->started_ || !activeHere(*c)) continue;
-        c->lateUpdate();
-    }
+    runPhase(1, [](Component* c) {
+        if (c->started_) c->lateUpdate();
+    });
 
     // 6. drawing and sound belong to the desktop backend
     for (auto* s : systems_) s->afterFrame();

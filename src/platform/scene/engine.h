@@ -253,6 +253,7 @@ private:
         bool ended = false;  // destroyed; a root stays in its list until the lists are pruned
     };
     void refreshHierarchy(GameObject& o, bool parentActive);
+    void dropFromPhases(const std::function<bool(Component*)>& gone);
     // Component::isActiveAndEnabled, asked of this engine's own component in its frame: read in
     // place while this engine is the current one (as it is, unless a hook made another).
     bool activeHere(const Component& c) const {
@@ -297,8 +298,13 @@ private:
     std::vector<ObjectId> destroyQueue_;
     std::vector<ObjectId> releaseList_;
     std::vector<ObjectId> moved_;
-    std::vector<Component*> updaters_;
-    std::vector<Component*> lateUpdaters_;
+    // The components with update (0) and lateUpdate (1) that may be on, in creation order: each one
+    // that is on is listed (when one comes on it joins; one found off when its turn comes leaves).
+    std::vector<Component*> phaseLists_[2];
+    uint64_t phaseListVersion_ = 0;  // changes whenever a list's entries move
+    void listIfHooked(Component& c);
+    template <class Visit>
+    void runPhase(int phase, Visit&& visit);
     std::vector<Component*> pendingStart_;
     std::vector<std::vector<Component*>> instances_;  // by type id
     std::vector<uint32_t> instancesToPrune_;         // type ids with destroyed components listed
