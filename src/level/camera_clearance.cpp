@@ -54,9 +54,12 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
         GameObject* obj = c->isDestroyed() ? nullptr : engine.get(c->objectId());
         if (!obj || !obj->activeInHierarchy()) continue;
         GameObject& o = *obj;
+        // Only these three meshes block the view: the rest of the scene is not even placed.
+        const bool building = mr->mesh == "building", tree = !building && mr->mesh == "tree";
+        if (!building && !tree && mr->mesh != "streetlight") continue;
         const glm::vec3 p = o.position();
         const glm::vec3 s = o.lossyScale();
-        if (mr->mesh == "building") {
+        if (building) {
             // The building mesh: 8 x 12 x 8 m standing on its origin.
             glm::mat4 world = glm::translate(glm::mat4(1), p) * glm::mat4_cast(o.rotation()) *
                               glm::scale(glm::mat4(1), s) * glm::translate(glm::mat4(1), {0, 6, 0}) *
@@ -64,12 +67,47 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
             const glm::vec3 half = glm::abs(s) * glm::vec3(4, 6, 4);
             const float reach = glm::length(half) * 1.01f + 0.05f;
             boxes_.push_back({glm::inverse(world), glm::vec3(world * glm::vec4(0, 0, 0, 1)), reach * reach});
-        } else if (mr->mesh == "tree") {
+        } else if (tree) {
             posts_.push_back({{p.x, p.z}, 1.5f * std::max(s.x, s.z), p.y + 0.4f * s.y, p.y + 5.5f * s.y});
-        } else if (mr->mesh == "streetlight") {
+        } else {
             posts_.push_back({{p.x, p.z}, 0.3f * std::max(s.x, s.z), p.y, p.y + 6.2f * s.y});
         }
     }
+    fileBoxes();
+}
+
+void CameraClearance::fileBoxes() {
+    cellStart_.clear();
+    cellBoxes_.clear();
+    if (boxes_.empty()) return;
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const Box& b : boxes_) {
+        const float r = std::sqrt(b.reach2);
+        lo = glm::min(lo, glm::vec2(b.centre.x, b.centre.z) - r);
+        hi = glm::max(hi, glm::vec2(b.centre.x, b.centre.z) + r);
+    }
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y)) return;
+    gridLo_ = lo;
+    gridSize_ = glm::ivec2(glm::clamp(glm::ceil((hi - lo) / kCell), glm::vec2(1), glm::vec2(kMaxCells)));
+    const size_t cells = static_cast<size_t>(gridSize_.x) * static_cast<size_t>(gridSize_.y);
+    // Each box in every cell its ball's square touches: counted, then placed.
+    std::vector<uint32_t> count(cells + 1, 0);
+    auto forCells = [&](const Box& b, auto&& fn) {
+        const float r = std::sqrt(b.reach2);
+        const glm::ivec2 c0 = cellOf(glm::vec2(b.centre.x, b.centre.z) - r), c1 = cellOf(glm::vec2(b.centre.x, b.centre.z) + r);
+        for (int z = c0.y; z <= c1.y; ++z)
+            for (int x = c0.x; x <= c1.x; ++x) fn(static_cast<size_t>(z) * static_cast<size_t>(gridSize_.x) + static_cast<size_t>(x));
+    };
+    for (const Box& b : boxes_) forCells(b, [&](size_t c) { ++count[c + 1]; });
+    for (size_t c = 0; c < cells; ++c) count[c + 1] += count[c];
+    cellStart_ = count;
+    cellBoxes_.resize(count[cells]);
+    for (size_t i = 0; i < boxes_.size(); ++i) forCells(boxes_[i], [&](size_t c) { cellBoxes_[count[c]++] = static_cast<uint32_t>(i); });
+}
+
+glm::ivec2 CameraClearance::cellOf(glm::vec2 p) const {
+    const glm::vec2 f = glm::floor((p - gridLo_) / kCell);
+    return glm::clamp(glm::ivec2(glm::clamp(f, glm::vec2(-1), glm::vec2(kMaxCells))), glm::ivec2(0), gridSize_ - 1);
 }
 
 float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margin) const {
@@ -78,15 +116,28 @@ float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margi
     float first = 2;
     const glm::vec3 way = eye - focus;
     const float way2 = glm::dot(way, way);
-    for (const Box& b : boxes_) {
+    auto tryBox = [&](const Box& b) {
         // Most of the city is far from the line: the nearest point of the line to the ball's centre.
         const float along = std::clamp(glm::dot(b.centre - focus, way) / way2, 0.0f, 1.0f);
         const glm::vec3 off = b.centre - (focus + way * along);
-        if (glm::dot(off, off) > b.reach2) continue;
+        if (glm::dot(off, off) > b.reach2) return;
         const glm::vec3 a = glm::vec3(b.toLocal * glm::vec4(focus, 1));
         const glm::vec3 e = glm::vec3(b.toLocal * glm::vec4(eye, 1));
-        if (std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) <= 1) continue;  // the car is inside?
+        if (std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) <= 1) return;  // the car is inside?
         first = std::min(first, enterUnitBox(a, e));
+    };
+    const bool finite = std::isfinite(focus.x) && std::isfinite(focus.z) && std::isfinite(eye.x) && std::isfinite(eye.z);
+    if (cellStart_.empty() || !finite) {
+        for (const Box& b : boxes_) tryBox(b);
+    } else {
+        // Only the boxes filed in the cells the line's square crosses (one may be tried twice).
+        const glm::ivec2 c0 = cellOf(glm::min(glm::vec2(focus.x, focus.z), glm::vec2(eye.x, eye.z)));
+        const glm::ivec2 c1 = cellOf(glm::max(glm::vec2(focus.x, focus.z), glm::vec2(eye.x, eye.z)));
+        for (int z = c0.y; z <= c1.y; ++z)
+            for (int x = c0.x; x <= c1.x; ++x) {
+                const size_t c = static_cast<size_t>(z) * static_cast<size_t>(gridSize_.x) + static_cast<size_t>(x);
+                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) tryBox(boxes_[cellBoxes_[k]]);
+            }
     }
     const glm::vec2 a2(focus.x, focus.z), d2 = glm::vec2(eye.x, eye.z) - a2;
     const float dd = glm::dot(d2, d2);

@@ -3,6 +3,7 @@
 // simple solids (boxes for buildings, upright cylinders for trees and posts) read from their mesh
 // renderers. A camera asks how much of the way from the car to where it wants to be is clear, and
 // moves in front of the first thing that would block the view.
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -36,7 +37,16 @@ private:
         glm::vec2 centre;
         float radius, bottom, top;
     };
+    void fileBoxes();
+    glm::ivec2 cellOf(glm::vec2 ground) const;  // clamped to the grid
     std::vector<Box> boxes_;
+    // The boxes filed by where their balls stand on the ground, in square cells (empty: not filed).
+    static constexpr float kCell = 24;
+    static constexpr float kMaxCells = 512;
+    glm::vec2 gridLo_{0};
+    glm::ivec2 gridSize_{0};
+    std::vector<uint32_t> cellStart_;  // per cell, where its boxes begin in cellBoxes_ (and one past)
+    std::vector<uint32_t> cellBoxes_;
     std::vector<Post> posts_;
     double readAt_ = -1e9;
 };

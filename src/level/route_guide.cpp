@@ -40,6 +40,7 @@ GameObject& uiBox(Engine& e, const std::string& name, GameObject* parent, glm::v
 }  // namespace
 
 bool RouteGuide::readRoute() {
+    dotPlaces_.clear();
     points_.clear();
     lengths_.clear();
     Gamemanager* gm = Gamemanager::instance.get();
@@ -194,10 +195,17 @@ void RouteGuide::lateUpdate() {
         }
     };
     paint(map_, mapPosition, Color{0.05f, 0.07f, 0.1f, 0.7f});
+    if (dotPlaces_.size() != dots_.size() || dotPlacesMap_ != mapPosition || dotPlacesSize_ != mapSize) {
+        dotPlaces_.clear();
+        for (size_t i = 0; i < dots_.size(); ++i)
+            dotPlaces_.push_back(mapPoint(at(end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1))));
+        dotPlacesMap_ = mapPosition;
+        dotPlacesSize_ = mapSize;
+    }
     for (size_t i = 0; i < dots_.size(); ++i) {
         const float s = end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1);
         // The way still to go is bright, the way behind dim.
-        paint(dots_[i], mapPoint(at(s)), s >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+        paint(dots_[i], dotPlaces_[i], s >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
     }
     paint(finishMark_, mapPoint(points_.back()), Color{0.2f, 0.85f, 0.3f, 1});
     paint(carMark_, mapPoint(pos), Color{0.2f, 0.6f, 1, 1});

@@ -45,6 +45,10 @@ private:
     glm::vec2 lo_{0}, hi_{0};
     std::vector<ObjectRef> arrowObjects_;
     std::vector<ObjectRef> dots_;
+    // Where the dots stand on the map: fixed for a route and a map, worked out once for them.
+    std::vector<glm::vec2> dotPlaces_;
+    glm::vec2 dotPlacesMap_{0};
+    float dotPlacesSize_ = 0;
     ObjectRef map_, carMark_, finishMark_;
     bool built_ = false;
 };

@@ -1,5 +1,9 @@
 // What blocks a driving camera's view of its car: buildings as boxes, trees and lamp posts as upright
 // cylinders, each only where it really stands between the two.
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "level/camera_clearance.h"
@@ -67,6 +71,47 @@ TEST(CameraClearance, ALargeTurnedBuildingBlocksFromItsFarCorners) {
         EXPECT_GE(f, k.lo) << k.what;
         EXPECT_LE(f, k.hi) << k.what;
     }
+}
+
+TEST(CameraClearance, ManyBuildingsBlockAsTheNearestOfThemAloneWould) {
+    // Ten buildings along 300 m, some turned or scaled, and lines of sight of every length and
+    // direction across them: what all of them leave clear is what the worst one alone leaves.
+    std::string objects;
+    for (int i = 0; i < 10; ++i) {
+        if (i) objects += ",";
+        objects += R"({"name": "b)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 30) + ", 0, " +
+                   std::to_string((i % 3) * 25) + R"(], "rotation": [0, )" + std::to_string(i * 17) + R"(, 0], "scale": [)" +
+                   std::to_string(1 + i % 2) + ", 1, 1], " + R"("components": [{"type": "MeshRenderer", "mesh": "building"}]})";
+    }
+    TestWorld w({{"S", R"({"objects": [)" + objects + "]}"}});
+    w.load("S");
+    Engine& e = w.engine();
+    // Short lines on a lattice over the whole street, so that some only graze a building's edge far
+    // from its middle, and long ones across several buildings.
+    std::vector<std::pair<glm::vec3, glm::vec3>> lines;
+    for (float x = -20; x <= 300; x += 4)
+        for (float z = -20; z <= 80; z += 4)
+            for (int d = 0; d < 4; ++d) {
+                const float turn = 0.4f + static_cast<float>(d) * 1.57f, len = d == 3 ? 60.0f : 5.0f;
+                lines.push_back({{x, 1.2f, z}, {x + len * std::cos(turn), 2.0f + static_cast<float>(d), z + len * std::sin(turn)}});
+            }
+    CameraClearance all;
+    all.refresh(e, 0);
+    ASSERT_EQ(all.blockers(), 10u);
+    std::vector<float> expected(lines.size(), 1.0f);
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) w.obj("/b" + std::to_string(j)).setActive(j == i);
+        CameraClearance one;
+        one.refresh(e, 0);
+        for (size_t k = 0; k < lines.size(); ++k)
+            expected[k] = std::min(expected[k], one.clearFraction(lines[k].first, lines[k].second));
+    }
+    int blocked = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(all.clearFraction(lines[k].first, lines[k].second), expected[k]) << "line " << k;
+        blocked += expected[k] < 1 ? 1 : 0;
+    }
+    EXPECT_GE(blocked, 100) << "the lines must meet buildings for this to tell anything";
 }
 
 }  // namespace

@@ -341,7 +341,16 @@ void PhysicsSystem::syncMoved() {
 }
 
 void PhysicsSystem::checkShapes() {
-    for (ColliderEntry& e : colliderOrder_) {
+    // Every collider's fields are read: each lies in memory of its own, so ask for a few ahead.
+    constexpr size_t kAhead = 8;
+    const size_t n = colliderOrder_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const BoxCollider* ahead = colliderOrder_[i + kAhead].comp;
+            __builtin_prefetch(&ahead->center);
+            __builtin_prefetch(&ahead->seenSize);
+        }
+        ColliderEntry& e = colliderOrder_[i];
         BoxCollider* c = e.comp;
         if (c->isTrigger == c->seenTrigger && c->center == c->seenCenter && c->size == c->seenSize) continue;
         ColliderRec& r = *e.rec;
