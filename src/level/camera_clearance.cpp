@@ -73,36 +73,55 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
             posts_.push_back({{p.x, p.z}, 0.3f * std::max(s.x, s.z), p.y, p.y + 6.2f * s.y});
         }
     }
-    fileBoxes();
+    fileBlockers();
 }
 
-void CameraClearance::fileBoxes() {
-    cellStart_.clear();
-    cellBoxes_.clear();
-    if (boxes_.empty()) return;
-    glm::vec2 lo(1e30f), hi(-1e30f);
-    for (const Box& b : boxes_) {
-        const float r = std::sqrt(b.reach2);
-        lo = glm::min(lo, glm::vec2(b.centre.x, b.centre.z) - r);
-        hi = glm::max(hi, glm::vec2(b.centre.x, b.centre.z) + r);
-    }
-    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y)) return;
-    gridLo_ = lo;
-    gridSize_ = glm::ivec2(glm::clamp(glm::ceil((hi - lo) / kCell), glm::vec2(1), glm::vec2(kMaxCells)));
+namespace {
+// The square on the ground a blocker can be met in: a box's ball, a post's circle a little widened.
+struct GroundSquare {
+    glm::vec2 centre;
+    float half;
+};
+GroundSquare squareOf(const CameraClearance::Box& b) { return {{b.centre.x, b.centre.z}, std::sqrt(b.reach2)}; }
+GroundSquare squareOf(const CameraClearance::Post& p) { return {p.centre, p.radius * 1.01f + 0.05f}; }
+}  // namespace
+
+template <class T>
+void CameraClearance::file(const std::vector<T>& items, std::vector<uint32_t>& start, std::vector<uint32_t>& filed) const {
     const size_t cells = static_cast<size_t>(gridSize_.x) * static_cast<size_t>(gridSize_.y);
-    // Each box in every cell its ball's square touches: counted, then placed.
+    // Each one in every cell its square touches: counted, then placed.
     std::vector<uint32_t> count(cells + 1, 0);
-    auto forCells = [&](const Box& b, auto&& fn) {
-        const float r = std::sqrt(b.reach2);
-        const glm::ivec2 c0 = cellOf(glm::vec2(b.centre.x, b.centre.z) - r), c1 = cellOf(glm::vec2(b.centre.x, b.centre.z) + r);
+    auto forCells = [&](const T& item, auto&& fn) {
+        const GroundSquare q = squareOf(item);
+        const glm::ivec2 c0 = cellOf(q.centre - q.half), c1 = cellOf(q.centre + q.half);
         for (int z = c0.y; z <= c1.y; ++z)
             for (int x = c0.x; x <= c1.x; ++x) fn(static_cast<size_t>(z) * static_cast<size_t>(gridSize_.x) + static_cast<size_t>(x));
     };
-    for (const Box& b : boxes_) forCells(b, [&](size_t c) { ++count[c + 1]; });
+    for (const T& item : items) forCells(item, [&](size_t c) { ++count[c + 1]; });
     for (size_t c = 0; c < cells; ++c) count[c + 1] += count[c];
-    cellStart_ = count;
-    cellBoxes_.resize(count[cells]);
-    for (size_t i = 0; i < boxes_.size(); ++i) forCells(boxes_[i], [&](size_t c) { cellBoxes_[count[c]++] = static_cast<uint32_t>(i); });
+    start = count;
+    filed.resize(count[cells]);
+    for (size_t i = 0; i < items.size(); ++i) forCells(items[i], [&](size_t c) { filed[count[c]++] = static_cast<uint32_t>(i); });
+}
+
+void CameraClearance::fileBlockers() {
+    cellStart_.clear();
+    cellBoxes_.clear();
+    postStart_.clear();
+    cellPosts_.clear();
+    if (boxes_.empty() && posts_.empty()) return;
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    auto widen = [&](const GroundSquare& q) {
+        lo = glm::min(lo, q.centre - q.half);
+        hi = glm::max(hi, q.centre + q.half);
+    };
+    for (const Box& b : boxes_) widen(squareOf(b));
+    for (const Post& p : posts_) widen(squareOf(p));
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y)) return;
+    gridLo_ = lo;
+    gridSize_ = glm::ivec2(glm::clamp(glm::ceil((hi - lo) / kCell), glm::vec2(1), glm::vec2(kMaxCells)));
+    file(boxes_, cellStart_, cellBoxes_);
+    file(posts_, postStart_, cellPosts_);
 }
 
 glm::ivec2 CameraClearance::cellOf(glm::vec2 p) const {
@@ -126,34 +145,37 @@ float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margi
         if (std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) <= 1) return;  // the car is inside?
         first = std::min(first, enterUnitBox(a, e));
     };
-    const bool finite = std::isfinite(focus.x) && std::isfinite(focus.z) && std::isfinite(eye.x) && std::isfinite(eye.z);
-    if (cellStart_.empty() || !finite) {
-        for (const Box& b : boxes_) tryBox(b);
-    } else {
-        // Only the boxes filed in the cells the line's square crosses (one may be tried twice).
-        const glm::ivec2 c0 = cellOf(glm::min(glm::vec2(focus.x, focus.z), glm::vec2(eye.x, eye.z)));
-        const glm::ivec2 c1 = cellOf(glm::max(glm::vec2(focus.x, focus.z), glm::vec2(eye.x, eye.z)));
-        for (int z = c0.y; z <= c1.y; ++z)
-            for (int x = c0.x; x <= c1.x; ++x) {
-                const size_t c = static_cast<size_t>(z) * static_cast<size_t>(gridSize_.x) + static_cast<size_t>(x);
-                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) tryBox(boxes_[cellBoxes_[k]]);
-            }
-    }
     const glm::vec2 a2(focus.x, focus.z), d2 = glm::vec2(eye.x, eye.z) - a2;
     const float dd = glm::dot(d2, d2);
-    for (const Post& p : posts_) {
-        if (dd < 1e-8f) break;
+    auto tryPost = [&](const Post& p) {
         // Where the segment's ground track enters the post's circle, and whether it is within the
         // post's height there.
         const glm::vec2 m = a2 - p.centre;
         const float bq = glm::dot(m, d2), c = glm::dot(m, m) - p.radius * p.radius;
-        if (c <= 0) continue;  // the car stands by the trunk: it does not block its own view
+        if (c <= 0) return;  // the car stands by the trunk: it does not block its own view
         const float disc = bq * bq - dd * c;
-        if (disc < 0) continue;
+        if (disc < 0) return;
         const float t = (-bq - std::sqrt(disc)) / dd;
-        if (t < 0 || t > 1) continue;
+        if (t < 0 || t > 1) return;
         const float y = focus.y + (eye.y - focus.y) * t;
         if (y >= p.bottom && y <= p.top) first = std::min(first, t);
+    };
+    const bool posts = dd >= 1e-8f;  // a line straight up passes every post
+    const bool finite = std::isfinite(focus.x) && std::isfinite(focus.z) && std::isfinite(eye.x) && std::isfinite(eye.z);
+    if (cellStart_.empty() || !finite) {
+        for (const Box& b : boxes_) tryBox(b);
+        if (posts)
+            for (const Post& p : posts_) tryPost(p);
+    } else {
+        // Only what is filed in the cells the line's square crosses (one may be tried twice).
+        const glm::ivec2 c0 = cellOf(glm::min(a2, a2 + d2)), c1 = cellOf(glm::max(a2, a2 + d2));
+        for (int z = c0.y; z <= c1.y; ++z)
+            for (int x = c0.x; x <= c1.x; ++x) {
+                const size_t c = static_cast<size_t>(z) * static_cast<size_t>(gridSize_.x) + static_cast<size_t>(x);
+                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) tryBox(boxes_[cellBoxes_[k]]);
+                if (posts)
+                    for (uint32_t k = postStart_[c]; k < postStart_[c + 1]; ++k) tryPost(posts_[cellPosts_[k]]);
+            }
     }
     if (first > 1) return 1;
     return std::clamp(first - margin / length, 0.0f, 1.0f);

@@ -27,7 +27,7 @@ public:
     float clearFraction(glm::vec3 focus, glm::vec3 eye, float margin = 0.6f) const;
     size_t blockers() const { return boxes_.size() + posts_.size(); }
 
-private:
+    // What blocks, as read (public for the helpers that file them).
     struct Box {
         glm::mat4 toLocal;  // world -> the box's unit frame (half extents 1)
         glm::vec3 centre;   // a ball around the box, a little larger: a line that misses it misses the box
@@ -37,7 +37,11 @@ private:
         glm::vec2 centre;
         float radius, bottom, top;
     };
-    void fileBoxes();
+
+private:
+    void fileBlockers();
+    template <class T>
+    void file(const std::vector<T>& items, std::vector<uint32_t>& start, std::vector<uint32_t>& filed) const;
     glm::ivec2 cellOf(glm::vec2 ground) const;  // clamped to the grid
     std::vector<Box> boxes_;
     // The boxes filed by where their balls stand on the ground, in square cells (empty: not filed).
@@ -47,6 +51,7 @@ private:
     glm::ivec2 gridSize_{0};
     std::vector<uint32_t> cellStart_;  // per cell, where its boxes begin in cellBoxes_ (and one past)
     std::vector<uint32_t> cellBoxes_;
+    std::vector<uint32_t> postStart_, cellPosts_;  // the same for the posts
     std::vector<Post> posts_;
     double readAt_ = -1e9;
 };

@@ -73,15 +73,21 @@ TEST(CameraClearance, ALargeTurnedBuildingBlocksFromItsFarCorners) {
     }
 }
 
-TEST(CameraClearance, ManyBuildingsBlockAsTheNearestOfThemAloneWould) {
-    // Ten buildings along 300 m, some turned or scaled, and lines of sight of every length and
-    // direction across them: what all of them leave clear is what the worst one alone leaves.
+TEST(CameraClearance, ManyBlockersBlockAsTheNearestOfThemAloneWould) {
+    // Ten buildings along 300 m, some turned or scaled, trees and lamp posts between them, and lines
+    // of sight of every length and direction across them: what all of them leave clear is what the
+    // worst one alone leaves.
     std::string objects;
     for (int i = 0; i < 10; ++i) {
         if (i) objects += ",";
         objects += R"({"name": "b)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 30) + ", 0, " +
                    std::to_string((i % 3) * 25) + R"(], "rotation": [0, )" + std::to_string(i * 17) + R"(, 0], "scale": [)" +
                    std::to_string(1 + i % 2) + ", 1, 1], " + R"("components": [{"type": "MeshRenderer", "mesh": "building"}]})";
+        // Posts at odd places, so that some stand by the edge of whatever cells the blockers are filed in.
+        for (int k = 0; k < 3; ++k)
+            objects += R"(, {"name": "p)" + std::to_string(i * 3 + k) + R"(", "position": [)" +
+                       std::to_string(i * 30 + 7 + k * 9.3) + ", 0, " + std::to_string((i * 3 + k) % 7 * 11.7 - 12) +
+                       R"(], "components": [{"type": "MeshRenderer", "mesh": ")" + ((i + k) % 2 ? "tree" : "streetlight") + R"("}]})";
     }
     TestWorld w({{"S", R"({"objects": [)" + objects + "]}"}});
     w.load("S");
@@ -97,10 +103,13 @@ TEST(CameraClearance, ManyBuildingsBlockAsTheNearestOfThemAloneWould) {
             }
     CameraClearance all;
     all.refresh(e, 0);
-    ASSERT_EQ(all.blockers(), 10u);
+    ASSERT_EQ(all.blockers(), 40u);
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) names.push_back("/b" + std::to_string(i));
+    for (int i = 0; i < 30; ++i) names.push_back("/p" + std::to_string(i));
     std::vector<float> expected(lines.size(), 1.0f);
-    for (int i = 0; i < 10; ++i) {
-        for (int j = 0; j < 10; ++j) w.obj("/b" + std::to_string(j)).setActive(j == i);
+    for (const std::string& only : names) {
+        for (const std::string& n : names) w.obj(n).setActive(n == only);
         CameraClearance one;
         one.refresh(e, 0);
         for (size_t k = 0; k < lines.size(); ++k)
