@@ -301,13 +301,18 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
     if (visitStamp_.size() <= o.id().index) visitStamp_.resize(o.id().index + 1, 0);
     if (visitStamp_[o.id().index] == stamp_) return;
     visitStamp_[o.id().index] = stamp_;
+    bool aboveKnown = false;  // the body above is the same for every collider of the object
+    Rigidbody* above = nullptr;
     for (auto& comp : o.components()) {
         Component* c = comp.get();
         if (auto* bc = componentAs<BoxCollider>(c)) {
             auto it = colliders_.find(bc);
             if (it == colliders_.end()) continue;
             ColliderRec& r = it->second;
-            Rigidbody* above = bodyAbove(o);
+            if (!aboveKnown) {
+                above = bodyAbove(o);
+                aboveKnown = true;
+            }
             if (above != r.attachedTo || !world_.isValid(r.id)) {
                 if (r.on) queueCollider(r);
                 continue;
@@ -320,8 +325,7 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
             BodyRec* r = bodyRec(rb);
             if (!r || !world_.isValid(r->id)) continue;
-            world_.setPosition(r->id, o.position());
-            world_.setRotation(r->id, o.rotation());
+            world_.setPose(r->id, o.position(), o.rotation());
         }
     }
     for (ObjectId id : o.children())

@@ -234,6 +234,13 @@ void World::setRotation(BodyId id, glm::quat q) {
         refreshBodyShapes(*b);
     }
 }
+void World::setPose(BodyId id, glm::vec3 p, glm::quat q) {
+    if (Body* b = bodyAt(id)) {
+        b->def.position = p;
+        b->def.rotation = glm::normalize(q);
+        refreshBodyShapes(*b);  // once: the shapes follow from the pose alone
+    }
+}
 void World::setVelocity(BodyId id, glm::vec3 v) {
     if (Body* b = bodyAt(id)) b->def.velocity = v;
 }
