@@ -298,20 +298,6 @@ std::string DesktopBackend::phaseReport() const {
 
 // ------------------------------------------------------------------------------------------ input
 
-bool DesktopBackend::pumpEvents(Engine& engine) {
-    updateLetterbox();
-    if (Input* in = engine.system<Input>())
-        in->setScreenSize(std::max(1, static_cast<int>(inputBox_.z)), std::max(1, static_cast<int>(inputBox_.w)));
-    SDL_Event e;
-    bool open = true;
-    while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) open = false;
-        else handleEvent(engine, e);
-    }
-    pollGamepad(engine);
-    return open;
-}
-
 bool DesktopBackend::pumpEvents(Engine& engine, const FramePacer::Plan& plan, uint32_t fromMs, uint32_t toMs, PacedInput& queue) {
     updateLetterbox();
     if (Input* in = engine.system<Input>())

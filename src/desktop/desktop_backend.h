@@ -51,10 +51,10 @@ public:
     void afterFrame(Engine& engine);
 
     // ---- play in the window
-    // Handles the pending events at once; false when the player closed the window.
-    bool pumpEvents(Engine& engine);
-    // The window's fixed step: the pending events, each queued for the engine frame the pacer gives
-    // the moment SDL stamped it with (`fromMs`..`toMs` is this display frame on SDL's clock).
+    // The window's fixed step: the pending events (the mouse, keys, every finger of a touch screen),
+    // each queued for the engine frame the pacer gives the moment SDL stamped it with
+    // (`fromMs`..`toMs` is this display frame on SDL's clock); false when the player closed the window.
+    // This is the one way events reach the game, so a recorded run has each at the frame it was made before.
     bool pumpEvents(Engine& engine, const FramePacer::Plan& plan, uint32_t fromMs, uint32_t toMs, PacedInput& queue);
     // Frames are drawn by drawBlended() once per display frame, not by each engine frame.
     void setPaced(bool on) { paced_ = on; }

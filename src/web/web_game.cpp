@@ -7,6 +7,17 @@
 // pause, as on the desktop, so the app-open ad rule works on return. Web addresses (http and https
 // only) open in a new tab.
 //
+// Text fields on a touch screen: a tap on a field focuses the page's hidden <input>, so the phone's
+// own keyboard opens; what is typed there is the field's text, Enter keeps it, Escape drops it, and
+// the keyboard closing (the input's blur) keeps it too, as a tap elsewhere does.
+//
+// Render scale: the 3D view is drawn at a fraction (0.5 to 1) of the canvas's pixels and stretched to
+// it; the interface is drawn over it at the full resolution, so its text stays sharp. The page's
+// address chooses it (?scale=0.75); otherwise the game starts at 1 and steps down by 0.25 while the
+// frames of the last few seconds came slower than 25 a second (a slow phone; a phone saving its battery
+// at 30 a second is left alone). It never steps back up by itself: at the display's rate the frame
+// time cannot show there is room to spare.
+//
 // Storage: /data is an IndexedDB-backed folder (IDBFS), read once before the game starts. The
 // preference store writes its files there (temporary file and rename, in the page's memory) and each
 // write is then copied to IndexedDB, which the browser does asynchronously. So in the browser a change
@@ -25,13 +36,15 @@
 
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
+#include "platform/replay/run_recorder.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/type_registry.h"
 #include "platform/services/consent_form.h"
 #include "platform/services/pref_store.h"
 #include "platform/ui/ui_components.h"
 #include "render/gpu.h"
+#include "render/image_recipes.h"
 #include "render/scene_renderer.h"
+#include "render/sound_recipes.h"
 #include "render/texture_cache.h"
 #include "render/ui_renderer.h"
 #include "web/web_audio.h"
@@ -56,18 +69,6 @@ T* upFrom(GameObject* o) {
     for (GameObject* a = o; a; a = a->parent())
         if (auto* c = a->getComponent<T>(); c && c->isActiveAndEnabled()) return c;
     return nullptr;
-}
-
-// The in-level pause, by name, so that the front end needs no game header.
-void callPause(Engine& engine) {
-    const TypeInfo* type = TypeRegistry::instance().find("panels_Functions");
-    const OperationInfo* op = type ? type->operation("pause") : nullptr;
-    if (!op) return;
-    for (Component* c : engine.componentsOfType("panels_Functions"))
-        if (c->isActiveAndEnabled()) {
-            op->call(c, Value());
-            return;
-        }
 }
 
 // A key of the page's keyboard events as the input system names keys.
@@ -98,6 +99,11 @@ public:
     void touched() {
         if (Input* in = input()) in->setMobilePlatform(true);
     }
+    // The page's hidden input (the phone's keyboard): its text now, and its end.
+    void nativeFieldText(const std::string& text);
+    void nativeFieldDone(bool keep);
+    bool nativeField() const { return nativeField_; }
+    bool openUrl(const std::string& url) { return engine_ && engine_->openUrl(url); }
 
 private:
     Input* input() { return engine_ ? engine_->system<Input>() : nullptr; }
@@ -109,6 +115,8 @@ private:
     void dragSlider(glm::vec2 ref);
     void commitField(bool keep);
     void resize();
+    void chooseRenderScale(double frameMs);
+    std::string clipReport();
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
     std::unique_ptr<Engine> engine_;
@@ -126,7 +134,18 @@ private:
     double audioMs_ = 0, drawMs_ = 0;  // the last frame's sound and drawing, wall-clock milliseconds
     long frames_ = 0;
     bool paused_ = false;
+    bool nativeField_ = false;  // the focused field is typed in the page's hidden input
+    // The 3D view's share of the canvas's pixels; fixed when the page's address gives it.
+    double renderScale_ = 1.0;
+    bool scaleFixed_ = false;
+    double slowSum_ = 0;
+    int slowFrames_ = 0;
+    int sceneW_ = 1280, sceneH_ = 720;
 };
+
+constexpr double kLowestScale = 0.5, kScaleStep = 0.25;
+constexpr int kScaleWindow = 120;          // frames measured before a step down
+constexpr double kSlowFrameMs = 1000.0 / 25;
 
 WebGame gGame;
 
@@ -168,6 +187,11 @@ bool WebGame::start(std::string& error) {
         return false;
     }
     if (!engine_->loadSceneNow(0, error)) return false;
+    const double asked = EM_ASM_DOUBLE({ return Number(Module.renderScale) || 0; });
+    if (asked > 0) {
+        renderScale_ = std::clamp(asked, kLowestScale, 1.0);
+        scaleFixed_ = true;
+    }
     std::string why;
     if (!audio_.open(why)) std::fprintf(stderr, "stopline: no sound (%s); playing silently\n", why.c_str());
     lastMs_ = emscripten_get_now();
@@ -187,6 +211,21 @@ void WebGame::resize() {
         emscripten_set_canvas_element_size(kCanvas, drawW_, drawH_);
     }
     if (Input* in = input()) in->setScreenSize(cssW_, cssH_);
+    sceneW_ = std::max(1, static_cast<int>(std::lround(drawW_ * renderScale_)));
+    sceneH_ = std::max(1, static_cast<int>(std::lround(drawH_ * renderScale_)));
+}
+
+void WebGame::chooseRenderScale(double frameMs) {
+    if (scaleFixed_ || renderScale_ <= kLowestScale || frames_ < 30) return;  // the first frames load things
+    slowSum_ += std::min(frameMs, 200.0);
+    if (++slowFrames_ < kScaleWindow) return;
+    const double mean = slowSum_ / slowFrames_;
+    slowSum_ = 0;
+    slowFrames_ = 0;
+    if (mean > kSlowFrameMs) {
+        renderScale_ = std::max(kLowestScale, renderScale_ - kScaleStep);
+        std::printf("stopline: frames took %.0f ms: the 3D view is drawn at %.0f%% now\n", mean, renderScale_ * 100);
+    }
 }
 
 void WebGame::frame() {
@@ -194,6 +233,7 @@ void WebGame::frame() {
     double dt = (now - lastMs_) / 1000.0;
     lastMs_ = now;
     if (paused_ || !engine_) return;
+    chooseRenderScale(dt * 1000.0);
     resize();
     // A stall (a tab in the background, a slow phone) must not throw the game far ahead.
     engine_->runFrame(std::clamp(dt, 0.0, 0.1));
@@ -207,14 +247,21 @@ void WebGame::frame() {
     interaction_.caretTime = now / 1000.0;
 
     double t0 = emscripten_get_now();
-    target_->resize(drawW_, drawH_);
+    // The 3D view at the render scale, stretched to the canvas; the interface over it at full size.
+    target_->resize(sceneW_, sceneH_);
     target_->bind();
-    scene_->draw(*engine_, drawW_, drawH_, *textures_);
-    ui_->draw(*engine_, glm::ivec4(0, 0, drawW_, drawH_), *textures_, interaction_, overlays_);
+    if (textures_->interfaceHidesWorld(*engine_)) {  // an opaque interface image covers the whole view
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        scene_->draw(*engine_, sceneW_, sceneH_, *textures_);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, drawW_, drawH_, 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT,
+                      sceneW_ == drawW_ && sceneH_ == drawH_ ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ui_->draw(*engine_, glm::ivec4(0, 0, drawW_, drawH_), *textures_, interaction_, overlays_, {drawW_, drawH_});
     double drawMs = emscripten_get_now() - t0;
     drawMs_ = drawMs;
     ++frames_;
@@ -262,16 +309,48 @@ void WebGame::dragSlider(glm::vec2 ref) {
         if (auto* s = o->getComponent<Slider>()) {
             ScreenRect r = Input::screenRect(*o);
             float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
-            s->setValue(s->minValue + (s->maxValue - s->minValue) * k);
+            const float value = s->minValue + (s->maxValue - s->minValue) * k;
+            if (Input* in = input()) in->setSlider(*s, value);  // recorded, as the desktop's drags are
+            else s->setValue(value);
         }
+}
+
+// Characters, not bytes, against a field's limit.
+std::string withinLimit(const std::string& text, int limit) {
+    if (limit <= 0) return text;
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > static_cast<size_t>(limit))
+            return text.substr(0, i);
+    return text;
 }
 
 void WebGame::commitField(bool keep) {
     if (interaction_.focusedField.isNull()) return;
-    if (GameObject* o = engine_->get(interaction_.focusedField))
-        if (auto* f = o->getComponent<InputField>(); f && keep) f->type(interaction_.editText);
+    const ObjectId id = interaction_.focusedField;
+    const std::string text = interaction_.editText;
     interaction_.focusedField = {};
     interaction_.editText.clear();
+    if (nativeField_) {
+        nativeField_ = false;
+        EM_ASM({ if (Module.closeKeyboard) Module.closeKeyboard(); });  // its blur finds no field to end
+    }
+    if (GameObject* o = engine_->get(id))
+        if (auto* f = o->getComponent<InputField>(); f && keep) {
+            if (Input* in = input()) in->typeText(*f, text);  // recorded, as the desktop's typing is
+            else f->type(text);
+        }
+}
+
+void WebGame::nativeFieldText(const std::string& text) {
+    if (!nativeField_ || interaction_.focusedField.isNull()) return;
+    GameObject* o = engine_->get(interaction_.focusedField);
+    auto* f = o ? o->getComponent<InputField>() : nullptr;
+    interaction_.editText = withinLimit(text, f ? f->characterLimit : 0);
+}
+
+void WebGame::nativeFieldDone(bool keep) {
+    if (nativeField_) commitField(keep);
 }
 
 void WebGame::pressUi(glm::vec2 ref, int id) {
@@ -307,6 +386,13 @@ void WebGame::pressUi(glm::vec2 ref, int id) {
     } else if (field && field->interactable && interaction_.focusedField.isNull()) {
         interaction_.focusedField = field->objectId();
         interaction_.editText = field->text();
+        if (id >= kFirstTouchPointer) {
+            // A finger: the phone's own keyboard, through the page's hidden input (focused inside the
+            // touch's event, as phones require).
+            nativeField_ = true;
+            EM_ASM({ if (Module.openKeyboard) Module.openKeyboard(UTF8ToString($0), $1); }, interaction_.editText.c_str(),
+                   field->characterLimit);
+        }
     }
 }
 
@@ -315,6 +401,7 @@ void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
     if (!in || paused_) return;
     std::string k = keyName(e);
     audio_.resume();
+    if (nativeField_) return;  // the page's input takes the keys
     if (!interaction_.focusedField.isNull()) {
         if (!down) return;
         std::string& t = interaction_.editText;
@@ -337,7 +424,8 @@ void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
         return;
     }
     if (down && k == "Escape" && !e.repeat) {
-        callPause(*engine_);
+        // The in-level pause, by name (the front end knows no game type), recorded for a replay.
+        in->callOperation("panels_Functions", "pause");
         return;
     }
     if (e.repeat) return;
@@ -350,7 +438,8 @@ void WebGame::setPaused(bool paused) {
     audio_.setPaused(paused);
     if (paused)
         if (Input* in = input()) in->releaseAll();
-    engine_->applicationPause(paused);
+    if (Input* in = input()) in->applicationPause(paused);  // recorded: a replay pauses where the tab was hidden
+    else engine_->applicationPause(paused);
     lastMs_ = emscripten_get_now();
 }
 
@@ -370,7 +459,10 @@ std::string WebGame::describe(const std::string& object) {
                       ",\"coins\":" + std::to_string(engine_->prefs().getInt("coins", 0)) +
                       ",\"time\":" + std::to_string(engine_->time()) + ",\"drawMs\":" + std::to_string(drawMs_) +
                       ",\"audioMs\":" + std::to_string(audioMs_) + ",\"paused\":" + (paused_ ? "true" : "false") +
-                      ",\"modal\":" + (overlays_.modal() ? "true" : "false");
+                      ",\"modal\":" + (overlays_.modal() ? "true" : "false") +
+                      ",\"renderScale\":" + std::to_string(renderScale_) + ",\"sceneSize\":[" + std::to_string(sceneW_) +
+                      "," + std::to_string(sceneH_) + "],\"canvasSize\":[" + std::to_string(drawW_) + "," +
+                      std::to_string(drawH_) + "],\"nativeField\":" + (nativeField_ ? "true" : "false");
     if (overlays_.modal()) {
         glm::vec2 lo, hi;
         UiRenderer::adCloseButton(lo, hi);
@@ -382,7 +474,25 @@ std::string WebGame::describe(const std::string& object) {
                 }
         out += ",\"modalButton\":" + cssRect(lo, hi);
     }
-    if (object == "?buttons") {
+    if (object == "?clips") {
+        out += ",\"clips\":" + clipReport();
+    } else if (object == "?run") {
+        // The input the level's run has recorded so far: its last events, as lines.
+        std::string list;
+        if (RunRecorder* rec = RunRecorder::of(*engine_); rec && rec->recording()) {
+            const RunFile run = rec->snapshot();
+            const size_t from = run.events.size() > 200 ? run.events.size() - 200 : 0;
+            for (size_t i = from; i < run.events.size(); ++i) {
+                std::string line;
+                for (char c : run.events[i].line) {
+                    if (c == '"' || c == '\\') line += '\\';
+                    if (static_cast<unsigned char>(c) >= 0x20) line += c;
+                }
+                list += (list.empty() ? "\"" : ",\"") + line + "\"";
+            }
+        }
+        out += ",\"runEvents\":[" + list + "]";
+    } else if (object == "?buttons") {
         // Every button a tap would click now: its path, the operations it calls and where it is.
         std::string list;
         engine_->forEachObject([&](GameObject& o) {
@@ -402,9 +512,34 @@ std::string WebGame::describe(const std::string& object) {
         if (o && o->activeInHierarchy()) {
             ScreenRect r = Input::screenRect(*o);
             out += ",\"rect\":" + cssRect(r.min, r.max);
+            if (auto* f = o->getComponent<InputField>()) {
+                std::string quoted;
+                for (char c : f->text()) {
+                    if (c == '"' || c == '\\') quoted += '\\';
+                    if (static_cast<unsigned char>(c) >= 0x20) quoted += c;
+                }
+                out += ",\"text\":\"" + quoted + "\"";
+            }
         }
     }
     return out + "}";
+}
+
+// The narration the page can speak: how many voice clips have a text to say and how many of them
+// have its spoken recording in the page's data (the rest would play as syllables). Voices without a
+// text (a child's cry) are made up on the spot, as on the desktop.
+std::string WebGame::clipReport() {
+    int voices = 0, spoken = 0;
+    std::string missing;
+    for (const auto& [name, clip] : engine_->assets().clips()) {
+        if (desktop::recipeText(clip->recipe, "kind", "") != "voice" || desktop::recipeText(clip->recipe, "text", "").empty())
+            continue;
+        ++voices;
+        if (desktop::voiceRecorded(clip->recipe)) ++spoken;
+        else if (missing.empty()) missing = name;
+    }
+    return "{\"voices\":" + std::to_string(voices) + ",\"spoken\":" + std::to_string(spoken) + ",\"firstMissing\":\"" +
+           missing + "\"}";
 }
 
 void WebGame::flushForExit() {
@@ -437,6 +572,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+    if (gGame.nativeField()) return EM_FALSE;  // typed in the page's input: its keys are its own
     gGame.key(*e, type == EMSCRIPTEN_EVENT_KEYDOWN);
     std::string k = e->key;
     // The page must not scroll on the game's keys.
@@ -483,8 +619,9 @@ void stopline_web_start() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onFocus);
-    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onFocus);
+    // The window's own focus only (not captured from its elements: the hidden input's focus is not a pause).
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onFocus);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onFocus);
     emscripten_set_main_loop(frameCallback, 0, EM_FALSE);
 }
 
@@ -494,6 +631,14 @@ EMSCRIPTEN_KEEPALIVE const char* stopline_web_describe(const char* object) {
     text = gGame.describe(object ? object : "");
     return text.c_str();
 }
+
+// The page's hidden input: its text after each change, and its end (Enter or blur keep, Escape drops).
+EMSCRIPTEN_KEEPALIVE void stopline_web_field_text(const char* text) { gGame.nativeFieldText(text ? text : ""); }
+EMSCRIPTEN_KEEPALIVE void stopline_web_field_done(int keep) { gGame.nativeFieldDone(keep != 0); }
+
+// A web address opened as the game opens one (the ad's and the privacy notice's links): 1 when it
+// was opened in a new tab, 0 when it was refused (only http and https are opened).
+EMSCRIPTEN_KEEPALIVE int stopline_web_open_url(const char* url) { return gGame.openUrl(url ? url : "") ? 1 : 0; }
 
 // Leaving the page: one last write of the preferences (and its copy to IndexedDB).
 EMSCRIPTEN_KEEPALIVE void stopline_web_flush() { gGame.flushForExit(); }

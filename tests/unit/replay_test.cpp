@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/autopilot_levels.h"
+#include "app/player_car.h"
 #include "app/replay_command.h"
 #include "app/scenario_runner.h"
 #include "level/run_review.h"
@@ -19,6 +21,7 @@
 #include "platform/replay/run_recorder.h"
 #include "platform/scene/frame_pacer.h"
 #include "platform/scene/type_registry.h"
+#include "platform/ui/ui_components.h"
 #include "platform/services/pref_store.h"
 #include "state/selection_record.h"
 
@@ -204,6 +207,108 @@ expect scene == "Main Menu"
     RunRecorder::keepRunsIn("");
     EXPECT_TRUE(r.passed) << r.message;
     EXPECT_EQ(RunRecorder::keptRuns("School 1").size(), 0u) << "nothing kept once the directory is unset";
+}
+
+// A player's two thumbs on a touch screen: finger 1 taps through the level's start and then holds the
+// pedal while finger 2 turns the wheel each way. The run keeps the fingers as themselves ("down#2 X Y")
+// and its replay puts the same fingers down: the same trace, byte for byte.
+TEST(FingerReplay, ARunDrivenWithTwoFingersReplaysToTheSameTrace) {
+    StaticRegistry::instance().resetAll();
+    MainMenuState::LevelNo2 = 0;
+    MainMenuState::School_Car = true;
+    EngineConfig c;
+    c.assetsDir = STOPLINE_ASSET_DIR;
+    c.recordTrace = false;
+    std::string runText;
+    std::vector<std::string> lines;
+    float driven = 0;
+    {
+        Engine engine(c);
+        RunRecorder* rec = RunRecorder::of(engine);
+        ASSERT_NE(rec, nullptr);
+        rec->keepLines(true);
+        std::string error;
+        ASSERT_TRUE(engine.loadAssets(error) && engine.loadSceneNow("School_car_driving", error)) << error;
+        Input* in = engine.system<Input>();
+        in->setMobilePlatform(true);
+        auto centreOf = [&](const char* path) -> std::optional<glm::vec2> {
+            GameObject* o = engine.findByPath(path);
+            if (!o || !o->activeInHierarchy()) return std::nullopt;
+            ScreenRect r = Input::screenRect(*o);
+            return (r.min + r.max) * 0.5f;
+        };
+        // The level's start, tapped with finger 1 as a player does, until the pedal shows.
+        const std::vector<std::string> onward = {"Skip", "enginesound", "ok", "startengine", "Seatbelt"};
+        for (int f = 0; f < 60 * 40 && !centreOf("/Canvas/playerbtn/gas"); ++f) {
+            engine.runFrame();
+            if (f % 20 != 0) continue;
+            for (Component* comp : engine.componentsOfType(Button::kTypeName)) {
+                auto* b = static_cast<Button*>(comp);
+                if (!b->isActiveAndEnabled() || !b->interactable || !b->gameObject().activeInHierarchy()) continue;
+                const bool next = std::any_of(b->onClick.begin(), b->onClick.end(), [&](const EventBinding& e) {
+                    return std::find(onward.begin(), onward.end(), e.operation) != onward.end();
+                });
+                ScreenRect r = Input::screenRect(b->gameObject());
+                const glm::vec2 at = (r.min + r.max) * 0.5f;
+                if (!next || in->hitTest(at) == nullptr) continue;
+                in->referencePointerDown(1, at);
+                in->referencePointerUp(1, at);
+                break;
+            }
+        }
+        auto gas = centreOf("/Canvas/playerbtn/gas"), wheel = centreOf("/Canvas/playerbtn/wheel");
+        ASSERT_TRUE(gas && wheel) << "the level shows its pedal and wheel";
+        GameObject* car = findPlayerCar(engine).get();
+        ASSERT_NE(car, nullptr);
+        const glm::vec3 from = car->position();
+        in->referencePointerDown(1, *gas);
+        in->referencePointerDown(2, *wheel);
+        for (int f = 0; f < 360; ++f) {
+            if (f % 4 == 0) in->referencePointerMove(2, *wheel + glm::vec2(120 * std::sin(f / 40.0f), 0));
+            engine.runFrame();
+        }
+        in->referencePointerUp(2, *wheel);
+        for (int f = 0; f < 60; ++f) engine.runFrame();
+        in->referencePointerUp(1, *gas);
+        for (int f = 0; f < 60; ++f) engine.runFrame();
+        driven = glm::length(car->position() - from);
+        runText = rec->snapshot().write();
+        lines = rec->lines();
+    }
+    StaticRegistry::instance().resetAll();
+    EXPECT_GT(driven, 5.0f) << "the held pedal drove the car";
+    std::string error;
+    auto run = RunFile::read(runText, error);
+    ASSERT_TRUE(run) << error;
+    auto fingerEvents = [&](const char* word) {
+        return std::count_if(run->events.begin(), run->events.end(),
+                             [&](const RunEvent& e) { return e.line.rfind(word, 0) == 0; });
+    };
+    EXPECT_GT(fingerEvents("down#1 "), 1) << "finger 1 tapped and held the pedal";
+    EXPECT_EQ(fingerEvents("down#2 "), 1);
+    EXPECT_GT(fingerEvents("move#2 "), 50) << "finger 2 turned the wheel";
+    ReplayOutcome r = replayRun(*run, STOPLINE_ASSET_DIR, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(r.trace, lines);
+}
+
+TEST(FingerReplay, AFingerEventWithABadIdIsRefused) {
+    EngineConfig c;
+    c.assetsDir = STOPLINE_ASSET_DIR;
+    c.recordTrace = false;
+    Engine engine(c);
+    Input* in = engine.system<Input>();
+    for (const char* line : {"down# 10 10", "down#x 10 10", "move#0 10 10", "up#-3 10 10", "down#2 10", "downs#2 10 10"}) {
+        std::string why;
+        EXPECT_FALSE(in->apply(line, why)) << line;
+        EXPECT_FALSE(why.empty()) << line;
+    }
+    std::string why;
+    EXPECT_TRUE(in->apply("down#7 100 200", why)) << why;
+    EXPECT_EQ(in->heldCount(), 1);
+    EXPECT_TRUE(in->apply("up#7 100 200", why)) << why;
+    EXPECT_EQ(in->heldCount(), 0);
 }
 
 // The window's loop without a window: display frames of 1/hz s, input made at given real moments

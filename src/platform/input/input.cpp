@@ -395,12 +395,26 @@ bool Input::apply(const std::string& line, std::string& error) {
         return o;
     };
     float f[3];
-    if ((kind == "down" || kind == "move" || kind == "up") && floats(1, 2, f)) {
-        glm::vec2 p(f[0], f[1]);
-        if (kind == "down") referencePointerDown(p);
-        else if (kind == "move") referencePointerMove(p);
-        else referencePointerUp(p);
-        return true;
+    // A pointer: "down X Y" for pointer 0, "down#ID X Y" for a finger.
+    const size_t hash = kind.find('#');
+    const std::string pointerKind = kind.substr(0, hash);
+    if (pointerKind == "down" || pointerKind == "move" || pointerKind == "up") {
+        int id = 0;
+        if (hash != std::string::npos) {
+            const std::string digits = kind.substr(hash + 1);
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+                (id = std::atoi(digits.c_str())) == 0) {
+                error = "bad pointer id in \"" + kind + "\"";
+                return false;
+            }
+        }
+        if (floats(1, 2, f)) {
+            glm::vec2 p(f[0], f[1]);
+            if (pointerKind == "down") referencePointerDown(id, p);
+            else if (pointerKind == "move") referencePointerMove(id, p);
+            else referencePointerUp(id, p);
+            return true;
+        }
     }
     if (kind == "key" && w.size() == 3 && (w[2] == "1" || w[2] == "0")) {
         key(w[1], w[2] == "1");
