@@ -20,12 +20,6 @@ extern char** environ;
 
 namespace stopline {
 
-namespace {
-thread_local Engine* gCurrent = nullptr;  // each thread runs its own engines
-
-}  // namespace
-
-Engine* Engine::current() { return gCurrent; }
 
 namespace {
 std::vector<std::pair<int, EngineSystemFactory>>& systemFactories() {
@@ -45,8 +39,8 @@ Engine::Engine(EngineConfig config)
       scheduler_([this](const std::string& m) { logError(m); }),
       rng_(config_.seed),
       internet_(config_.internet) {
-    previous_ = gCurrent;
-    gCurrent = this;
+    previous_ = detail::currentEngine;
+    detail::currentEngine = this;
     currentScheduler() = &scheduler_;
     slots_.emplace_back();  // index 0 unused
     frameTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedFrameTime));
@@ -96,8 +90,8 @@ Engine::~Engine() {
     adNetwork_.reset();
     prefs_.reset();
     if (currentScheduler() == &scheduler_) currentScheduler() = nullptr;
-    gCurrent = previous_;
-    if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+    detail::currentEngine = previous_;
+    if (detail::currentEngine) currentScheduler() = &detail::currentEngine->scheduler_;
 }
 
 // ---------------------------------------------------------------- assets and scenes
@@ -815,8 +809,8 @@ void Engine::restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>&
 
 void Engine::runFrameTicks(int64_t frameTicks) {
     inFrame_ = true;
-    Engine* previous = gCurrent;
-    gCurrent = this;
+    Engine* previous = detail::currentEngine;
+    detail::currentEngine = this;
     currentScheduler() = &scheduler_;
     scheduler_.beginFrame();
 
@@ -878,8 +872,8 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     flushDestroyed();
     prefs_->pollErrors();  // faults met by the background writer reach the log here
 
-    gCurrent = previous ? previous : this;
-    if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+    detail::currentEngine = previous ? previous : this;
+    if (detail::currentEngine) currentScheduler() = &detail::currentEngine->scheduler_;
     inFrame_ = false;
 }
 

@@ -55,6 +55,10 @@ public:
 };
 
 class Engine;
+namespace detail {
+// The engine the game code of this thread talks to (read inline: every object lookup asks for it).
+inline constinit thread_local Engine* currentEngine = nullptr;
+}  // namespace detail
 // Engine systems made by the platform layers (physics, input, ...), registered from their own files
 // and created with every engine in the order given.
 using EngineSystemFactory = std::unique_ptr<EngineSystem> (*)(Engine&);
@@ -74,7 +78,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine* current();  // the engine the game code talks to
+    static Engine* current() { return detail::currentEngine; }  // the engine the game code talks to
     const EngineConfig& config() const { return config_; }
 
     // ---- assets and scenes ----
