@@ -1,5 +1,7 @@
 // One million timed sequences, each waiting a random time of 0 to 10 s, started and run to completion;
-// beside them the least such work can do: the same waits as ids in per-frame buckets, no coroutines.
+// beside them the least such work can do: the same waits as ids in per-frame buckets, no coroutines;
+// and between the two, the least coroutines can do: the same frames (from the same pool) kept in
+// per-frame buckets, resumed in no particular order within a frame, with no records and no owners.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -77,6 +79,58 @@ double runBuckets(const std::vector<double>& waits) {
     return finished == n ? seconds(t1 - t0) : -1;
 }
 
+// The same waits as coroutine frames in one bucket per frame: what is left of the scheduler's cost
+// once exact ordering, records, owners and names are taken away.
+struct FrameBuckets {
+    const double frame = 1.0 / 60.0;
+    std::vector<std::vector<uint32_t>> buckets;
+    std::vector<Sequence::Handle> handles;
+};
+
+struct BucketWait {
+    FrameBuckets* b;
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const {
+        size_t f = static_cast<size_t>(std::ceil(seconds / b->frame - 1e-9));
+        if (f == 0) f = 1;
+        if (f >= b->buckets.size()) b->buckets.resize(f + 1);
+        b->buckets[f].push_back(h.promise().slot);
+    }
+    void await_resume() const noexcept {}
+};
+
+Sequence bucketWaitThenCount(FrameBuckets& b, int& finished, double seconds) {
+    co_await BucketWait{&b, seconds};
+    ++finished;
+}
+
+double runCoroutineBuckets(const std::vector<double>& waits) {
+    const size_t n = waits.size();
+    FrameBuckets b;
+    int finished = 0;
+    auto t0 = Clock::now();
+    b.handles.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        auto h = bucketWaitThenCount(b, finished, waits[i]).release();
+        h.promise().slot = static_cast<uint32_t>(i);
+        b.handles[i] = h;
+        h.resume();
+    }
+    for (size_t f = 1; f < b.buckets.size(); ++f) {
+        const auto& ids = b.buckets[f];
+        for (size_t k = 0; k < ids.size(); ++k) {
+            if (k + 8 < ids.size()) __builtin_prefetch(b.handles[ids[k + 8]].address());
+            auto h = b.handles[ids[k]];
+            h.resume();
+            if (h.done()) h.destroy();
+        }
+        std::vector<uint32_t>().swap(b.buckets[f]);
+    }
+    auto t1 = Clock::now();
+    return finished == static_cast<int>(n) ? seconds(t1 - t0) : -1;
+}
+
 }  // namespace
 
 static void BM_MillionSequences(benchmark::State& state) {
@@ -109,23 +163,27 @@ static void BM_BucketBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_BucketBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-// Both in turn within each iteration, so the ratio compares runs under the same load.
+// All three in turn within each iteration, so the ratios compare runs under the same load.
 static void BM_SequencesOverBuckets(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto waits = randomWaits(n);
-    double seq = 0, buckets = 0;
+    double seq = 0, buckets = 0, frames = 0;
     for (auto _ : state) {
         double b = runBuckets(waits);
+        double c = runCoroutineBuckets(waits);
         double s = runSequences(waits);
-        if (s < 0 || b < 0) state.SkipWithError("a run did not finish");
+        if (s < 0 || b < 0 || c < 0) state.SkipWithError("a run did not finish");
         seq += s;
         buckets += b;
+        frames += c;
         state.SetIterationTime(s);
     }
     const double runs = static_cast<double>(state.iterations()) * n;
     state.counters["ns_per_sequence"] = seq / runs * 1e9;
     state.counters["ns_per_bucket_id"] = buckets / runs * 1e9;
+    state.counters["ns_per_bucket_frame"] = frames / runs * 1e9;
     state.counters["ratio"] = seq / buckets;
+    state.counters["frames_over_ids"] = frames / buckets;
 }
 BENCHMARK(BM_SequencesOverBuckets)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 

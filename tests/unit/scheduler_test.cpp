@@ -1,4 +1,4 @@
-// The scheduler against a model of its rules, over irregular frames: every step resumes at the first
+// The scheduler against models of its rules, over irregular frames: every step resumes at the first
 // frame whose time reaches its due time (never in the frame that scheduled it), the steps of a frame
 // run in (due time, order of scheduling) order, and the per-owner answers match the records alive.
 #include <gtest/gtest.h>
@@ -11,6 +11,12 @@
 
 namespace stopline {
 namespace {
+
+// Owners stand for components; the scheduler only tells them apart.
+Component* owner(int i) {
+    static char owners[4];
+    return reinterpret_cast<Component*>(&owners[i]);
+}
 
 struct Step {
     int id;
@@ -96,10 +102,207 @@ TEST(Scheduler, StepsResumeAtTheFirstFrameAtOrPastTheirTimeInDueThenScheduleOrde
     }
 }
 
-// Owners stand for components; the scheduler only tells them apart.
-Component* owner(int i) {
-    static char owners[3];
-    return reinterpret_cast<Component*>(&owners[i]);
+
+// Sequences of four owners under two names, and delayed calls, over frames of many lengths, with due
+// times that often coincide (the same wait started in one frame, waits of whole frames) or fall in one
+// narrow stretch of a bucket, and with records stopped while they wait, while their frame's steps are
+// being run, and by themselves. Every step that runs must be due, in the first frame it could run in,
+// in (due, order) order across sequences and calls, and no ended record may run again; the per-owner
+// counts follow. Ended records hand their slots on, so this also runs steps in reused slots.
+struct Mixed {
+    Scheduler scheduler;
+    uint64_t order = 0;
+    int frame = 0;
+    struct Waiting {
+        Step step;
+        int owner;
+        int name;
+        bool call;  // a delayed call rather than a sequence
+    };
+    std::map<int, Waiting> waiting;  // by id
+    std::vector<std::pair<int, Step>> ran;  // (frame, step)
+    std::vector<int> ranAfterEnd;
+    std::map<int, bool> ended;  // ids that must not run again
+    std::map<std::pair<int, int>, int> live;  // (owner, name) -> sequences alive
+    std::mt19937 rng{5};
+    std::vector<double> frameTime{0};
+
+    static const char* nameOf(int n) { return n ? "b" : "a"; }
+    void noteRun(int id) {
+        if (ended.count(id)) ranAfterEnd.push_back(id);
+        auto it = waiting.find(id);
+        if (it == waiting.end()) return;
+        ran.emplace_back(frame, it->second.step);
+        waiting.erase(it);
+    }
+    // Ends what the scheduler ends: sequences of an owner (one name or all), calls of an owner, or both.
+    void endModel(int o, int name, bool sequences, bool calls) {
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            const Waiting& w = it->second;
+            if (w.owner == o && (name < 0 || w.name == name) && (w.call ? calls : sequences)) {
+                ended[w.step.id] = true;
+                if (!w.call) --live[{w.owner, w.name}];
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void stopSome() {
+        const int o = std::uniform_int_distribution<int>(0, 3)(rng);
+        switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+            case 0: {
+                const int name = std::uniform_int_distribution<int>(0, 1)(rng);
+                endModel(o, name, true, false);
+                scheduler.stop(owner(o), nameOf(name));
+                break;
+            }
+            case 1:
+                endModel(o, -1, true, false);
+                scheduler.stopAll(owner(o));
+                break;
+            case 2:
+                endModel(o, -1, false, true);
+                scheduler.cancelInvoke(owner(o), "");
+                break;
+            default:
+                endModel(o, -1, true, true);
+                scheduler.forget(owner(o));
+                break;
+        }
+    }
+};
+
+double mixedWait(Mixed& m) {
+    static const double kSame[] = {0.0, 1.0 / 60.0, 0.25, 0.5, 2.0, 17.0};
+    const int p = std::uniform_int_distribution<int>(0, 9)(m.rng);
+    if (p < 4) return kSame[std::uniform_int_distribution<int>(0, 5)(m.rng)];
+    // Within a few nanoseconds of each other: the same spot of a bucket, distinct due times.
+    if (p < 6) return 0.3 + std::uniform_int_distribution<int>(0, 3)(m.rng) * 1e-15;
+    if (p < 9) return std::uniform_real_distribution<double>(0, 2)(m.rng);
+    return std::uniform_real_distribution<double>(0, 40)(m.rng);
+}
+
+Sequence mixedSequence(Mixed& m, int id, int o, int name, int steps) {
+    for (int k = 0; k < steps; ++k) {
+        const double w = mixedWait(m);
+        m.waiting[id] = Mixed::Waiting{Step{id, m.scheduler.now() + w, m.order++, m.frame}, o, name, false};
+        co_await wait(w);
+        m.noteRun(id);
+        if (std::uniform_int_distribution<int>(0, 29)(m.rng) == 0) {
+            m.waiting[id] = Mixed::Waiting{Step{id, 0, 0, m.frame}, o, name, false};  // ended with the rest
+            m.stopSome();  // from inside a step: may end steps still to run in this frame, or this one
+            if (m.ended.count(id)) {
+                m.waiting.erase(id);
+                co_await wait(mixedWait(m));  // an ended sequence that waits again never resumes
+                m.ranAfterEnd.push_back(id);
+            }
+            m.waiting.erase(id);
+        }
+    }
+    m.ended[id] = true;
+    --m.live[{o, name}];
+}
+
+TEST(Scheduler, StepsStayExactWhileRecordsEndAndTheirSlotsAreReused) {
+    Mixed m;
+    std::uniform_int_distribution<int> pick(0, 99);
+    int next = 0;
+    auto times = frameTimes(m.rng, 1500);
+    for (double t : times) {
+        ++m.frame;
+        m.frameTime.push_back(t);
+        m.scheduler.beginFrame();
+        m.scheduler.setNow(t);
+        const int starts = m.frame % 5 == 1 ? 30 : 2;
+        for (int i = 0; i < starts; ++i) {
+            const int o = pick(m.rng) % 4, name = pick(m.rng) % 2, id = next++;
+            if (pick(m.rng) < 15) {  // a delayed call, once or repeating
+                const double delay = mixedWait(m), period = pick(m.rng) < 50 ? 0.0 : mixedWait(m) + 0.001;
+                m.waiting[id] = Mixed::Waiting{Step{id, t + delay, m.order++, m.frame}, o, name, true};
+                m.scheduler.invoke(owner(o), Mixed::nameOf(name), delay, period, [&m, id, period, o, name] {
+                    const Step s = m.waiting[id].step;
+                    m.noteRun(id);
+                    if (period > 0)
+                        m.waiting[id] = Mixed::Waiting{Step{id, s.due + period, m.order++, m.frame}, o, name, true};
+                    else
+                        m.ended[id] = true;
+                });
+            } else {
+                ++m.live[{o, name}];
+                m.scheduler.start(owner(o), Mixed::nameOf(name), mixedSequence(m, id, o, name, 1 + pick(m.rng) % 4));
+            }
+        }
+        if (pick(m.rng) < 10) m.stopSome();  // from outside the steps
+        m.scheduler.runDue(t);
+        for (int o = 0; o < 4; ++o)
+            for (int name = 0; name < 2; ++name)
+                ASSERT_EQ(m.scheduler.running(owner(o), Mixed::nameOf(name)), (m.live[{o, name}]))
+                    << "frame " << m.frame << " owner " << o << " name " << name;
+    }
+    EXPECT_TRUE(m.ranAfterEnd.empty()) << "an ended record ran: " << m.ranAfterEnd.front();
+    ASSERT_GT(m.ran.size(), 3000u);
+    size_t sameFrameTies = 0;
+    for (size_t i = 0; i < m.ran.size(); ++i) {
+        const auto& [f, s] = m.ran[i];
+        int expected = s.scheduledFrame + 1;
+        while (m.frameTime[static_cast<size_t>(expected)] + 1e-9 < s.due) ++expected;
+        ASSERT_EQ(f, expected) << "step of " << s.id << " due at " << s.due;
+        if (i > 0 && m.ran[i - 1].first == f) {
+            const Step& before = m.ran[i - 1].second;
+            if (before.due == s.due) ++sameFrameTies;
+            ASSERT_TRUE(before.due < s.due || (before.due == s.due && before.order < s.order))
+                << "frame " << f << ": " << before.id << " before " << s.id;
+        }
+    }
+    EXPECT_GT(sameFrameTies, 100u) << "the fixture should run many steps of equal due times in one frame";
+    // What still waits is due after the last frame, but for repeating calls, which run once a frame
+    // and fall behind over the long jumps.
+    for (const auto& [id, w] : m.waiting)
+        if (!w.call) {
+            EXPECT_GT(w.step.due, times.back() + 1e-9) << id;
+        }
+}
+
+// Frames come from pools and go back in due order; once a whole burst has ended they are laid out
+// again. Each sequence keeps a pattern of its own in its frame across its waits: a frame handed to two
+// sequences at once shows as a broken pattern.
+Sequence keepPattern(int id, double first, double second, int& broken, int& finished) {
+    uint32_t pattern[12];
+    for (uint32_t& p : pattern) p = static_cast<uint32_t>(id) * 2654435761u;
+    co_await wait(first);
+    for (uint32_t p : pattern) broken += p != static_cast<uint32_t>(id) * 2654435761u;
+    co_await wait(second);
+    for (uint32_t p : pattern) broken += p != static_cast<uint32_t>(id) * 2654435761u;
+    ++finished;
+}
+
+TEST(Scheduler, PooledFramesAreNeverSharedAcrossBurstsAndStops) {
+    Scheduler s;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> w(0, 1);
+    int broken = 0, finished = 0, id = 0;
+    double now = 0;
+    auto frames = [&](int count) {
+        for (int f = 0; f < count; ++f) {
+            s.beginFrame();
+            now += 1.0 / 60.0;
+            s.setNow(now);
+            s.runDue(now);
+        }
+    };
+    // A burst that ends entirely (its frames are laid out again), then bursts that overlap, with some
+    // stopped while they wait.
+    for (int round = 0; round < 4; ++round) {
+        const int n = round == 0 ? 20000 : 6000;
+        for (int i = 0; i < n; ++i) s.start(owner(i % 3), "p", keepPattern(id++, w(rng), w(rng), broken, finished));
+        frames(round == 0 ? 200 : 40);
+        if (round == 2) s.stopAll(owner(1));
+    }
+    frames(200);
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(s.runningTotal(), 0);
+    EXPECT_GT(finished, 30000);
 }
 
 Sequence waitOnce(double seconds) { co_await wait(seconds); }

@@ -10,6 +10,12 @@ namespace {
 // Game times are sums of frame times; a due time within this of the frame time counts as reached.
 constexpr double kTimeEpsilon = 1e-9;
 constexpr uint64_t kFarBucket = uint64_t{1} << 62;  // every due time too large to number
+// Buckets of 1/256 s over the next 16 s. Narrower buckets sort less but spread a burst of starts over
+// more of memory; in the bench of a million waits this width costs least.
+constexpr int kWheelBits = 12;
+constexpr uint64_t kWheelSize = uint64_t{1} << kWheelBits;  // buckets
+constexpr double kBucketsPerSecond = 256;  // a power of two: bucket numbers are exact
+constexpr size_t kDealtLimit = size_t{1} << 14;  // larger buckets are sorted by comparison
 }  // namespace
 
 Scheduler*& currentScheduler() {
@@ -29,8 +35,18 @@ Scheduler::Scheduler(ErrorSink onError) : onError_(std::move(onError)) {
     nameIds_[""] = 0;
 }
 
+namespace {
+// Names are short: compared here rather than by a call into the C library for each start.
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+}  // namespace
+
 uint32_t Scheduler::intern(const std::string& name) {
-    if (names_[lastName_] == name) return lastName_;
+    if (sameName(names_[lastName_], name)) return lastName_;
     auto it = nameIds_.find(name);
     if (it != nameIds_.end()) return lastName_ = it->second;
     uint32_t id = static_cast<uint32_t>(names_.size());
@@ -56,6 +72,16 @@ void Scheduler::clear() {
     for (auto& bucket : wheel_) bucket.clear();
     inWheel_ = 0;
     later_ = {};
+    // No step waits any more: the slots of records that ended while their step waited are free now.
+    // (Not from inside a frame's steps: those still to run in it may name such a slot; the few slots
+    // are left unused.)
+    if (runDepth_ > 0) return;
+    for (uint32_t i = 1; i < records_.size(); ++i) {
+        Record& r = records_[i];
+        if (!r.queued) continue;
+        r.queued = false;
+        if (r.kind == Kind::Free) free_.push_back(i);
+    }
 }
 
 uint32_t Scheduler::allocate(Kind kind, Component* owner, uint32_t name) {
@@ -94,7 +120,7 @@ void Scheduler::release(uint32_t slot) {
     after.name = 0;
     ++after.generation;
     if (after.generation == 0) after.generation = 1;
-    free_.push_back(slot);
+    if (!after.queued) free_.push_back(slot);  // else once its waiting step is taken
 }
 
 void Scheduler::link(uint32_t slot, Component* owner) {
@@ -153,29 +179,77 @@ uint64_t Scheduler::bucketOf(double due) {
     return static_cast<uint64_t>(b);
 }
 
-void Scheduler::push(uint32_t slot, double due) {
-    if (std::isnan(due)) due = now_;
-    place(Entry{due, order_++, slot, records_[slot].generation});
+uint32_t Scheduler::offsetIn(double due, uint64_t bucket) {
+    // due * kBucketsPerSecond - bucket is exact (the two are less than one apart), and so is the
+    // scaling by 2^32: the offset never decreases as the due time grows.
+    if (bucket != bucketOf(due) || bucket >= kFarBucket) return 0;  // late steps sort first, then exactly
+    const double f = (due * kBucketsPerSecond - static_cast<double>(bucket)) * 4294967296.0;
+    return f >= 4294967295.0 ? 0xffffffffu : static_cast<uint32_t>(f);
 }
 
-void Scheduler::place(const Entry& e) {
+void Scheduler::push(uint32_t slot, double due) {
+    if (std::isnan(due)) due = now_;
+    Record& r = records_[slot];
+    r.due = due;
+    r.order = order_++;
+    r.queued = true;
+    place(slot);
+}
+
+void Scheduler::place(uint32_t slot) {
     if (wheel_.empty()) wheel_.resize(kWheelSize);
-    uint64_t b = std::max(bucketOf(e.due), cursor_);  // already due: the current bucket
+    const Record& r = records_[slot];
+    uint64_t b = std::max(bucketOf(r.due), cursor_);  // already due: the current bucket
     if (b - cursor_ < kWheelSize) {
-        wheel_[b & (kWheelSize - 1)].push_back(e);
+        wheel_[b & (kWheelSize - 1)].push_back(uint64_t{offsetIn(r.due, b)} << 32 | slot);
         ++inWheel_;
     } else {
-        later_.push(e);
+        later_.push(Later{r.due, r.order, slot});
     }
 }
 
-void Scheduler::collectDue(double limit, std::vector<Entry>& ready) {
+void Scheduler::sortBucket(WheelEntry* first, WheelEntry* last) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n < 2) return;
+    if (n <= 16) {
+        for (WheelEntry* i = first + 1; i < last; ++i)  // by insertion
+            for (WheelEntry* j = i; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
+    } else if (n <= kDealtLimit) {
+        // Offsets spread over the bucket: dealt by their top bits into about two places per entry,
+        // then put in order by insertion, which finds most already in place.
+        int bits = 1;
+        while ((size_t{1} << bits) < 2 * n) ++bits;
+        const int shift = 64 - bits;
+        std::vector<uint32_t>& count = dealCounts_;
+        count.assign((size_t{1} << bits) + 1, 0);
+        for (const WheelEntry* i = first; i < last; ++i) ++count[(*i >> shift) + 1];
+        for (size_t d = 1; d <= (size_t{1} << bits); ++d) count[d] += count[d - 1];
+        std::vector<WheelEntry>& dealt = dealt_;
+        dealt.resize(n);
+        for (const WheelEntry* i = first; i < last; ++i) dealt[count[*i >> shift]++] = *i;
+        size_t moves = 0;
+        for (size_t i = 1; i < n && moves <= 8 * n; ++i)
+            for (size_t j = i; j > 0 && dealt[j - 1] > dealt[j]; --j, ++moves) std::swap(dealt[j - 1], dealt[j]);
+        std::copy(dealt.begin(), dealt.end(), first);
+        if (moves > 8 * n) std::sort(first, last);  // crowded on a few offsets (equal due times)
+    } else {
+        std::sort(first, last);
+    }
+    for (WheelEntry* i = first; i < last;) {  // steps on the same offset: by (due, order)
+        WheelEntry* j = i + 1;
+        while (j < last && (*j >> 32) == (*i >> 32)) ++j;
+        if (j - i > 1)
+            std::sort(i, j, [this](WheelEntry x, WheelEntry y) {
+                return before(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            });
+        i = j;
+    }
+}
+
+void Scheduler::collectDue(double limit, std::vector<WheelEntry>& ready) {
     if (wheel_.empty()) return;
-    const uint64_t reached = std::max(bucketOf(limit), cursor_);
-    auto takeSorted = [&](size_t from) {
-        auto first = ready.begin() + static_cast<std::ptrdiff_t>(from);
-        if (!std::is_sorted(first, ready.end())) std::sort(first, ready.end());
-    };
+    const uint64_t limitBucket = bucketOf(limit);
+    const uint64_t reached = std::max(limitBucket, cursor_);
     for (;;) {
         if (inWheel_ == 0) {  // an empty wheel turns at once to the next step beyond it (a long frame)
             const uint64_t next = later_.empty() ? reached : std::min(reached, bucketOf(later_.top().due));
@@ -183,7 +257,9 @@ void Scheduler::collectDue(double limit, std::vector<Entry>& ready) {
         }
         // Steps waiting beyond the wheel enter it once it covers their bucket.
         while (!later_.empty() && bucketOf(later_.top().due) - cursor_ < kWheelSize) {
-            wheel_[bucketOf(later_.top().due) & (kWheelSize - 1)].push_back(later_.top());
+            const Later& l = later_.top();
+            const uint64_t b = bucketOf(l.due);
+            wheel_[b & (kWheelSize - 1)].push_back(uint64_t{offsetIn(l.due, b)} << 32 | l.slot);
             ++inWheel_;
             later_.pop();
         }
@@ -195,22 +271,29 @@ void Scheduler::collectDue(double limit, std::vector<Entry>& ready) {
             ready.insert(ready.end(), bucket.begin(), bucket.end());
             inWheel_ -= bucket.size();
             bucket.clear();
-            takeSorted(from);
+            sortBucket(ready.data() + from, ready.data() + ready.size());
         }
         cursor_ = end;
         if (end == reached) break;
     }
-    // The bucket `limit` falls in: only what is due by then.
+    // The bucket `limit` falls in: only what is due by then. An offset below the limit's is due, one
+    // above it is not; on the limit's own offset (or when the limit lies before the bucket) the due
+    // time decides.
     auto& bucket = wheel_[reached & (kWheelSize - 1)];
+    const bool exactOnly = limitBucket != reached;
+    const uint32_t limitOffset = exactOnly ? 0 : offsetIn(limit, reached);
     size_t from = ready.size();
     size_t kept = 0;
-    for (const Entry& e : bucket) {
-        if (e.due <= limit) ready.push_back(e);
+    for (const WheelEntry e : bucket) {
+        const uint32_t offset = static_cast<uint32_t>(e >> 32);
+        const bool due = exactOnly || offset == limitOffset ? records_[static_cast<uint32_t>(e)].due <= limit
+                                                            : offset < limitOffset;
+        if (due) ready.push_back(e);
         else bucket[kept++] = e;
     }
     inWheel_ -= bucket.size() - kept;
     bucket.resize(kept);
-    takeSorted(from);
+    sortBucket(ready.data() + from, ready.data() + ready.size());
 }
 
 uint32_t Scheduler::start(Component* owner, const std::string& name, Sequence seq) {
@@ -237,7 +320,7 @@ void Scheduler::resume(uint32_t slot) {
     currentScheduler() = this;
     h.resume();
     currentScheduler() = previous;
-    Record& after = records_[slot];  // records_ may have grown
+    Record& after = records_[slot];
     after.running = false;
     if (h.promise().error) {
         std::string what = "unknown error";
@@ -270,7 +353,7 @@ void Scheduler::endRecord(uint32_t slot) {
         r.cancelled = true;  // its frame is executing; it ends when this step returns
         unlink(slot);        // and it no longer counts as its owner's
     } else {
-        release(slot);  // its queue entry now has a stale generation and is skipped
+        release(slot);  // its waiting step finds the record free and is dropped
     }
 }
 
@@ -326,49 +409,56 @@ void Scheduler::forget(Component* owner) {
 
 void Scheduler::runDue(double now) {
     now_ = now;
-    std::vector<Entry> ready;
+    std::vector<WheelEntry> ready;
     ready.swap(ready_);  // a step that runs the scheduler again finds a list of its own
     ready.clear();
     collectDue(now + kTimeEpsilon, ready);
+    ++runDepth_;
     // `ready` is in (due, order) order. What the steps schedule goes into the wheel, never into `ready`.
     const size_t n = ready.size();
     for (size_t i = 0; i < n; ++i) {
         // The steps are known in advance: fetch the records and frames a few steps ahead, since
         // they lie all over memory.
-        if (i + 16 < n) __builtin_prefetch(&records_[ready[i + 16].slot]);
-        if (i + 8 < n)
-            if (void* frame = records_[ready[i + 8].slot].handle.address()) {
+        if (i + 32 < n) __builtin_prefetch(&records_[static_cast<uint32_t>(ready[i + 32])]);
+        if (i + 16 < n)
+            if (void* frame = records_[static_cast<uint32_t>(ready[i + 16])].handle.address()) {
                 __builtin_prefetch(frame);
                 __builtin_prefetch(static_cast<char*>(frame) + 64);
             }
-        const Entry e = ready[i];
-        Record& r = records_[e.slot];
-        if (r.kind == Kind::Free || r.generation != e.generation) continue;  // ended meanwhile
-        if (e.order >= frameBarrier_) {
-            place(e);  // a wait of 0 started in this frame resumes in the next
+        const uint32_t slot = static_cast<uint32_t>(ready[i]);
+        Record& r = records_[slot];
+        r.queued = false;
+        if (r.kind == Kind::Free) {  // ended while it waited: its slot can be reused now
+            free_.push_back(slot);
+            continue;
+        }
+        if (r.order >= frameBarrier_) {
+            r.queued = true;
+            place(slot);  // a wait of 0 started in this frame resumes in the next
             continue;
         }
         switch (r.kind) {
             case Kind::Sequence:
-                resume(e.slot);
+                resume(slot);
                 break;
             case Kind::Invoke: {
                 r.running = true;
-                auto fn = calls_[e.slot].fn;  // the call may cancel itself
+                const double due = r.due;
+                auto fn = calls_[slot].fn;  // the call may cancel itself
                 fn();
-                Record& after = records_[e.slot];
+                Record& after = records_[slot];
                 after.running = false;
-                const double period = after.kind == Kind::Invoke ? calls_[e.slot].period : 0;
+                const double period = after.kind == Kind::Invoke ? calls_[slot].period : 0;
                 if (after.cancelled || period <= 0) {
-                    release(e.slot);
+                    release(slot);
                 } else {
-                    push(e.slot, e.due + period);
+                    push(slot, due + period);
                 }
                 break;
             }
             case Kind::Post: {
-                auto fn = std::move(calls_[e.slot].fn);
-                release(e.slot);
+                auto fn = std::move(calls_[slot].fn);
+                release(slot);
                 fn();
                 break;
             }
@@ -376,6 +466,7 @@ void Scheduler::runDue(double now) {
                 break;
         }
     }
+    --runDepth_;
     ready.clear();
     if (ready.capacity() > ready_.capacity()) ready_.swap(ready);
 }

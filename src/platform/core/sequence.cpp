@@ -1,5 +1,6 @@
 #include "platform/core/sequence.h"
 
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -9,7 +10,23 @@ namespace stopline {
 namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClasses = 64;        // frames up to 1 KiB are pooled
-constexpr std::size_t kSlabBytes = 64 * 1024;  // pooled frames are cut from slabs: no header, no gap
+constexpr std::size_t kSlabBytes = 64 * 1024;  // pooled frames are cut from slabs aligned to their size
+
+struct FramePool;
+
+// The start of every slab names the pool that cut it (null once that pool's thread has ended), so a
+// frame's pool is found from its address alone.
+struct SlabHeader {
+    FramePool* pool;
+};
+constexpr std::size_t kHeaderBytes = kGranule;
+static_assert(sizeof(SlabHeader) <= kHeaderBytes);
+
+SlabHeader* slabOf(void* frame) {
+    return reinterpret_cast<SlabHeader*>(reinterpret_cast<std::uintptr_t>(frame) & ~(kSlabBytes - 1));
+}
+
+void freeSlab(void* slab) { ::operator delete(slab, std::align_val_t{kSlabBytes}); }
 
 // What threads that have ended left behind: their slabs (frames cut from them may still be alive on
 // other threads) and their free frames, handed to the next pool that runs dry. Freed at exit.
@@ -18,7 +35,7 @@ struct Orphans {
     std::vector<void*> slabs;
     std::vector<void*> free[kClasses];
     ~Orphans() {
-        for (void* p : slabs) ::operator delete(p);
+        for (void* p : slabs) freeSlab(p);
     }
 };
 
@@ -27,31 +44,71 @@ Orphans& orphans() {
     return o;
 }
 
+// One size class of a thread's pool. Frames are handed out from the back of `free`. A burst of
+// sequences ends in due order, which is not the order they began in, so `free` comes back shuffled
+// and the next burst would write its frames all over memory. Once every frame this pool cut is free
+// again, `free` is laid out afresh in address order (when enough frames went through it since the
+// last time that the walk over the slabs costs no more than a few steps per frame).
+struct FrameClass {
+    std::vector<void*> free;
+    std::vector<void*> slabs;  // cut for this class, in the order they were cut
+    std::size_t foreign = 0;   // frames in `free` from slabs of other pools (or of ended ones)
+    std::size_t handedOut = 0;  // since `free` was last laid out
+};
+
 struct FramePool {
-    std::vector<void*> free[kClasses];
-    std::vector<void*> slabs;
+    FrameClass classes[kClasses];
     FramePool() { orphans(); }  // made first, so it ends after every pool
     ~FramePool() {
         Orphans& o = orphans();
         std::lock_guard lock(o.mutex);
-        o.slabs.insert(o.slabs.end(), slabs.begin(), slabs.end());
-        for (std::size_t i = 0; i < kClasses; ++i) o.free[i].insert(o.free[i].end(), free[i].begin(), free[i].end());
+        for (std::size_t i = 0; i < kClasses; ++i) {
+            for (void* slab : classes[i].slabs) static_cast<SlabHeader*>(slab)->pool = nullptr;
+            o.slabs.insert(o.slabs.end(), classes[i].slabs.begin(), classes[i].slabs.end());
+            o.free[i].insert(o.free[i].end(), classes[i].free.begin(), classes[i].free.end());
+        }
     }
-    void refill(std::size_t cls) {
-        auto& list = free[cls - 1];
+    static std::size_t perSlab(std::size_t size) { return (kSlabBytes - kHeaderBytes) / size; }
+    void cut(FrameClass& c, char* slab, std::size_t size) {
+        for (std::size_t i = perSlab(size); i-- > 0;) c.free.push_back(slab + kHeaderBytes + i * size);
+    }
+    void refill(FrameClass& c, std::size_t size) {
         {
             Orphans& o = orphans();
             std::lock_guard lock(o.mutex);
-            if (!o.free[cls - 1].empty()) {
-                list.swap(o.free[cls - 1]);
+            auto& left = o.free[&c - classes];
+            if (!left.empty()) {
+                c.free.swap(left);
+                for (void* frame : c.free) c.foreign += slabOf(frame)->pool != this;
                 return;
             }
         }
-        const std::size_t size = cls * kGranule;
-        const std::size_t count = kSlabBytes / size;
-        char* slab = static_cast<char*>(::operator new(count * size));
-        slabs.push_back(slab);
-        for (std::size_t i = count; i-- > 0;) list.push_back(slab + i * size);  // handed out in address order
+        char* slab = static_cast<char*>(::operator new(kSlabBytes, std::align_val_t{kSlabBytes}));
+        reinterpret_cast<SlabHeader*>(slab)->pool = this;
+        c.slabs.push_back(slab);
+        cut(c, slab, size);  // handed out in address order
+    }
+    void* take(FrameClass& c, std::size_t size) {
+        if (c.free.empty()) refill(c, size);
+        void* frame = c.free.back();
+        c.free.pop_back();
+        if (slabOf(frame)->pool != this) --c.foreign;
+        ++c.handedOut;
+        return frame;
+    }
+    void give(FrameClass& c, std::size_t size, void* frame) {
+        c.free.push_back(frame);
+        if (slabOf(frame)->pool != this) {
+            ++c.foreign;
+            return;
+        }
+        // Every frame of our slabs is back when `free` holds as many of ours as they were cut into.
+        const std::size_t frames = c.slabs.size() * perSlab(size);
+        if (c.foreign != 0 || c.free.size() != frames) return;
+        if (c.handedOut * 4 < frames) return;  // few went through: laying out would cost more than it saves
+        c.free.clear();
+        for (std::size_t i = c.slabs.size(); i-- > 0;) cut(c, static_cast<char*>(c.slabs[i]), size);
+        c.handedOut = 0;
     }
 };
 
@@ -69,12 +126,7 @@ void Sequence::promise_type::operator delete(void* p, std::size_t) noexcept { ::
 void* Sequence::promise_type::operator new(std::size_t size) {
     std::size_t cls = (size + kGranule - 1) / kGranule;
     if (cls == 0 || cls > kClasses) return ::operator new(size);
-    FramePool& p = pool();
-    auto& list = p.free[cls - 1];
-    if (list.empty()) p.refill(cls);
-    void* frame = list.back();
-    list.pop_back();
-    return frame;
+    return pool().take(pool().classes[cls - 1], cls * kGranule);
 }
 
 void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept {
@@ -83,7 +135,8 @@ void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept
         ::operator delete(p);
         return;
     }
-    pool().free[cls - 1].push_back(p);
+    FramePool& fp = pool();
+    fp.give(fp.classes[cls - 1], cls * kGranule, p);
 }
 #endif
 
