@@ -4,9 +4,14 @@
 # the median and 99th-percentile frame time (game logic and drawing), the time to the first frame,
 # the peak memory, and the draw calls and triangles per frame.
 #
-#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [SCENE...]   (default: every scene, 1280x720)
+#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--aa on|off] [SCENE...]
+#   (default: every scene, 1280x720, anti-aliasing as the game's setting)
 #
 # --phases also waits for the GPU after the 3D view and gives its median share (the wait itself costs).
+# --aa passes the game's anti-aliasing switch (an older binary without it: leave it out).
+# --cores LIST runs the game on those cores only (taskset) with as many llvmpipe threads; two runs
+#   started at once on disjoint lists (e.g. 2-7 and 8-13) compare two binaries under the same load:
+#   bench/desktop_frames.sh --cores 2-7 --bin OLD school1_drive & bench/desktop_frames.sh --cores 8-13 school1_drive
 #
 # The 3D view is drawn by whatever OpenGL the X server offers: Mesa's llvmpipe under Xvfb.
 set -euo pipefail
@@ -14,12 +19,16 @@ here="$(cd "$(dirname "$0")" && pwd)"
 bin="$here/../build/release/stopline"
 size=1280x720
 phases=""
+aa=()
+cores=""
 scenes=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --bin) bin="$2"; shift 2 ;;
         --size) size="$2"; shift 2 ;;
         --phases) phases=--phases; shift ;;
+        --aa) aa=(--aa "$2"); shift 2 ;;
+        --cores) cores="$2"; shift 2 ;;
         *) scenes+=("$1"); shift ;;
     esac
 done
@@ -27,6 +36,15 @@ if [[ ${#scenes[@]} -eq 0 ]]; then
     for f in "$here"/scenes/*.scn; do scenes+=("$(basename "$f" .scn)"); done
 fi
 command -v xvfb-run >/dev/null || { echo "desktop_frames: xvfb-run is missing (Debian package xvfb)" >&2; exit 2; }
+pin=()
+if [[ -n "$cores" ]]; then
+    count=0
+    IFS=, read -ra parts <<<"$cores"
+    for p in "${parts[@]}"; do
+        if [[ "$p" == *-* ]]; then count=$((count + ${p#*-} - ${p%-*} + 1)); else count=$((count + 1)); fi
+    done
+    pin=(env LP_NUM_THREADS="$count" taskset -c "$cores")
+fi
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 echo "load: $(uptime | sed 's/.*load average/load average/')"
@@ -34,8 +52,8 @@ printf '%-18s %s\n' scene result
 for s in "${scenes[@]}"; do
     file="$s"
     [[ -f "$file" ]] || file="$here/scenes/$s.scn"
-    out="$(xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --screenshot "$tmp/last.png" --script "$file" --size "$size" \
-        --stats $phases --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
+    out="$(${pin[@]+"${pin[@]}"} xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --screenshot "$tmp/last.png" --script "$file" --size "$size" \
+        --stats $phases ${aa[@]+"${aa[@]}"} --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
     line="$(grep -m1 'median frame' <<<"$out" || true)"
     if [[ -z "$line" ]]; then
         printf '%-18s %s\n' "$(basename "$file" .scn)" "no frames: $(tail -n 3 <<<"$out" | tr '\n' ' ')"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <SDL.h>
 #include <stb/stb_image_write.h>
@@ -66,9 +67,17 @@ T* upFrom(GameObject* o) {
     return nullptr;
 }
 
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 DesktopBackend* DesktopBackend::active() { return gActive; }
+
+double DesktopBackend::processorSecondsSinceFirstFrame() const { return processSeconds() - firstFrameCpu_; }
 
 DesktopBackend::~DesktopBackend() {
     if (gActive == this) gActive = nullptr;
@@ -85,6 +94,7 @@ DesktopBackend::~DesktopBackend() {
 
 bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::string& error) {
     visible_ = visible;
+    antiAliasing_ = options.antiAliasing;
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -185,6 +195,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         lastStats_ = FrameStats{};
     } else {
+        scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
         lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
     }
     if (phaseTiming_) glFinish();
@@ -198,7 +209,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     if (frameTiming_) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-        if (firstFrameAt_ == 0) firstFrameAt_ = now;
+        if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds();
         else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
         lastFrameAt_ = now;
     }

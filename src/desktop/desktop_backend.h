@@ -90,6 +90,8 @@ public:
     const std::vector<FrameRecord>& frameRecords() const { return frames_; }
     // Seconds on the steady clock when the first frame was drawn (0: none yet).
     double firstFrameAt() const { return firstFrameAt_; }
+    // Processor time of the whole process (every thread: the driver's too) since the first frame.
+    double processorSecondsSinceFirstFrame() const;
 
 private:
     void drawFrame(Engine& engine);
@@ -128,8 +130,10 @@ private:
     bool paced_ = false;
     bool keptAwake_ = false;
     bool phaseTiming_ = false;
+    int antiAliasing_ = -1;  // from --aa: 1 on, 0 off, -1 the player's setting
     bool frameTiming_ = false;
     double firstFrameAt_ = 0, lastFrameAt_ = 0;
+    double firstFrameCpu_ = 0;
     std::vector<FrameRecord> frames_;
     int shotsTaken_ = 0;
     bool shotPending_ = false;  // F12: the next drawn frame goes to a PNG in the working directory

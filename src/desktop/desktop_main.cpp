@@ -76,9 +76,10 @@ void printFrameRecords(const DesktopBackend& backend, bool phases) {
     char phase[64] = "";
     if (phases) std::snprintf(phase, sizeof phase, " (3D view %.2f ms)", scene[scene.size() / 2]);
     std::printf("stopline: %zu frames, median frame %.2f ms%s, p99 frame %.2f ms, first frame after %.0f ms, "
-                "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame\n",
+                "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame, processor %.2f ms per frame\n",
                 f.size() + 1, f[f.size() / 2].ms, phase, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
-                (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size());
+                (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size(),
+                backend.processorSecondsSinceFirstFrame() * 1000 / static_cast<double>(f.size()));
 }
 
 int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {

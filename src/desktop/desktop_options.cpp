@@ -72,6 +72,13 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
             o.stats = true;
         } else if (a == "--phases") {
             o.stats = o.phases = true;
+        } else if (a == "--aa") {
+            if (!value("on or off", v)) return false;
+            if (v != "on" && v != "off") {
+                error = "--aa takes on or off, not \"" + v + "\"";
+                return false;
+            }
+            o.antiAliasing = v == "on" ? 1 : 0;
         } else if (a == "--mute") {
             o.mute = true;
         } else if (a == "--review") {

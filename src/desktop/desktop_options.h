@@ -18,6 +18,7 @@ struct DesktopOptions {
     bool stats = false;              // --stats: frame times and memory at exit
     bool phases = false;             // --phases: with --stats, time the 3D view, interface and present apart
     bool mute = false;               // --mute
+    int antiAliasing = -1;           // --aa on|off: 1 or 0; -1 follows the player's setting
     bool review = false;             // --review: screenshots show the run review on level scenes (play always does)
     std::vector<std::string> imageStats;  // --image-stats FILE [OTHER]: describe or compare PNGs
     bool clipStats = false;               // --clip-stats: generate every sound clip of the assets and describe it

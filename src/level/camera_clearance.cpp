@@ -7,6 +7,7 @@
 
 #include "platform/media/render_components.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/type_registry.h"
 
 namespace stopline {
 
@@ -30,7 +31,39 @@ float enterUnitBox(glm::vec3 a, glm::vec3 b) {
     return t0;
 }
 
+// Calls `fn` with the index of each cell of a grid (columns x rows cells of `size` from `origin`) that the
+// rectangle lo..hi overlaps; a rectangle partly outside the grid is clipped to it.
+template <class Fn>
+void visitCells(glm::vec2 origin, float size, int columns, int rows, glm::vec2 lo, glm::vec2 hi, Fn&& fn) {
+    auto cellOf = [size](float at, float from, int count) {
+        const float c = (at - from) / size;
+        if (!(c > 0)) return 0;  // NaN too
+        return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(c);
+    };
+    const int x0 = cellOf(lo.x, origin.x, columns), x1 = cellOf(hi.x, origin.x, columns);
+    const int z0 = cellOf(lo.y, origin.y, rows), z1 = cellOf(hi.y, origin.y, rows);
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) fn(static_cast<size_t>(z * columns + x));
+}
+
 }  // namespace
+
+template <class Fn>
+void CameraClearance::forEachNear(glm::vec2 lo, glm::vec2 hi, Fn&& fn) const {
+    if (cellStart_.empty()) return;
+    if (++query_ == 0) {
+        std::fill(seenAt_.begin(), seenAt_.end(), 0);
+        query_ = 1;
+    }
+    visitCells(gridOrigin_, cellSize_, columns_, rows_, lo, hi, [&](size_t cell) {
+        for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+            const uint32_t i = cellItems_[k];
+            if (seenAt_[i] == query_) continue;  // a blocker over several cells is looked at once
+            seenAt_[i] = query_;
+            fn(i);
+        }
+    });
+}
 
 void aimCamera(GameObject& camera, glm::vec3 target) {
     glm::vec3 dir = target - camera.position();
@@ -46,108 +79,105 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
     readAt_ = engine.time();
     boxes_.clear();
     posts_.clear();
-    // In the order they were made (a first entry point along the line does not depend on the order).
-    const TypeInfo* type = typeInfoOf<MeshRenderer>();
-    if (!type) return;
-    for (Component* c : engine.instancesOf(*type)) {
-        auto* mr = static_cast<MeshRenderer*>(c);
-        GameObject* obj = c->isDestroyed() ? nullptr : engine.get(c->objectId());
-        if (!obj || !obj->activeInHierarchy()) continue;
-        GameObject& o = *obj;
-        // Only these three meshes block the view: the rest of the scene is not even placed.
-        const bool building = mr->mesh == "building", tree = !building && mr->mesh == "tree";
-        if (!building && !tree && mr->mesh != "streetlight") continue;
+    // Every mesh renderer of an active object, in hierarchy order, found by its type's record rather
+    // than by name.
+    static const TypeInfo* const meshType = TypeRegistry::instance().find(MeshRenderer::kTypeName);
+    std::vector<std::pair<MeshRenderer*, GameObject*>> found;
+    engine.forEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components())
+            if (&c->type() == meshType) found.emplace_back(static_cast<MeshRenderer*>(c.get()), &o);
+    });
+    for (auto [mr, object] : found) {
+        GameObject& o = *object;
         const glm::vec3 p = o.position();
         const glm::vec3 s = o.lossyScale();
-        if (building) {
+        if (mr->mesh == "building") {
             // The building mesh: 8 x 12 x 8 m standing on its origin.
             glm::mat4 world = glm::translate(glm::mat4(1), p) * glm::mat4_cast(o.rotation()) *
                               glm::scale(glm::mat4(1), s) * glm::translate(glm::mat4(1), {0, 6, 0}) *
                               glm::scale(glm::mat4(1), {4, 6, 4});
-            const glm::vec3 half = glm::abs(s) * glm::vec3(4, 6, 4);
-            const float reach = glm::length(half) * 1.01f + 0.05f;
-            boxes_.push_back({glm::inverse(world), glm::vec3(world * glm::vec4(0, 0, 0, 1)), reach * reach});
-        } else if (tree) {
+            const glm::vec3 centre(world * glm::vec4(0, 0, 0, 1));
+            float radius = 0;
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec4 c(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1, 1);
+                radius = std::max(radius, glm::length(glm::vec3(world * c) - centre));
+            }
+            // Room for rounding: a box is passed over only when the segment is plainly clear of it.
+            boxes_.push_back({glm::inverse(world), centre, radius * 1.001f + 0.01f});
+        } else if (mr->mesh == "tree") {
             posts_.push_back({{p.x, p.z}, 1.5f * std::max(s.x, s.z), p.y + 0.4f * s.y, p.y + 5.5f * s.y});
-        } else {
+        } else if (mr->mesh == "streetlight") {
             posts_.push_back({{p.x, p.z}, 0.3f * std::max(s.x, s.z), p.y, p.y + 6.2f * s.y});
         }
     }
-    fileBlockers();
+    sortIntoCells();
 }
 
-namespace {
-// The square on the ground a blocker can be met in: a box's ball, a post's circle a little widened.
-struct GroundSquare {
-    glm::vec2 centre;
-    float half;
-};
-GroundSquare squareOf(const CameraClearance::Box& b) { return {{b.centre.x, b.centre.z}, std::sqrt(b.reach2)}; }
-GroundSquare squareOf(const CameraClearance::Post& p) { return {p.centre, p.radius * 1.01f + 0.05f}; }
-}  // namespace
-
-template <class T>
-void CameraClearance::file(const std::vector<T>& items, std::vector<uint32_t>& start, std::vector<uint32_t>& filed) const {
-    const size_t cells = static_cast<size_t>(gridSize_.x) * static_cast<size_t>(gridSize_.y);
-    // Each one in every cell its square touches: counted, then placed.
-    std::vector<uint32_t> count(cells + 1, 0);
-    auto forCells = [&](const T& item, auto&& fn) {
-        const GroundSquare q = squareOf(item);
-        const glm::ivec2 c0 = cellOf(q.centre - q.half), c1 = cellOf(q.centre + q.half);
-        for (int z = c0.y; z <= c1.y; ++z)
-            for (int x = c0.x; x <= c1.x; ++x) fn(static_cast<size_t>(z) * static_cast<size_t>(gridSize_.x) + static_cast<size_t>(x));
-    };
-    for (const T& item : items) forCells(item, [&](size_t c) { ++count[c + 1]; });
-    for (size_t c = 0; c < cells; ++c) count[c + 1] += count[c];
-    start = count;
-    filed.resize(count[cells]);
-    for (size_t i = 0; i < items.size(); ++i) forCells(items[i], [&](size_t c) { filed[count[c]++] = static_cast<uint32_t>(i); });
-}
-
-void CameraClearance::fileBlockers() {
+void CameraClearance::sortIntoCells() {
     cellStart_.clear();
-    cellBoxes_.clear();
-    postStart_.clear();
-    cellPosts_.clear();
-    if (boxes_.empty() && posts_.empty()) return;
-    glm::vec2 lo(1e30f), hi(-1e30f);
-    auto widen = [&](const GroundSquare& q) {
-        lo = glm::min(lo, q.centre - q.half);
-        hi = glm::max(hi, q.centre + q.half);
-    };
-    for (const Box& b : boxes_) widen(squareOf(b));
-    for (const Post& p : posts_) widen(squareOf(p));
-    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y)) return;
-    gridLo_ = lo;
-    gridSize_ = glm::ivec2(glm::clamp(glm::ceil((hi - lo) / kCell), glm::vec2(1), glm::vec2(kMaxCells)));
-    file(boxes_, cellStart_, cellBoxes_);
-    file(posts_, postStart_, cellPosts_);
-}
-
-glm::ivec2 CameraClearance::cellOf(glm::vec2 p) const {
-    const glm::vec2 f = glm::floor((p - gridLo_) / kCell);
-    return glm::clamp(glm::ivec2(glm::clamp(f, glm::vec2(-1), glm::vec2(kMaxCells))), glm::ivec2(0), gridSize_ - 1);
+    cellItems_.clear();
+    columns_ = rows_ = 0;
+    seenAt_.assign(boxes_.size() + posts_.size(), 0);
+    query_ = 0;
+    if (seenAt_.empty()) return;
+    // The ground each blocker covers: a box's bounding sphere, a post's circle.
+    std::vector<std::pair<glm::vec2, glm::vec2>> spans;
+    spans.reserve(seenAt_.size());
+    for (const Box& b : boxes_)
+        spans.push_back({glm::vec2(b.centre.x, b.centre.z) - b.radius, glm::vec2(b.centre.x, b.centre.z) + b.radius});
+    for (const Post& p : posts_) spans.push_back({p.centre - p.radius, p.centre + p.radius});
+    glm::vec2 lo = spans[0].first, hi = spans[0].second;
+    for (const auto& [a, b] : spans) {
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
+    }
+    // At most 128 cells a side, so that a city spread wide still takes little memory.
+    constexpr int kMaxSide = 128;
+    cellSize_ = std::max({16.0f, (hi.x - lo.x) / kMaxSide, (hi.y - lo.y) / kMaxSide});
+    gridOrigin_ = lo;
+    columns_ = std::min(kMaxSide, static_cast<int>((hi.x - lo.x) / cellSize_) + 1);
+    rows_ = std::min(kMaxSide, static_cast<int>((hi.y - lo.y) / cellSize_) + 1);
+    // Counted first, then laid out cell after cell in one list.
+    const size_t cells = static_cast<size_t>(columns_ * rows_);
+    cellStart_.assign(cells + 1, 0);
+    for (const auto& [a, b] : spans)
+        visitCells(gridOrigin_, cellSize_, columns_, rows_, a, b, [&](size_t cell) { ++cellStart_[cell + 1]; });
+    for (size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+    cellItems_.resize(cellStart_[cells]);
+    std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t i = 0; i < spans.size(); ++i)
+        visitCells(gridOrigin_, cellSize_, columns_, rows_, spans[i].first, spans[i].second,
+                   [&](size_t cell) { cellItems_[next[cell]++] = static_cast<uint32_t>(i); });
 }
 
 float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margin) const {
     const float length = glm::length(eye - focus);
     if (length < 1e-4f) return 1;
     float first = 2;
-    const glm::vec3 way = eye - focus;
-    const float way2 = glm::dot(way, way);
-    auto tryBox = [&](const Box& b) {
-        // Most of the city is far from the line: the nearest point of the line to the ball's centre.
-        const float along = std::clamp(glm::dot(b.centre - focus, way) / way2, 0.0f, 1.0f);
-        const glm::vec3 off = b.centre - (focus + way * along);
-        if (glm::dot(off, off) > b.reach2) return;
-        const glm::vec3 a = glm::vec3(b.toLocal * glm::vec4(focus, 1));
-        const glm::vec3 e = glm::vec3(b.toLocal * glm::vec4(eye, 1));
-        if (std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) <= 1) return;  // the car is inside?
-        first = std::min(first, enterUnitBox(a, e));
-    };
+    const glm::vec3 along = eye - focus;
+    const float alongSq = glm::dot(along, along);
     const glm::vec2 a2(focus.x, focus.z), d2 = glm::vec2(eye.x, eye.z) - a2;
     const float dd = glm::dot(d2, d2);
-    auto tryPost = [&](const Post& p) {
+    const size_t boxes = boxes_.size();
+    // Only blockers in the cells under the segment can stand in its way; the smallest entry is the
+    // same whichever order they are looked at in.
+    forEachNear(glm::min(a2, a2 + d2), glm::max(a2, a2 + d2), [&](uint32_t index) {
+        if (index < boxes) {
+            const Box& b = boxes_[index];
+            // The segment's nearest point to the box's sphere: when it lies outside, so does the whole
+            // segment (the car included), and the box cannot block.
+            const float t = std::clamp(glm::dot(b.centre - focus, along) / alongSq, 0.0f, 1.0f);
+            const glm::vec3 gap = focus + along * t - b.centre;
+            if (glm::dot(gap, gap) > b.radius * b.radius) return;
+            const glm::vec3 a = glm::vec3(b.toLocal * glm::vec4(focus, 1));
+            const glm::vec3 e = glm::vec3(b.toLocal * glm::vec4(eye, 1));
+            if (std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) <= 1) return;  // the car is inside?
+            first = std::min(first, enterUnitBox(a, e));
+            return;
+        }
+        if (dd < 1e-8f) return;
+        const Post& p = posts_[index - boxes];
         // Where the segment's ground track enters the post's circle, and whether it is within the
         // post's height there.
         const glm::vec2 m = a2 - p.centre;
@@ -159,24 +189,7 @@ float CameraClearance::clearFraction(glm::vec3 focus, glm::vec3 eye, float margi
         if (t < 0 || t > 1) return;
         const float y = focus.y + (eye.y - focus.y) * t;
         if (y >= p.bottom && y <= p.top) first = std::min(first, t);
-    };
-    const bool posts = dd >= 1e-8f;  // a line straight up passes every post
-    const bool finite = std::isfinite(focus.x) && std::isfinite(focus.z) && std::isfinite(eye.x) && std::isfinite(eye.z);
-    if (cellStart_.empty() || !finite) {
-        for (const Box& b : boxes_) tryBox(b);
-        if (posts)
-            for (const Post& p : posts_) tryPost(p);
-    } else {
-        // Only what is filed in the cells the line's square crosses (one may be tried twice).
-        const glm::ivec2 c0 = cellOf(glm::min(a2, a2 + d2)), c1 = cellOf(glm::max(a2, a2 + d2));
-        for (int z = c0.y; z <= c1.y; ++z)
-            for (int x = c0.x; x <= c1.x; ++x) {
-                const size_t c = static_cast<size_t>(z) * static_cast<size_t>(gridSize_.x) + static_cast<size_t>(x);
-                for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) tryBox(boxes_[cellBoxes_[k]]);
-                if (posts)
-                    for (uint32_t k = postStart_[c]; k < postStart_[c + 1]; ++k) tryPost(posts_[cellPosts_[k]]);
-            }
-    }
+    });
     if (first > 1) return 1;
     return std::clamp(first - margin / length, 0.0f, 1.0f);
 }

@@ -27,32 +27,30 @@ public:
     float clearFraction(glm::vec3 focus, glm::vec3 eye, float margin = 0.6f) const;
     size_t blockers() const { return boxes_.size() + posts_.size(); }
 
-    // What blocks, as read (public for the helpers that file them).
+private:
     struct Box {
         glm::mat4 toLocal;  // world -> the box's unit frame (half extents 1)
-        glm::vec3 centre;   // a ball around the box, a little larger: a line that misses it misses the box
-        float reach2;
+        glm::vec3 centre;   // a sphere holding the whole box, to pass over the far ones at once
+        float radius;
     };
     struct Post {
         glm::vec2 centre;
         float radius, bottom, top;
     };
-
-private:
-    void fileBlockers();
-    template <class T>
-    void file(const std::vector<T>& items, std::vector<uint32_t>& start, std::vector<uint32_t>& filed) const;
-    glm::ivec2 cellOf(glm::vec2 ground) const;  // clamped to the grid
+    // Blockers by where they stand on the ground, in square cells: a view looks only at the cells its
+    // segment crosses. A cell lists boxes as their index and posts as boxes_.size() + theirs.
+    void sortIntoCells();
+    template <class Fn>
+    void forEachNear(glm::vec2 lo, glm::vec2 hi, Fn&& fn) const;
     std::vector<Box> boxes_;
-    // The boxes filed by where their balls stand on the ground, in square cells (empty: not filed).
-    static constexpr float kCell = 24;
-    static constexpr float kMaxCells = 512;
-    glm::vec2 gridLo_{0};
-    glm::ivec2 gridSize_{0};
-    std::vector<uint32_t> cellStart_;  // per cell, where its boxes begin in cellBoxes_ (and one past)
-    std::vector<uint32_t> cellBoxes_;
-    std::vector<uint32_t> postStart_, cellPosts_;  // the same for the posts
     std::vector<Post> posts_;
+    glm::vec2 gridOrigin_{0};
+    float cellSize_ = 16;
+    int columns_ = 0, rows_ = 0;
+    std::vector<uint32_t> cellStart_;  // cell c lists cellItems_[cellStart_[c] .. cellStart_[c + 1])
+    std::vector<uint32_t> cellItems_;
+    mutable std::vector<uint32_t> seenAt_;  // the query each blocker was last looked at in
+    mutable uint32_t query_ = 0;
     double readAt_ = -1e9;
 };
 

@@ -40,7 +40,6 @@ GameObject& uiBox(Engine& e, const std::string& name, GameObject* parent, glm::v
 }  // namespace
 
 bool RouteGuide::readRoute() {
-    dotPlaces_.clear();
     points_.clear();
     lengths_.clear();
     Gamemanager* gm = Gamemanager::instance.get();
@@ -114,7 +113,7 @@ void RouteGuide::build() {
         mr.castShadows = false;
         mr.tint = kHidden;
         a.localScale = glm::vec3(1.2f, 1, 1.2f);
-        arrowObjects_.push_back(ObjectRef(&a));
+        arrowObjects_.push_back({ObjectRef(&a), a.getComponent<MeshRenderer>()});
     }
     GameObject* canvas = canvasOf(e);
     if (!canvas) return;
@@ -125,25 +124,23 @@ void RouteGuide::build() {
     rt.anchorMax = {1, 1};
     rt.sizeDelta = {0, 0};
     layer.setSiblingIndex(0);
-    GameObject& map = uiBox(e, "RouteMap", &layer, mapPosition, {mapSize, mapSize});
-    map_ = ObjectRef(&map);
-    for (int i = 0; i < kDots; ++i) dots_.push_back(ObjectRef(&uiBox(e, "RouteDot", &layer, mapPosition, {9, 9})));
-    finishMark_ = ObjectRef(&uiBox(e, "RouteFinish", &layer, mapPosition, {22, 22}));
-    carMark_ = ObjectRef(&uiBox(e, "RouteCar", &layer, mapPosition, {20, 20}));
+    auto mark = [](GameObject& o) { return Mark{ObjectRef(&o), o.getComponent<RectTransform>(), o.getComponent<Image>()}; };
+    map_ = mark(uiBox(e, "RouteMap", &layer, mapPosition, {mapSize, mapSize}));
+    for (int i = 0; i < kDots; ++i) dots_.push_back(mark(uiBox(e, "RouteDot", &layer, mapPosition, {9, 9})));
+    finishMark_ = mark(uiBox(e, "RouteFinish", &layer, mapPosition, {22, 22}));
+    carMark_ = mark(uiBox(e, "RouteCar", &layer, mapPosition, {20, 20}));
 }
 
 void RouteGuide::hideAll() {
-    for (const ObjectRef& a : arrowObjects_)
-        if (GameObject* o = a.get())
-            if (auto* mr = o->getComponent<MeshRenderer>()) mr->tint = kHidden;
-    auto hide = [](const ObjectRef& r) {
-        if (GameObject* o = r.get())
-            if (auto* img = o->getComponent<Image>()) img->color = kHidden;
+    for (const Arrow& a : arrowObjects_)
+        if (a.object.get() && a.mesh) a.mesh->tint = kHidden;
+    auto hide = [](const Mark& m) {
+        if (m.object.get() && m.image) m.image->color = kHidden;
     };
     hide(map_);
     hide(carMark_);
     hide(finishMark_);
-    for (const ObjectRef& d : dots_) hide(d);
+    for (const Mark& d : dots_) hide(d);
 }
 
 void RouteGuide::lateUpdate() {
@@ -169,9 +166,9 @@ void RouteGuide::lateUpdate() {
     placed_ = true;
     const float end = lengths_.back();
     for (size_t i = 0; i < arrowObjects_.size(); ++i) {
-        GameObject* o = arrowObjects_[i].get();
+        GameObject* o = arrowObjects_[i].object.get();
         if (!o) continue;
-        auto* mr = o->getComponent<MeshRenderer>();
+        MeshRenderer* mr = arrowObjects_[i].mesh;
         const float s = s_ + ahead + spacing * static_cast<float>(i);
         if (!mr) continue;
         if (s > end - 1) {
@@ -188,24 +185,16 @@ void RouteGuide::lateUpdate() {
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
         mr->tint = Color{1, 1, 1, 0.35f + 0.6f * fade};
     }
-    auto paint = [](const ObjectRef& r, glm::vec2 centre, Color c) {
-        if (GameObject* o = r.get()) {
-            if (auto* rt = o->getComponent<RectTransform>()) rt->anchoredPosition = centre;
-            if (auto* img = o->getComponent<Image>()) img->color = c;
-        }
+    auto paint = [](const Mark& m, glm::vec2 centre, Color c) {
+        if (!m.object.get()) return;
+        if (m.rect) m.rect->anchoredPosition = centre;
+        if (m.image) m.image->color = c;
     };
     paint(map_, mapPosition, Color{0.05f, 0.07f, 0.1f, 0.7f});
-    if (dotPlaces_.size() != dots_.size() || dotPlacesMap_ != mapPosition || dotPlacesSize_ != mapSize) {
-        dotPlaces_.clear();
-        for (size_t i = 0; i < dots_.size(); ++i)
-            dotPlaces_.push_back(mapPoint(at(end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1))));
-        dotPlacesMap_ = mapPosition;
-        dotPlacesSize_ = mapSize;
-    }
     for (size_t i = 0; i < dots_.size(); ++i) {
         const float s = end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1);
         // The way still to go is bright, the way behind dim.
-        paint(dots_[i], dotPlaces_[i], s >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+        paint(dots_[i], mapPoint(at(s)), s >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
     }
     paint(finishMark_, mapPoint(points_.back()), Color{0.2f, 0.85f, 0.3f, 1});
     paint(carMark_, mapPoint(pos), Color{0.2f, 0.6f, 1, 1});

@@ -12,6 +12,10 @@
 
 namespace stopline {
 
+class MeshRenderer;
+class RectTransform;
+class Image;
+
 class RouteGuide : public Component {
 public:
     STOPLINE_TYPE_NAME(RouteGuide);
@@ -43,13 +47,20 @@ private:
     float s_ = 0;
     bool placed_ = false;
     glm::vec2 lo_{0}, hi_{0};
-    std::vector<ObjectRef> arrowObjects_;
-    std::vector<ObjectRef> dots_;
-    // Where the dots stand on the map: fixed for a route and a map, worked out once for them.
-    std::vector<glm::vec2> dotPlaces_;
-    glm::vec2 dotPlacesMap_{0};
-    float dotPlacesSize_ = 0;
-    ObjectRef map_, carMark_, finishMark_;
+    // The guide's own objects with their components, looked up once when they are made: the guide
+    // adds them and nothing takes a component away, so each pointer holds while its object lives.
+    struct Arrow {
+        ObjectRef object;
+        MeshRenderer* mesh = nullptr;
+    };
+    struct Mark {
+        ObjectRef object;
+        RectTransform* rect = nullptr;
+        Image* image = nullptr;
+    };
+    std::vector<Arrow> arrowObjects_;
+    std::vector<Mark> dots_;
+    Mark map_, carMark_, finishMark_;
     bool built_ = false;
 };
 

@@ -1,10 +1,12 @@
 #include "level/run_review.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "level/gamemanager.h"
@@ -55,25 +57,6 @@ std::string clock(double seconds) {
 std::string coinsText(int coins) {
     if (coins == 0) return "";
     return (coins > 0 ? "+" : "") + std::to_string(coins) + " coins";
-}
-
-// A copy of an object's look (its renderers, their places), with no colliders or behaviour.
-void copyLook(Engine& e, const GameObject& from, GameObject& to) {
-    if (auto* r = from.getComponent<MeshRenderer>()) {
-        auto& m = to.addComponent<MeshRenderer>();
-        m.mesh = r->mesh;
-        m.material = r->material;
-        m.tint = r->tint;
-    }
-    for (ObjectId id : from.children()) {
-        GameObject* c = e.get(id);
-        if (!c || !c->activeInHierarchy()) continue;
-        GameObject& copy = e.createObject(c->name, &to);
-        copy.localPosition = c->localPosition;
-        copy.localRotation = c->localRotation;
-        copy.localScale = c->localScale;
-        copyLook(e, *c, copy);
-    }
 }
 
 }  // namespace
@@ -171,6 +154,7 @@ void RunReview::start() {
 }
 
 void RunReview::onDestroy() {
+    clearShapes();
     if (GameObject* g = ghost_.get()) engine().destroy(*g);
     if (GameObject* m = marker_.get()) engine().destroy(*m);
     if (GameObject* c = camera_.get()) engine().destroy(*c);
@@ -235,6 +219,7 @@ void RunReview::update() {
             g->setPosition(glm::mix(path_[i].position, path_[j].position, t));
             g->setRotation(glm::slerp(path_[i].rotation, path_[j].rotation, t));
         }
+        placeShapes(i, j, t);
         return;
     }
     if (listOpen()) return;
@@ -377,13 +362,25 @@ void RunReview::play(int index) {
     CompRef<Gamemanager_2> gm2 = Gamemanager_2::inst;
     std::string error;
     std::vector<PoseSample> path;
-    const bool ok = RunPlayer::subjectPath(run_, engine().config().assetsDir, from, to, path, error);
+    clearShapes();
+    std::map<const Material*, int> materials;
+    size_t frames = 0;
+    bool ok = RunPlayer::replayAside(run_, engine().config().assetsDir, from, to, [&](Engine& aside, uint64_t) {
+        RunRecorder* rec = RunRecorder::of(aside);
+        if (GameObject* car = rec ? aside.get(rec->subject()) : nullptr) path.push_back({car->position(), car->rotation()});
+        recordShapes(aside, frames++, materials);
+    }, error);
+    if (ok && path.size() != frames) {
+        ok = false;
+        error = "the run has no player car";
+    }
     Gamemanager::instance = gm;
     Gamemanager_2::inst = gm2;
     list_.hide();
     player_.show();
     Text* cap = caption_.get() ? caption_.get()->getComponentInChildren<Text>() : nullptr;
     if (!ok) {
+        clearShapes();
         if (cap) cap->setText("This run cannot be replayed: " + error);
         return;
     }
@@ -396,12 +393,9 @@ void RunReview::play(int index) {
     if (cap)
         cap->setText(kindName(e.kind) + (e.coins ? " " + coinsText(e.coins) : "") + " at " + clock(e.time - start) +
                      ": the seconds before it");
-    // The car's copy, the place of the event and the camera that follows.
     Engine& en = engine();
+    // The car's place, followed by the camera; the shapes of the level around it, as they were.
     GameObject& ghost = en.createObject("ReviewCar");
-    if (RunRecorder* rec = RunRecorder::of(en))
-        if (GameObject* car = en.get(rec->subject())) copyLook(en, *car, ghost);
-    if (ghost.children().empty() && !ghost.getComponent<MeshRenderer>()) ghost.addComponent<MeshRenderer>().mesh = "car";
     ghost.setPosition(path_.front().position);
     ghost.setRotation(path_.front().rotation);
     ghost_ = ObjectRef(&ghost);
@@ -429,7 +423,181 @@ void RunReview::play(int index) {
     c.depth = 100;
     c.fieldOfView = 55;
     camera_ = ObjectRef(&cam);
+    showShapes();
     hideResultPanels();
+}
+
+bool RunReview::ShapeState::sameAs(const ShapeState& o) const {
+    constexpr float kNear = 1e-4f;
+    if (visible != o.visible) return false;
+    if (!visible) return true;  // where an unseen shape is does not show
+    return material == o.material && glm::all(glm::lessThan(glm::abs(position - o.position), glm::vec3(kNear))) &&
+           std::abs(glm::dot(rotation, o.rotation)) > 1 - kNear &&
+           glm::all(glm::lessThan(glm::abs(scale - o.scale), glm::vec3(kNear))) &&
+           glm::all(glm::lessThan(glm::abs(tint - o.tint), glm::vec4(kNear)));
+}
+
+namespace {
+
+RunReview::ShapeState stateOf(const GameObject& o, const MeshRenderer& r, int material) {
+    RunReview::ShapeState s;
+    s.position = o.position();
+    s.rotation = o.rotation();
+    s.scale = o.lossyScale();
+    s.material = material;
+    s.tint = r.tint;
+    s.visible = o.activeInHierarchy() && r.enabled();
+    return s;
+}
+
+// Every object of the scene with a renderer, with the sibling indices that lead to it.
+void eachShape(const Engine& e, const std::function<void(GameObject&, MeshRenderer&, const std::vector<int>&)>& fn) {
+    std::vector<int> key;
+    std::function<void(ObjectId)> walk = [&](ObjectId id) {
+        GameObject* o = e.get(id);
+        if (!o) return;
+        if (auto* r = o->getComponent<MeshRenderer>()) fn(*o, *r, key);
+        for (size_t k = 0; k < o->children().size(); ++k) {
+            key.push_back(static_cast<int>(k));
+            walk(o->children()[k]);
+            key.pop_back();
+        }
+    };
+    const auto& roots = e.sceneRoots();
+    for (size_t k = 0; k < roots.size(); ++k) {
+        key.push_back(static_cast<int>(k));
+        walk(roots[k]);
+        key.pop_back();
+    }
+}
+
+GameObject* atKey(const Engine& e, const std::vector<int>& key) {
+    const std::vector<ObjectId>* level = &e.sceneRoots();
+    GameObject* o = nullptr;
+    for (int k : key) {
+        if (k < 0 || static_cast<size_t>(k) >= level->size()) return nullptr;
+        o = e.get((*level)[static_cast<size_t>(k)]);
+        if (!o) return nullptr;
+        level = &o->children();
+    }
+    return o;
+}
+
+}  // namespace
+
+void RunReview::recordShapes(Engine& aside, size_t frame, std::map<const Material*, int>& materials) {
+    auto materialOf = [&](const MeshRenderer& r) {
+        if (!r.material) return -1;
+        auto [it, added] = materials.emplace(r.material, static_cast<int>(materialNames_.size()));
+        if (added) materialNames_.push_back(r.material->name);
+        return it->second;
+    };
+    if (frame == 0) {
+        // The replay's first frame: the shapes it shows are the scene's, as they stand.
+        eachShape(aside, [&](GameObject& o, MeshRenderer& r, const std::vector<int>& key) {
+            ShapeTrack t;
+            t.key = key;
+            t.name = o.name;
+            t.path = o.path();
+            t.mesh = r.mesh;
+            t.castShadows = r.castShadows;
+            t.first = stateOf(o, r, materialOf(r));
+            t.source = o.id();
+            shapes_.push_back(std::move(t));
+        });
+        return;
+    }
+    for (ShapeTrack& t : shapes_) {
+        GameObject* o = aside.get(t.source);
+        MeshRenderer* r = o ? o->getComponent<MeshRenderer>() : nullptr;
+        ShapeState s;
+        if (r) {
+            s = stateOf(*o, *r, materialOf(*r));
+        } else {  // gone since
+            s = t.frames.empty() ? t.first : t.frames.back();
+            s.visible = false;
+        }
+        if (t.frames.empty()) {
+            if (s.sameAs(t.first)) continue;
+            t.frames.assign(frame, t.first);  // it stood as it was until now
+        }
+        t.frames.push_back(s);
+    }
+}
+
+void RunReview::showShapes() {
+    Engine& en = engine();
+    // Only what the level does not show as it was: the rest of the city stands where it stood.
+    std::vector<ShapeTrack> shown;
+    for (ShapeTrack& t : shapes_) {
+        GameObject* live = atKey(en, t.key);
+        if (live && live->name != t.name) live = nullptr;
+        MeshRenderer* r = live ? live->getComponent<MeshRenderer>() : nullptr;
+        if (!r) live = nullptr;
+        if (t.frames.empty() && live) {
+            // The live material by its index among the replay's (one it never used counts as other).
+            int material = -1;
+            if (r->material) {
+                auto at = std::find(materialNames_.begin(), materialNames_.end(), r->material->name);
+                material = at == materialNames_.end() ? -2 : static_cast<int>(at - materialNames_.begin());
+            }
+            if (stateOf(*live, *r, material).sameAs(t.first)) continue;
+        }
+        t.live = live ? ObjectRef(live) : ObjectRef();
+        shown.push_back(std::move(t));
+    }
+    shapes_ = std::move(shown);
+    if (shapes_.empty()) return;
+    GameObject& root = en.createObject("ReviewScene");
+    shapeRoot_ = ObjectRef(&root);
+    for (ShapeTrack& t : shapes_) {
+        GameObject& copy = en.createObject(t.name, &root);
+        auto& m = copy.addComponent<MeshRenderer>();
+        m.mesh = t.mesh;
+        m.castShadows = t.castShadows;
+        t.copy = ObjectRef(&copy);
+        if (GameObject* live = t.live.get())
+            if (auto* r = live->getComponent<MeshRenderer>(); r && r->enabled()) {
+                r->setEnabled(false);
+                hiddenShapes_.push_back(t.live);
+            }
+    }
+    // The level stands still behind its replay.
+    timeScaleBefore_ = en.timeScale();
+    en.setTimeScale(0);
+    placeShapes(0, 0, 0);
+}
+
+void RunReview::placeShapes(size_t i, size_t j, float t) {
+    AssetStore& assets = engine().assets();
+    for (const ShapeTrack& s : shapes_) {
+        GameObject* copy = s.copy.get();
+        auto* m = copy ? copy->getComponent<MeshRenderer>() : nullptr;
+        if (!m) continue;
+        const ShapeState& a = s.frames.empty() ? s.first : s.frames[std::min(i, s.frames.size() - 1)];
+        const ShapeState& b = s.frames.empty() ? s.first : s.frames[std::min(j, s.frames.size() - 1)];
+        copy->localPosition = glm::mix(a.position, b.position, t);
+        copy->localRotation = glm::slerp(a.rotation, b.rotation, t);
+        copy->localScale = glm::mix(a.scale, b.scale, t);
+        const ShapeState& now = t < 0.5f ? a : b;
+        if (m->enabled() != now.visible) m->setEnabled(now.visible);
+        m->material = now.material >= 0 ? assets.material(materialNames_[static_cast<size_t>(now.material)]) : nullptr;
+        m->tint = now.tint;
+    }
+}
+
+void RunReview::clearShapes() {
+    for (auto& h : hiddenShapes_)
+        if (GameObject* o = h.get())
+            if (auto* r = o->getComponent<MeshRenderer>()) r->setEnabled(true);
+    hiddenShapes_.clear();
+    if (GameObject* root = shapeRoot_.get()) {
+        engine().destroy(*root);
+        engine().setTimeScale(timeScaleBefore_);
+    }
+    shapeRoot_ = ObjectRef();
+    shapes_.clear();
+    materialNames_.clear();
 }
 
 void RunReview::normalSpeed() { speed_ = 1; }
@@ -437,6 +605,7 @@ void RunReview::halfSpeed() { speed_ = 0.5; }
 
 void RunReview::endReplay() {
     path_.clear();
+    clearShapes();
     if (GameObject* g = ghost_.get()) engine().destroy(*g);
     if (GameObject* m = marker_.get()) engine().destroy(*m);
     if (GameObject* c = camera_.get()) engine().destroy(*c);

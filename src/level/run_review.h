@@ -3,8 +3,12 @@
 // list of the run's events in time order (what, when, coins); each opens a replay of the few seconds
 // before it, seen from a chase camera with the place of the event marked, at normal or half speed,
 // then the list again; Back returns to the result panel. The replay is computed aside from the
-// recorded run (a headless engine never drawn) and shown as a copy of the player car driving its
-// recorded path, so that nothing in the level reacts to it.
+// recorded run (a headless engine never drawn, re-simulating the whole level from the run's seed and
+// input) and shown as copies of every shape that moved, turned on or off or changed its look in those
+// seconds, or stands otherwise now: the player car, the traffic, the walkers, the signals' lamps. The
+// level's own shapes are hidden and the level stands still meanwhile, and nothing in it reacts to the
+// copies (they have no colliders or behaviour).
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 namespace stopline {
 
 class Text;
+struct Material;
 
 class RunReview : public Component {
 public:
@@ -53,6 +58,29 @@ public:
     const std::vector<JudgeEvent>& events() const { return events_; }
     double speed() const { return speed_; }
 
+    // One shape of the level as the replay shows it, frame by frame.
+    struct ShapeState {
+        glm::vec3 position{0};
+        glm::quat rotation{1, 0, 0, 0};
+        glm::vec3 scale{1};
+        int material = -1;  // into materialNames_; -1 none
+        glm::vec4 tint{1};
+        bool visible = false;
+        bool sameAs(const ShapeState& o) const;
+    };
+    struct ShapeTrack {
+        std::vector<int> key;  // sibling indices from the scene's roots down to the object
+        std::string name, path, mesh;
+        bool castShadows = true;
+        ShapeState first;
+        std::vector<ShapeState> frames;  // empty while it is as `first`
+        ObjectId source;                 // in the engine the replay ran in
+        ObjectRef copy;                  // what the review shows
+        ObjectRef live;                  // the level's own object, hidden meanwhile
+    };
+    // The shapes of the current replay (for tests: where each is shown, what it stands for).
+    const std::vector<ShapeTrack>& shapes() const { return shapes_; }
+
 private:
     GameObject& panel(GameObject* parent, const std::string& name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
                       glm::vec4 color);
@@ -63,6 +91,10 @@ private:
     void fillRows();
     void endReplay();
     void hideResultPanels(bool more = false);
+    void recordShapes(Engine& aside, size_t frame, std::map<const Material*, int>& materials);
+    void showShapes();
+    void placeShapes(size_t i, size_t j, float t);
+    void clearShapes();
     void restoreResultPanels();
 
     RunFile run_;
@@ -81,6 +113,11 @@ private:
     std::vector<std::string> keptFiles_;
     glm::vec3 markerAt_{0};
     std::vector<ObjectRef> hidden_;
+    std::vector<ShapeTrack> shapes_;
+    std::vector<std::string> materialNames_;
+    std::vector<ObjectRef> hiddenShapes_;  // the level's renderers switched off for the replay
+    ObjectRef shapeRoot_;
+    float timeScaleBefore_ = 1;
 };
 
 }  // namespace stopline

@@ -18,5 +18,8 @@ bool glIsEs();
 // The shaders' first lines: "#version 330 core" on the desktop, "#version 300 es" and default
 // precisions on ES. ShaderProgram::build puts it in place of each source's own version line.
 const char* glslHeader();
+// Whether the context draws on the processor (Mesa's llvmpipe or softpipe, SwiftShader), where every
+// shaded pixel costs processor time. Asked of the context once.
+bool glIsSoftware();
 
 }  // namespace stopline::desktop

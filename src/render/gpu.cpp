@@ -41,6 +41,17 @@ bool glIsEs() {
 #endif
 }
 
+bool glIsSoftware() {
+    static const bool software = [] {
+        const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string name = r ? r : "";
+        for (const char* s : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+            if (name.find(s) != std::string::npos) return true;
+        return false;
+    }();
+    return software;
+}
+
 const char* glslHeader() {
     if (!glIsEs()) return "#version 330 core\n";
     // ES has no default float precision in fragment shaders and none for shadow samplers at all.
@@ -53,18 +64,18 @@ const char* glslHeader() {
 
 namespace {
 // The source with its own "#version" line replaced by the context's header.
-std::string withHeader(const char* source) {
+std::string withHeader(const char* source, const std::string& defines) {
     std::string s = source;
     if (s.rfind("#version", 0) == 0) {
         size_t eol = s.find('\n');
         s.erase(0, eol == std::string::npos ? s.size() : eol + 1);
     }
-    return glslHeader() + s;
+    return glslHeader() + defines + s;
 }
 }  // namespace
 
-bool ShaderProgram::build(const char* vs, const char* fs, std::string& error) {
-    const std::string vsText = withHeader(vs), fsText = withHeader(fs);
+bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, const std::string& defines) {
+    const std::string vsText = withHeader(vs, defines), fsText = withHeader(fs, defines);
     GLuint v = compile(GL_VERTEX_SHADER, vsText.c_str(), error);
     if (!v) return false;
     GLuint f = compile(GL_FRAGMENT_SHADER, fsText.c_str(), error);
@@ -210,8 +221,9 @@ void ShadowMap::create(int size) {
     size_ = size;
     glGenTextures(1, &tex_);
     glBindTexture(GL_TEXTURE_2D, tex_);
-    // GL_UNSIGNED_INT: the one type ES takes for 24-bit depth (no data is given, so it changes nothing).
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // 16 bits: steps of 5 mm over the light's 320 m, far below the shadow bias; half the memory of 24
+    // (held as 32 by a software renderer) and half the depths to write and read.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 #ifdef GL_CLAMP_TO_BORDER
@@ -235,6 +247,13 @@ void ShadowMap::create(int size) {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void ShadowMap::copyTo(const ShadowMap& other, glm::ivec4 r) const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, other.fbo_);
+    glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -17,7 +17,8 @@ public:
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
     // False with the compiler's log in `error`.
-    bool build(const char* vertexSource, const char* fragmentSource, std::string& error);
+    // `defines` go right after the version line the context needs.
+    bool build(const char* vertexSource, const char* fragmentSource, std::string& error, const std::string& defines = "");
     void use() const { glUseProgram(id_); }
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
     GLuint id() const { return id_; }
@@ -59,6 +60,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     GLuint framebuffer() const { return fbo_; }
+    GLuint colorTexture() const { return color_; }
     // Pixels with rows from the top.
     PixelImage read() const;
 
@@ -75,6 +77,9 @@ public:
     void bind() const;
     GLuint texture() const { return tex_; }
     int size() const { return size_; }
+    // Copies the depths of a rectangle of texels (x0, y0, x1, y1) into the same place of another map
+    // of the same size (the bound framebuffer changes).
+    void copyTo(const ShadowMap& other, glm::ivec4 rect) const;
 
 private:
     GLuint fbo_ = 0, tex_ = 0;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -13,6 +15,7 @@
 #include "platform/scene/engine.h"
 #include "platform/media/render_components.h"
 #include "platform/media/drawn_camera.h"
+#include "platform/services/pref_store.h"
 
 namespace stopline::desktop {
 
@@ -21,6 +24,14 @@ namespace {
 constexpr int kMaxPointLights = 8;
 constexpr int kShadowSize = 2048;
 constexpr float kShadowRadius = 45.0f;
+// The light's box follows the camera in steps: it moves on when the place it should be centred on
+// is this far from its centre (so the city's shadows are not drawn again every frame of a drive).
+constexpr float kShadowStep = 6.0f;
+constexpr int kStillFrames = 30;
+// Meshes still for this many frames are merged into their cell's batches (a walker waiting at a
+// crossing is not: merging again costs more than it saves for a short stop).
+constexpr int kBatchFrames = 120;
+constexpr float kCellSize = 40.0f;
 
 const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -221,7 +232,49 @@ void main() {
 }
 )";
 
+// The edge filter that smooths the stairs of the 3D view's edges, from a pixel and its four
+// neighbours read as they are (unfiltered reads: a software renderer pays for each filtered one):
+// where the brightness around a pixel varies enough to show a stair, the pixel is blended with its
+// neighbour across the edge, by how much it stands out from the four (a lone step of a stair the
+// most, a pixel along a straight edge little). Flat areas keep their pixel as it is.
+const char* kEdgeVS = R"(#version 330 core
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kEdgeFS = R"(#version 330 core
+uniform sampler2D uScene;
+out vec4 fragColor;
+float brightness(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    vec3 c = texelFetch(uScene, p, 0).rgb;
+    vec3 n = texelFetch(uScene, min(p + ivec2(0, 1), last), 0).rgb;
+    vec3 s = texelFetch(uScene, max(p - ivec2(0, 1), ivec2(0)), 0).rgb;
+    vec3 e = texelFetch(uScene, min(p + ivec2(1, 0), last), 0).rgb;
+    vec3 w = texelFetch(uScene, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
+    float bc = brightness(c), bn = brightness(n), bs = brightness(s), be = brightness(e), bw = brightness(w);
+    float lo = min(bc, min(min(bn, bs), min(be, bw)));
+    float hi = max(bc, max(max(bn, bs), max(be, bw)));
+    // Across an edge that runs left to right the brightness changes from north to south.
+    bool across = abs(bn + bs - 2.0 * bc) >= abs(be + bw - 2.0 * bc);
+    vec3 a = across ? n : e, b = across ? s : w;
+    float ba = across ? bn : be, bb = across ? bs : bw;
+    vec3 other = abs(ba - bc) >= abs(bb - bc) ? a : b;
+    float k = clamp(abs(0.25 * (bn + bs + be + bw) - bc) / max(hi - lo, 1e-4), 0.0, 1.0);
+    k = min(0.5, 1.2 * k * k * (3.0 - 2.0 * k));
+    // Below this contrast there is no visible stair.
+    fragColor = vec4(hi - lo < max(0.04, hi * 0.125) ? c : mix(c, other, k), 1.0);
+}
+)";
+
+struct Batch;
+
 struct DrawItem {
+    const void* key;  // its MeshRenderer
     const Model* modelDef;
     glm::mat4 model;
     glm::vec3 centre;  // bounding sphere in the world
@@ -231,6 +284,15 @@ struct DrawItem {
     glm::vec3 objectScale;
     bool castShadows;
     float viewDepth;
+    int stillFrames = 0;           // frames its pose has been the same
+    const Batch* batch = nullptr;  // set: stands for that batch of still meshes, in world space
+};
+
+// Still meshes of one cell of the city that look alike (material, tint, texture), merged into one
+// mesh in world space at the time they were found still: one draw instead of one per mesh.
+struct Batch {
+    GpuMesh mesh;
+    DrawItem look;  // the first member, with the batch's bounds
 };
 
 struct PointLightData {
@@ -297,8 +359,33 @@ SkyLook skyLookOf(const Material* sky) {
     return look;
 }
 
+// The mesh program in one of its variants, with its uniform locations and the lamps it has bound.
+struct MeshProgram {
+    ShaderProgram program;
+    GLint uModel, uNormalMat, uViewProj, uLightVP, uUvScale, uUvOffset, uTex, uShadow, uColor, uHasMaterial, uEmissive, uAmbient, uSunOn,
+        uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
+        uShadowTexel;
+    uint32_t boundLights = ~0u;
+    bool build(std::string& error) {
+        if (!program.build(kMeshVS, kMeshFS, error)) return false;
+        GLuint p = program.id();
+        auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+        uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
+        uUvScale = u("uUvScale"), uUvOffset = u("uUvOffset"), uTex = u("uTex"), uShadow = u("uShadow");
+        uColor = u("uColor"), uHasMaterial = u("uHasMaterial"), uEmissive = u("uEmissive"), uAmbient = u("uAmbient"), uSunOn = u("uSunOn");
+        uShadowOn = u("uShadowOn"), uSunDir = u("uSunDir"), uSunColor = u("uSunColor");
+        uPointCount = u("uPointCount"), uPointPos = u("uPointPos"), uPointColor = u("uPointColor");
+        uPointRange = u("uPointRange"), uCamPos = u("uCamPos"), uFogColor = u("uFogColor"), uFog = u("uFog");
+        uShadowTexel = u("uShadowTexel");
+        return true;
+    }
+};
+
 struct SceneRenderer::Impl {
-    ShaderProgram mesh, depth, sky, points, vignette;
+    MeshProgram mesh;
+    ShaderProgram depth, sky, points, vignette, edge;
+    bool antiAliasing = false;
+    RenderTarget aaTarget;  // the 3D view before the edge filter, while anti-aliasing is on
     std::map<const Model*, std::unique_ptr<GpuMesh>> baked;  // one mesh per model, made on first use
     const GpuMesh& meshOf(const Model* m) {
         auto& slot = baked[m];
@@ -308,15 +395,101 @@ struct SceneRenderer::Impl {
         }
         return *slot;
     }
-    ShadowMap shadow;
+    // The sun's shadows in two maps over one box of the light: the still casters (the city), drawn
+    // again only when the box moves on or one of them moves or goes; and that map with the moving
+    // casters (cars, walkers) added, made each frame something moved.
+    ShadowMap stillShadow, shadow;
     struct Caster {
         const Model* modelDef;
         glm::mat4 model;
+        glm::vec3 centre;
+        float radius;
         bool operator==(const Caster&) const = default;
     };
-    std::vector<Caster> casters, drawnCasters;  // this frame's, and those the map holds
-    glm::mat4 shadowVP{0};
-    bool shadowValid = false;
+    std::vector<Caster> still, moving;                 // this frame's casters in the box
+    std::vector<Caster> drawnStill, drawnMoving;       // those the maps hold
+    std::vector<glm::ivec4> dirty;                     // texels of the combined map the moving ones cover
+    glm::mat4 shadowVP{0};                             // the box the maps were drawn for
+    glm::vec3 boxCentre{0}, boxSunDir{0};
+    bool boxValid = false, stillValid = false, shadowValid = false;
+    // How long each object's pose has been the same: a caster still for kStillFrames joins the map
+    // of the still ones.
+    struct Pose {
+        glm::mat4 model;
+        int stillFrames;
+        uint32_t seen;
+    };
+    std::unordered_map<const void*, Pose> poses;
+    // The batches of each cell of the ground, and the still meshes they were made of.
+    struct Cell {
+        // What the batches were made of, in the frame's order: a mesh that moved, changed its
+        // material or tint, came or went makes the cell merged again.
+        struct Member {
+            const Model* modelDef;
+            glm::mat4 model;
+            const Material* material;
+            glm::vec4 tint;
+            bool operator==(const Member&) const = default;
+        };
+        std::vector<Member> members;
+        std::vector<std::unique_ptr<Batch>> batches;
+        uint32_t seen = 0;
+    };
+    std::map<std::pair<int, int>, Cell> cells;
+    std::vector<DrawItem> batchItems;  // this frame's batches as draw items
+    struct LookKey {
+        const Material* material;
+        glm::vec4 tint;
+        GLuint texture;
+        glm::vec2 offset;
+        bool glows;
+        bool operator<(const LookKey& o) const {
+            auto t = [](const LookKey& k) {
+                return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.glows);
+            };
+            return t(*this) < t(o);
+        }
+    };
+    // The members of a cell merged by look: positions and normals in world space, uvs scaled.
+    template <class KeyOf, class UvScaleOf>
+    std::vector<std::unique_ptr<Batch>> mergeCell(const std::vector<const DrawItem*>& members, KeyOf keyOf, UvScaleOf uvScaleOf) {
+        std::map<LookKey, std::pair<MeshData, const DrawItem*>> groups;
+        for (const DrawItem* it : members) {
+            auto& [data, first] = groups[keyOf(*it)];
+            if (!first) first = it;
+            const MeshData& src = cpuMeshOf(it->modelDef);
+            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
+            glm::vec2 uvScale = uvScaleOf(*it);
+            auto base = static_cast<uint32_t>(data.vertices.size());
+            for (MeshVertex v : src.vertices) {
+                v.position = glm::vec3(it->model * glm::vec4(v.position, 1));
+                v.normal = glm::normalize(normalMat * v.normal);
+                v.uv *= uvScale;
+                data.vertices.push_back(v);
+            }
+            for (uint32_t i : src.indices) data.indices.push_back(base + i);
+        }
+        std::vector<std::unique_ptr<Batch>> out;
+        for (auto& [key, group] : groups) {
+            auto b = std::make_unique<Batch>();
+            b->mesh.upload(group.first);
+            b->look = *group.second;
+            b->look.model = glm::mat4(1);
+            b->look.centre = b->mesh.boundsCentre();
+            b->look.radius = b->mesh.boundsRadius();
+            b->look.batch = b.get();
+            out.push_back(std::move(b));
+        }
+        return out;
+    }
+    std::map<const Model*, MeshData> cpuMeshes;  // the models' meshes, for merging
+    const MeshData& cpuMeshOf(const Model* m) {
+        auto [it, fresh] = cpuMeshes.try_emplace(m);
+        if (fresh) it->second = bakeModel(*m);
+        return it->second;
+    }
+    uint32_t frameNo = 0;
+    const Engine* posesOf = nullptr;
     // Per material: whether its recipe says it glows (asked once a frame, not for every draw).
     std::map<const Material*, bool> glowing;
     bool glows(const Material* m) {
@@ -330,17 +503,14 @@ struct SceneRenderer::Impl {
     std::vector<DrawItem> items;
     std::vector<ParticleVertex> particles;
 
-    // Uniform locations of the mesh program.
-    GLint uModel, uNormalMat, uViewProj, uLightVP, uUvScale, uUvOffset, uTex, uShadow, uColor, uHasMaterial, uEmissive, uAmbient, uSunOn,
-        uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
-        uShadowTexel;
 
     bool init(std::string& error) {
-        if (!mesh.build(kMeshVS, kMeshFS, error) || !depth.build(kDepthVS, kDepthFS, error) ||
+        if (!mesh.build(error) || !depth.build(kDepthVS, kDepthFS, error) ||
             !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
-            !vignette.build(kVignetteVS, kVignetteFS, error))
+            !vignette.build(kVignetteVS, kVignetteFS, error) || !edge.build(kEdgeVS, kEdgeFS, error))
             return false;
         shadow.create(kShadowSize);
+        stillShadow.create(kShadowSize);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &pointVao);
         glGenBuffers(1, &pointVbo);
@@ -353,15 +523,6 @@ struct SceneRenderer::Impl {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, size)));
         glBindVertexArray(0);
-        GLuint p = mesh.id();
-        auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
-        uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
-        uUvScale = u("uUvScale"), uUvOffset = u("uUvOffset"), uTex = u("uTex"), uShadow = u("uShadow");
-        uColor = u("uColor"), uHasMaterial = u("uHasMaterial"), uEmissive = u("uEmissive"), uAmbient = u("uAmbient"), uSunOn = u("uSunOn");
-        uShadowOn = u("uShadowOn"), uSunDir = u("uSunDir"), uSunColor = u("uSunColor");
-        uPointCount = u("uPointCount"), uPointPos = u("uPointPos"), uPointColor = u("uPointColor");
-        uPointRange = u("uPointRange"), uCamPos = u("uCamPos"), uFogColor = u("uFogColor"), uFog = u("uFog");
-        uShadowTexel = u("uShadowTexel");
         return true;
     }
 
@@ -414,9 +575,13 @@ struct SceneRenderer::Impl {
     }
 };
 
+bool antiAliasingSetting(Engine& engine) { return engine.prefs().getInt(kAntiAliasingKey, glIsSoftware() ? 0 : 1) != 0; }
+
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::init(std::string& error) { return impl_->init(error); }
+void SceneRenderer::setAntiAliasing(bool on) { impl_->antiAliasing = on; }
+bool SceneRenderer::antiAliasing() const { return impl_->antiAliasing; }
 
 FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
     Impl& R = *impl_;
@@ -472,6 +637,15 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!drawn) return stats;
     stats.hasCamera = true;
+    // With anti-aliasing the view is drawn apart and filtered into the bound target at the end.
+    GLint outerFbo = 0;
+    const bool filtered = R.antiAliasing;
+    if (filtered) {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outerFbo);
+        R.aaTarget.resize(width, height);
+        R.aaTarget.bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     // ---- camera: the world is left-handed (z forward), GL looks down -z: flip z after the inverse.
     glm::vec3 camPos = drawn.position;
@@ -494,7 +668,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         const GpuMesh& mesh = R.meshOf(&model);
         glm::vec3 centre(world * glm::vec4(mesh.boundsCentre(), 1));
         float grow = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2]))});
-        R.items.push_back({&model, world, centre, mesh.boundsRadius() * grow, mr->material, mr->tint, scale,
+        R.items.push_back({mr, &model, world, centre, mesh.boundsRadius() * grow, mr->material, mr->tint, scale,
                            mr->castShadows && !model.ground, glm::dot(centre - camPos, camFwd)});
         if (isCar && sky.ambient < 0.5f && static_cast<int>(lights.size()) < 64) {
             // Headlights light the road ahead at night.
@@ -503,6 +677,19 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         }
         ++stats.meshRenderers;
     }
+    // How long each mesh's pose has been the same.
+    if (R.posesOf != &engine) R.poses.clear(), R.cells.clear(), R.posesOf = &engine;
+    const uint32_t frame = ++R.frameNo;
+    for (auto& it : R.items) {
+        auto [pose, fresh] = R.poses.try_emplace(it.key, Impl::Pose{it.model, 0, frame});
+        if (!fresh) {
+            if (pose->second.model == it.model) ++pose->second.stillFrames;
+            else pose->second.model = it.model, pose->second.stillFrames = 0;
+            pose->second.seen = frame;
+        }
+        it.stillFrames = pose->second.stillFrames;
+    }
+    if (frame % 64 == 0) std::erase_if(R.poses, [frame](const auto& e) { return e.second.seen != frame; });
     for (auto& l : lights) l.distance = glm::length(l.pos - camPos) - l.range;
     std::sort(lights.begin(), lights.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
     if (static_cast<int>(lights.size()) > kMaxPointLights) lights.resize(kMaxPointLights);
@@ -514,47 +701,95 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glm::vec3 sunColor = sunOn ? glm::vec3(sun->color) * sun->intensity * 0.85f : glm::vec3(0);
     bool shadowOn = sunOn && sun->shadows && sunDir.y < -0.05f;
     glm::mat4 lightVP(1);
+    GLuint shadowTexture = R.shadow.texture();
     if (shadowOn) {
-        glm::vec3 centre = camPos + glm::normalize(glm::vec3(camFwd.x, 0, camFwd.z) + glm::vec3(1e-4f, 0, 0)) * (kShadowRadius * 0.6f);
-        centre.y = 0;
+        glm::vec3 wanted = camPos + glm::normalize(glm::vec3(camFwd.x, 0, camFwd.z) + glm::vec3(1e-4f, 0, 0)) * (kShadowRadius * 0.6f);
+        wanted.y = 0;
+        if (!R.boxValid || R.boxSunDir != sunDir || glm::length(wanted - R.boxCentre) > kShadowStep) {
+            R.boxCentre = wanted;
+            R.boxSunDir = sunDir;
+            R.boxValid = true;
+        }
+        glm::vec3 centre = R.boxCentre;
         glm::vec3 up = std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
         glm::mat4 lv = glm::lookAt(centre - sunDir * 150.0f, centre, up);
-        // Snap the centre to whole shadow texels so that shadows do not shimmer as the camera moves.
+        // Snap the centre to whole shadow texels so that shadows do not shimmer as the box moves on.
         float texel = 2 * kShadowRadius / kShadowSize;
         glm::vec4 c = lv * glm::vec4(centre, 1);
         glm::vec2 snapped = glm::floor(glm::vec2(c) / texel) * texel;
         lv = glm::translate(glm::mat4(1), glm::vec3(snapped - glm::vec2(c), 0)) * lv;
         lightVP = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 320.0f) * lv;
 
-        // The map is a function of the light's box and the casters in it: when neither changed since
-        // the map was drawn (nothing moved in it), the map is kept.
+        // Which casters are still: their pose unchanged for kStillFrames frames.
         Frustum lightBox(lightVP);
-        R.casters.clear();
-        for (const auto& it : R.items)
-            if (it.castShadows && lightBox.sees(it.centre, it.radius)) R.casters.push_back({it.modelDef, it.model});
-        if (!R.shadowValid || lightVP != R.shadowVP || R.casters != R.drawnCasters) {
-            GLint prevFbo = 0;
-            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
-            R.shadow.bind();
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 3.0f);
+        R.still.clear();
+        R.moving.clear();
+        for (const auto& it : R.items) {
+            if (!it.castShadows || !lightBox.sees(it.centre, it.radius)) continue;
+            (it.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.modelDef, it.model, it.centre, it.radius});
+        }
+
+        GLint prevFbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+        auto drawCasters = [&](const std::vector<Impl::Caster>& list) {
             R.depth.use();
             glUniformMatrix4fv(R.depth.uniform("uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
             GLint uM = R.depth.uniform("uModel");
-            for (const auto& c : R.casters) {
-                glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(c.model));
-                const GpuMesh& m = R.meshOf(c.modelDef);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            for (const auto& cst : list) {
+                glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(cst.model));
+                const GpuMesh& m = R.meshOf(cst.modelDef);
                 m.draw();
                 ++stats.drawCalls;
                 stats.triangles += m.triangles();
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
+        };
+        bool redrawn = false;
+        if (!R.stillValid || lightVP != R.shadowVP || R.still != R.drawnStill) {
+            R.stillShadow.bind();
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawCasters(R.still);
+            std::swap(R.still, R.drawnStill);
+            R.stillValid = true;
+            R.shadowValid = false;
+            redrawn = true;
+            ++stats.stillShadowRedraws;
+        }
+        R.shadowVP = lightVP;
+        // With nothing moving in the box the still map is the whole picture. Otherwise the combined
+        // map is the still one with the moving casters drawn over it: where they were drawn before
+        // (their texel rectangles) is copied back from the still map, and they are drawn again.
+        if (!R.moving.empty()) {
+            if (!R.shadowValid) {
+                R.stillShadow.copyTo(R.shadow, glm::ivec4(0, 0, kShadowSize, kShadowSize));
+                R.dirty.clear();
+                R.drawnMoving.clear();
+                R.shadowValid = true;
+                redrawn = true;
+            }
+            if (R.moving != R.drawnMoving) {
+                for (const glm::ivec4& r : R.dirty) R.stillShadow.copyTo(R.shadow, r);
+                R.dirty.clear();
+                for (const auto& cst : R.moving) {
+                    glm::vec4 p = lightVP * glm::vec4(cst.centre, 1);
+                    glm::vec2 t = (glm::vec2(p) * 0.5f + 0.5f) * static_cast<float>(kShadowSize);
+                    float reach = cst.radius / (2 * kShadowRadius) * kShadowSize + 2;
+                    glm::ivec2 lo = glm::clamp(glm::ivec2(glm::floor(t - reach)), 0, kShadowSize);
+                    glm::ivec2 hi = glm::clamp(glm::ivec2(glm::ceil(t + reach)), 0, kShadowSize);
+                    if (hi.x > lo.x && hi.y > lo.y) R.dirty.push_back({lo, hi});
+                }
+                R.shadow.bind();
+                drawCasters(R.moving);
+                R.drawnMoving = R.moving;
+                redrawn = true;
+            }
+        }
+        shadowTexture = R.moving.empty() ? R.stillShadow.texture() : R.shadow.texture();
+        if (redrawn) {
             glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
             glViewport(0, 0, width, height);
-            std::swap(R.casters, R.drawnCasters);
-            R.shadowVP = lightVP;
-            R.shadowValid = true;
             ++stats.shadowRedraws;
         }
         stats.shadows = true;
@@ -564,95 +799,151 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     float fog = rs.skybox ? sky.fog : 0.0f;
 
     // ---- meshes: opaque first, then see-through ones from far to near
-    R.mesh.use();
-    glUniformMatrix4fv(R.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(R.uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
-    glUniform1i(R.uTex, 0);
-    glUniform1i(R.uShadow, 1);
-    glUniform3fv(R.uAmbient, 1, glm::value_ptr(ambient));
-    glUniform1i(R.uSunOn, sunOn ? 1 : 0);
-    glUniform1i(R.uShadowOn, shadowOn ? 1 : 0);
-    glUniform3fv(R.uSunDir, 1, glm::value_ptr(sunDir));
-    glUniform3fv(R.uSunColor, 1, glm::value_ptr(sunColor));
-    glUniform3fv(R.uCamPos, 1, glm::value_ptr(camPos));
-    glUniform3fv(R.uFogColor, 1, glm::value_ptr(fogColor));
-    glUniform1f(R.uFog, fog);
-    glUniform1f(R.uShadowTexel, 1.0f / kShadowSize);
+    {
+        MeshProgram& P = R.mesh;
+        P.program.use();
+        P.boundLights = ~0u;
+        glUniformMatrix4fv(P.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(P.uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
+        glUniform1i(P.uTex, 0);
+        glUniform1i(P.uShadow, 1);
+        glUniform3fv(P.uAmbient, 1, glm::value_ptr(ambient));
+        glUniform1i(P.uSunOn, sunOn ? 1 : 0);
+        glUniform1i(P.uShadowOn, shadowOn ? 1 : 0);
+        glUniform3fv(P.uSunDir, 1, glm::value_ptr(sunDir));
+        glUniform3fv(P.uSunColor, 1, glm::value_ptr(sunColor));
+        glUniform3fv(P.uCamPos, 1, glm::value_ptr(camPos));
+        glUniform3fv(P.uFogColor, 1, glm::value_ptr(fogColor));
+        glUniform1f(P.uFog, fog);
+        glUniform1f(P.uShadowTexel, 1.0f / kShadowSize);
+    }
     // Each mesh is lit by the lamps whose reach meets its bounding sphere, in the order of the frame's
     // list: the lamps left out add nothing to any of its pixels, and shading pays for every lamp.
-    uint32_t boundLights = ~0u;
-    auto bindLights = [&](const DrawItem& it) {
+    auto bindLights = [&](MeshProgram& P, const DrawItem& it) {
         uint32_t mask = 0;
         for (size_t i = 0; i < lights.size(); ++i) {
             float reach = lights[i].range + it.radius;
             glm::vec3 d = lights[i].pos - it.centre;
             if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
         }
-        if (mask == boundLights) return;
-        boundLights = mask;
+        if (mask == P.boundLights) return;
+        P.boundLights = mask;
         glm::vec3 pos[kMaxPointLights], col[kMaxPointLights];
         float range[kMaxPointLights];
         GLsizei n = 0;
         for (size_t i = 0; i < lights.size(); ++i)
             if (mask & (1u << i)) pos[n] = lights[i].pos, col[n] = lights[i].color, range[n] = lights[i].range, ++n;
-        glUniform1i(R.uPointCount, n);
+        glUniform1i(P.uPointCount, n);
         if (n > 0) {
-            glUniform3fv(R.uPointPos, n, glm::value_ptr(pos[0]));
-            glUniform3fv(R.uPointColor, n, glm::value_ptr(col[0]));
-            glUniform1fv(R.uPointRange, n, range);
+            glUniform3fv(P.uPointPos, n, glm::value_ptr(pos[0]));
+            glUniform3fv(P.uPointColor, n, glm::value_ptr(col[0]));
+            glUniform1fv(P.uPointRange, n, range);
         }
     };
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, R.shadow.texture());
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
 
-    auto drawItem = [&](const DrawItem& it) {
-        const GpuTexture* tex = &textures.white();
-        glm::vec4 color = it.tint;
-        glm::vec2 offset(0);
+    // What a mesh is drawn with: texture, colour, texture offset, glow and the scale of its uvs.
+    struct Look {
+        const GpuTexture* tex;
+        glm::vec4 color;
+        glm::vec2 offset;
+        bool glows;
+        glm::vec2 uvScale;
+    };
+    auto lookOf = [&](const DrawItem& it) {
+        Look l{&textures.white(), it.tint, glm::vec2(0), false, glm::vec2(1)};
         const char* fallback = modelFallbackTexture(*it.modelDef);
         if (it.material) {
-            color *= it.material->color;
-            if (it.material->mainTexture) tex = &textures.texture(it.material->mainTexture);
-            else if (fallback) tex = &textures.builtin(fallback);
-            offset = it.material->textureOffset;
+            l.color *= it.material->color;
+            if (it.material->mainTexture) l.tex = &textures.texture(it.material->mainTexture);
+            else if (fallback) l.tex = &textures.builtin(fallback);
+            l.offset = it.material->textureOffset;
         } else if (fallback) {
-            tex = &textures.builtin(fallback);
+            l.tex = &textures.builtin(fallback);
         }
         const GpuMesh& mesh = R.meshOf(it.modelDef);
-        glm::vec2 uvScale(1);
-        if (tex->tile > 0)
-            uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / tex->tile);
+        l.glows = it.material && R.glows(it.material);
+        if (l.tex->tile > 0)
+            l.uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / l.tex->tile);
+        return l;
+    };
+
+    auto drawItem = [&](const DrawItem& it) {
+        Look look = lookOf(it);
+        const GpuTexture* tex = look.tex;
+        glm::vec4 color = look.color;
+        glm::vec2 offset = look.offset;
+        MeshProgram& P = R.mesh;
+        const GpuMesh& mesh = it.batch ? it.batch->mesh : R.meshOf(it.modelDef);
+        glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        bindLights(it);
-        glUniformMatrix4fv(R.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(R.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4fv(R.uColor, 1, glm::value_ptr(color));
-        glUniform1i(R.uHasMaterial, it.material ? 1 : 0);
-        bool glows = it.material && R.glows(it.material);
-        glUniform1i(R.uEmissive, glows ? 1 : 0);
-        glUniform2fv(R.uUvScale, 1, glm::value_ptr(uvScale));
-        glUniform2fv(R.uUvOffset, 1, glm::value_ptr(offset));
+        bindLights(P, it);
+        glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+        glUniform4fv(P.uColor, 1, glm::value_ptr(color));
+        glUniform1i(P.uHasMaterial, it.material ? 1 : 0);
+        glUniform1i(P.uEmissive, look.glows ? 1 : 0);
+        glUniform2fv(P.uUvScale, 1, glm::value_ptr(uvScale));
+        glUniform2fv(P.uUvOffset, 1, glm::value_ptr(offset));
         glBindTexture(GL_TEXTURE_2D, tex->id);
         mesh.draw();
         ++stats.drawCalls;
         stats.triangles += mesh.triangles();
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
+    // Still opaque meshes (not the ground) are drawn in batches per cell; a cell whose still meshes
+    // changed is merged again.
+    std::map<std::pair<int, int>, std::vector<const DrawItem*>> stillByCell;
+    std::vector<const DrawItem*> loose;
+    for (const auto& it : R.items) {
+        if (it.stillFrames >= kBatchFrames && !it.modelDef->ground && !seeThrough(it))
+            stillByCell[{static_cast<int>(std::floor(it.centre.x / kCellSize)), static_cast<int>(std::floor(it.centre.z / kCellSize))}].push_back(&it);
+        else
+            loose.push_back(&it);
+    }
+    R.batchItems.clear();
+    for (auto& [where, members] : stillByCell) {
+        Impl::Cell& cell = R.cells[where];
+        cell.seen = frame;
+        bool same = cell.members.size() == members.size();
+        for (size_t i = 0; same && i < members.size(); ++i)
+            same = cell.members[i] == Impl::Cell::Member{members[i]->modelDef, members[i]->model, members[i]->material, members[i]->tint};
+        if (!same) {
+            cell.members.clear();
+            for (auto* m : members) cell.members.push_back({m->modelDef, m->model, m->material, m->tint});
+            cell.batches = R.mergeCell(members, [&](const DrawItem& it) {
+                Look l = lookOf(it);
+                return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.glows};
+            }, [&](const DrawItem& it) { return lookOf(it).uvScale; });
+            ++stats.batchMerges;
+        }
+        for (auto& b : cell.batches) {
+            DrawItem d = b->look;
+            d.viewDepth = glm::dot(d.centre - camPos, camFwd);
+            R.batchItems.push_back(d);
+        }
+    }
+    std::erase_if(R.cells, [frame](const auto& e) { return e.second.seen != frame; });
     // Opaque meshes near to far, so that hidden surfaces are rejected before they are shaded.
     std::vector<const DrawItem*> opaque, blended;
     Frustum viewBox(viewProj);
-    for (const auto& it : R.items) {
-        if (!viewBox.sees(it.centre, it.radius)) continue;
-        (seeThrough(it) ? blended : opaque).push_back(&it);
+    for (const DrawItem* it : loose) {
+        if (!viewBox.sees(it->centre, it->radius)) continue;
+        (seeThrough(*it) ? blended : opaque).push_back(it);
     }
-    std::sort(opaque.begin(), opaque.end(), [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
-    for (auto* it : opaque) {
-        if (it->modelDef->ground) continue;  // the ground goes last: it lies under everything
-        drawItem(*it);
-    }
-    for (auto* it : opaque)
-        if (it->modelDef->ground) drawItem(*it);
+    for (const DrawItem& it : R.batchItems)
+        if (viewBox.sees(it.centre, it.radius)) opaque.push_back(&it);
+    // The ground goes last: it lies under everything. Its layers (grass, roads, pavements, markings)
+    // from the top one down, so that each pixel is shaded for the layer that shows, not for every
+    // layer under it.
+    auto groundFirst = std::stable_partition(opaque.begin(), opaque.end(), [](auto* it) { return !it->modelDef->ground; });
+    std::sort(opaque.begin(), groundFirst, [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
+    std::sort(groundFirst, opaque.end(), [](auto* a, auto* b) {
+        return a->centre.y != b->centre.y ? a->centre.y > b->centre.y : a->viewDepth < b->viewDepth;
+    });
+    for (auto* it : opaque) drawItem(*it);
 
     // ---- the sky, behind everything drawn so far
     if (rs.skybox) {
@@ -673,7 +964,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         ++stats.drawCalls;
-        R.mesh.use();
+        R.mesh.program.use();
     }
     if (!blended.empty()) {
         std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });
@@ -712,6 +1003,20 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDisable(GL_BLEND);
         stats.particles = static_cast<int>(R.particles.size());
         ++stats.drawCalls;
+    }
+
+    if (filtered) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outerFbo));
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        R.edge.use();
+        glUniform1i(R.edge.uniform("uScene"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, R.aaTarget.colorTexture());
+        glBindVertexArray(R.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        ++stats.filterPasses;
     }
 
     // ---- the camera's vignette, while the process-wide switch is on

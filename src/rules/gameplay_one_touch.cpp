@@ -111,13 +111,14 @@ void Gameplay_one_Touch::finishTakeOver(GameObject& zone) {
 
 void Gameplay_one_Touch::onCollisionEnter(GameObject& other) {
     if (other.tag != "fail") return;
-    strike();
+    strike(other);
 }
 
-void Gameplay_one_Touch::strike() {
+void Gameplay_one_Touch::strike(const GameObject& hit) {
     Gamemanager_2& gm = manager();
     // 1.
     ++failcount;
+    rules::noteStrike(failcount, hit);
     // 2.
     if (sprites.empty()) {
         reportSceneFault("Gameplay_one_Touch.sprites is empty");

@@ -37,7 +37,7 @@ public:
 
 private:
     void finishTakeOver(GameObject& zone);
-    void strike();
+    void strike(const GameObject& hit);
     void setDrag(float drag);
     void setFace(bool on);
 };

@@ -1,5 +1,4 @@
 #include "rules/gameplaynew.h"
-#include "platform/replay/run_recorder.h"
 
 #include <algorithm>
 
@@ -116,9 +115,9 @@ void Gameplaynew::awardShown() const {
     gm().coinsanimation.show();
 }
 
-void Gameplaynew::strike(bool withSound) {
+void Gameplaynew::strike(const GameObject& hit, bool withSound) {
     ++failcount;
-    if (RunRecorder* run = RunRecorder::current()) run->note("strike", "strike " + std::to_string(failcount), 0);
+    rules::noteStrike(failcount, hit);
     if (withSound) sound(0);
     // Exactly one marker per count: the fourth and later strikes hide nothing more.
     if (failcount == 1) heaalthbar[0].hide();
@@ -373,7 +372,7 @@ void Gameplaynew::onTriggerExit(GameObject& zone) {
 void Gameplaynew::onCollisionEnter(GameObject& other) {
     Gamemanager& g = gm();
     if (other.tag == "fail") {
-        strike(true);
+        strike(other, true);
         if (failcount == 3) startSequence("failcall");
     }
     if (other.tag == "Fail" || other.name == "Fail") {
@@ -384,7 +383,7 @@ void Gameplaynew::onCollisionEnter(GameObject& other) {
         rules::vignetteFlash();
         g.Coinimage.show();
         startSequence("ShowCoinimage");
-        strike(false);
+        strike(other, false);
         if (failcount == 3) {
             drag(2.5f);
             g.playerbtn.hide();

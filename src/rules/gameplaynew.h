@@ -79,7 +79,7 @@ private:
     ObjectRef levelChild(int k) const;
     void hidePlayerCar() const;
     void glideTo(const ObjectRef& target) const;
-    void strike(bool withSound);
+    void strike(const GameObject& hit, bool withSound);
     void warnUntilStopped(GameObject& zone, int warning, const char* stopSequence);
     void penaltyShown() const;  // coins -20 and the coin-loss animation
     void awardShown() const;    // coins +20 and the coin-gain animation

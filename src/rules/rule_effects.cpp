@@ -1,11 +1,28 @@
 #include "rules/rule_effects.h"
 
+#include <cctype>
+
 #include "platform/physics/physics_components.h"
 #include "platform/media/render_components.h"
 #include "platform/motion/tween.h"
+#include "platform/motion/waypoint_follower.h"
+#include "platform/replay/run_recorder.h"
 #include "world/vignette.h"
 
 namespace stopline::rules {
+
+std::string strikeCause(const GameObject& hit) {
+    if (hit.getComponent<WaypointFollower>() || hit.getComponent<VehicleController>()) return "hit a car";
+    std::string name;
+    for (char c : hit.name) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.find("roadworks") != std::string::npos && name.find("cone") == std::string::npos) return "hit the roadworks";
+    if (name.find("cone") != std::string::npos) return "hit a cone";
+    return "hit " + hit.name;
+}
+
+void noteStrike(int count, const GameObject& hit) {
+    if (RunRecorder* run = RunRecorder::current()) run->note("strike", "strike " + std::to_string(count) + ": " + strikeCause(hit), 0);
+}
 
 BoxCollider* colliderOf(GameObject& zone) {
     auto* c = zone.getComponent<BoxCollider>();

@@ -1,6 +1,8 @@
 #pragma once
 // Small actions the judge performs on scene objects, with a logged scene fault wherever the scene
 // lacks what the rule expects.
+#include <string>
+
 #include <glm/glm.hpp>
 
 #include "platform/scene/game_object.h"
@@ -24,6 +26,11 @@ void glide(GameObject& car, const glm::vec3& to, double seconds);
 void silenceEngine(GameObject& car);
 // The vignette flash and its sound of a hit obstacle.
 void vignetteFlash();
+// What the player hit, as the run's review lists a strike: "hit a car", "hit a cone", "hit the
+// roadworks", else "hit NAME".
+std::string strikeCause(const GameObject& hit);
+// Tells the run being recorded of strike number `count`, caused by hitting `hit`.
+void noteStrike(int count, const GameObject& hit);
 
 }  // namespace rules
 }  // namespace stopline

@@ -254,6 +254,7 @@ void WebGame::frame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
+        scene_->setAntiAliasing(desktop::antiAliasingSetting(*engine_));
         scene_->draw(*engine_, sceneW_, sceneH_, *textures_);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());

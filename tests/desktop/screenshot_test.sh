@@ -5,7 +5,7 @@
 # splash screen, the snow offer slid in, a fallen pedestrian, the robot on its slider), and the views
 # that show what the game promises on screen: the dashboard at speed in level 3, wheel mode and arrow
 # mode, the finish panels over the finish view, the pause panel and the menu with banners, the paint
-# shop and the menu in a 4:3 window. Each view's scenario asks what is on screen and must pass. Each
+# shop and the menu in a 4:3 window; what the renderer keeps between frames and its anti-aliasing. Each view's scenario asks what is on screen and must pass. Each
 # picture must have its size (1280 x 720 unless the view says otherwise), must not be a blank frame,
 # and must differ from every other picture. The windowed game loop and the
 # fallback without a display are run too, and every sound clip is generated and checked.
@@ -88,6 +88,14 @@ script="$work/run.sh"
     IFS='|' read -r name scn more <<<"$v"
     echo "grep -q '^PASS ' '$work/$name.log' && echo 0 >'$work/$name.rc' || echo 1 >'$work/$name.rc'"
   done
+  # The renderer's kept work (batches of still meshes, the still casters' shadow map): the last of
+  # three seconds drawn frame by frame, and the same moment drawn afresh. The street with
+  # anti-aliasing on and off, and a wrong --aa value.
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/kept.png' --script '$here/render_caches.scn' >'$work/kept.log' 2>&1; echo \$? >'$work/kept.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/fresh.png' --script '$here/render_caches.scn' --at 2.99 >'$work/fresh.log' 2>&1; echo \$? >'$work/fresh.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_off.png' --scene Street --at 1 --aa off >'$work/street_aa_off.log' 2>&1; echo \$? >'$work/street_aa_off.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_on.png' --scene Street --at 1 --aa on >'$work/street_aa_on.log' 2>&1; echo \$? >'$work/street_aa_on.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/aa_bad.png' --scene Street --at 1 --aa maybe >'$work/aa_bad.log' 2>&1; echo \$? >'$work/aa_bad.rc'"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
 } >"$script"
@@ -159,6 +167,24 @@ for ((i = 0; i < ${#taken[@]}; i++)); do
     if awk "BEGIN{exit !($d < 0.03)}"; then fail "$a and $b look the same ($d of the pixels differ)"; else pass "$a differs from $b ($d)"; fi
   done
 done
+
+# What the renderer keeps from frame to frame changes nothing of the picture.
+if check_picture kept && check_picture fresh; then
+  d=$(stats "$work/kept.png" "$work/fresh.png" | field differs)
+  if awk "BEGIN{exit !($d <= 0.001)}"; then pass "kept work: drawn frame by frame as drawn afresh ($d differ)"
+  else fail "kept work: the picture drawn frame by frame differs from the one drawn afresh ($d of the pixels)"; fi
+fi
+# The edge filter changes the edges, a few pixels, not the picture.
+if check_picture street_aa_off && check_picture street_aa_on; then
+  d=$(stats "$work/street_aa_on.png" "$work/street_aa_off.png" | field differs)
+  if awk "BEGIN{exit !($d > 0.002 && $d < 0.15)}"; then pass "anti-aliasing: $d of the pixels smoothed"
+  else fail "anti-aliasing: $d of the pixels differ between on and off (edges only expected)"; fi
+fi
+if [ "$(cat "$work/aa_bad.rc")" != 0 ] && grep -q -- '--aa takes on or off' "$work/aa_bad.log"; then
+  pass "--aa maybe: $(head -1 "$work/aa_bad.log")"
+else
+  fail "--aa maybe was taken: $(head -2 "$work/aa_bad.log" | tr '\n' ' ')"
+fi
 
 if [ "$(cat "$work/window.rc")" = 0 ] && grep -q "frames" "$work/window.log"; then
   pass "window: $(grep frames "$work/window.log")"

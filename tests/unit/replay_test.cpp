@@ -17,6 +17,8 @@
 #include "app/scenario_runner.h"
 #include "level/run_review.h"
 #include "platform/input/input.h"
+#include "platform/media/render_components.h"
+#include "platform/physics/physics_components.h"
 #include "platform/replay/run_player.h"
 #include "platform/replay/run_recorder.h"
 #include "platform/scene/frame_pacer.h"
@@ -46,14 +48,20 @@ std::string decisions(const std::vector<JudgeEvent>& js) {
     return s;
 }
 
-class RecklessReplay : public ::testing::TestWithParam<int> {};
-
-TEST_P(RecklessReplay, TheReplayMakesTheSameTraceByteForByte) {
+// A reckless drive of school-driving level `level`, recorded.
+LevelRun recklessDrive(int level, double timeLimit = 0) {
     AutoplayOptions o;
     o.assetsDir = STOPLINE_ASSET_DIR;
     o.style = DrivingStyle::Reckless;
     o.recordRun = true;
-    LevelRun played = playLevel({LevelGroup::School, GetParam()}, o);
+    o.timeLimit = timeLimit;
+    return playLevel({LevelGroup::School, level}, o);
+}
+
+class RecklessReplay : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecklessReplay, TheReplayMakesTheSameTraceByteForByte) {
+    LevelRun played = recklessDrive(GetParam());
     ASSERT_FALSE(played.run.empty());
     std::string error;
     auto run = RunFile::read(played.run, error);
@@ -75,12 +83,7 @@ INSTANTIATE_TEST_SUITE_P(EverySchoolLevel, RecklessReplay, ::testing::Range(0, 1
                          [](const auto& info) { return "School" + std::to_string(info.param); });
 
 TEST(RunFileErrors, ADamagedOrCutFileGivesOneClearError) {
-    AutoplayOptions o;
-    o.assetsDir = STOPLINE_ASSET_DIR;
-    o.style = DrivingStyle::Reckless;
-    o.recordRun = true;
-    o.timeLimit = 10;
-    LevelRun played = playLevel({LevelGroup::School, 1}, o);
+    LevelRun played = recklessDrive(1, 10);
     const std::string good = played.run;
     ASSERT_FALSE(good.empty());
     std::string error;
@@ -147,7 +150,7 @@ expect visible "/Canvas/congtrats_pnl"
 click "/Canvas/RunReview/ReviewButton"
 expect visible "/Canvas/RunReview/List"
 expect inactive "/Canvas/congtrats_pnl"
-expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1"
+expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1: hit a cone"
 click "/Canvas/RunReview/List/Row7"
 expect visible "/Canvas/RunReview/Replay"
 expect active ReviewMarker
@@ -191,7 +194,7 @@ frames 3
 expect scene == "School_car_driving"
 expect record MainMenu.LevelNo2 == 0
 expect visible "/Canvas/RunReview/List"
-expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1"
+expect text "/Canvas/RunReview/List/Row7/text" == "0:26.3   Strike   strike 1: hit a cone"
 click "/Canvas/RunReview/List/Row7"
 expect active ReviewMarker
 frames 30
@@ -207,6 +210,184 @@ expect scene == "Main Menu"
     RunRecorder::keepRunsIn("");
     EXPECT_TRUE(r.passed) << r.message;
     EXPECT_EQ(RunRecorder::keptRuns("School 1").size(), 0u) << "nothing kept once the directory is unset";
+}
+
+TEST(Review, EachStrikeNamesWhatWasHit) {
+    // A school-driving level counts strikes once its intro is skipped and the engine runs.
+#define DRIVING "press Gamemanager.Skip\nwait 3\npress Gamemanager.enginesound\nwait 3\n"
+    const std::string file = std::string(::testing::TempDir()) + "stopline-strike-cause-test.run";
+    struct Case {
+        const char* setup;
+        const char* hit;
+        const char* what;
+    } cases[] = {
+        {"record MainMenu.School_Car true\nrecord MainMenu.LevelNo2 2\nload \"School_car_driving\"\n" DRIVING,
+         "Levels/level_2/rules/cone_l", "strike 1: hit a cone"},
+        {"record MainMenu.School_Car true\nrecord MainMenu.LevelNo2 6\nload \"School_car_driving\"\n" DRIVING,
+         "Levels/level_6/rules/side_street/traffic_1", "strike 1: hit a car"},
+        {"record MainMenu.School_Car true\nrecord MainMenu.LevelNo2 2\nload \"School_car_driving\"\n" DRIVING
+         "spawn obstacle Post tag=fail\n",
+         "@Post", "strike 1: hit Post"},
+        {"record MainMenu.parking_mode true\nrecord MainMenu.LevelNo 0\nload \"School_car_driving\"\n", "cone_0",
+         "strike 1: hit a cone"},
+        {"load \"GamePlay_One_Touch\"\n", "/Levels/Level1/Obstacles/CornerCone1_0", "strike 1: hit a cone"},
+        {"record MainMenu.LevelNo3 2\nload \"GamePlay_One_Touch\"\n", "/Levels/Level3/Obstacles/RoadWorks",
+         "strike 1: hit the roadworks"},
+    };
+    for (const Case& c : cases) {
+        const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n" + c.setup + "frames 2\ncollide " + c.hit +
+                                "\nframes 2\nsave run \"" + file + "\"\n";
+        RunOptions options;
+        ScenarioResult r = runScenarioText(scn, "strike.scn", options);
+        ASSERT_TRUE(r.passed) << c.hit << ": " << r.message;
+        RunFile run;
+        std::string error;
+        ASSERT_TRUE(readRunFile(file, run, error)) << error;
+        std::vector<std::string> strikes;
+        for (const auto& j : run.judged)
+            if (j.kind == "strike") strikes.push_back(j.what);
+        EXPECT_EQ(strikes, std::vector<std::string>{c.what}) << c.hit;
+    }
+    std::remove(file.c_str());
+#undef DRIVING
+}
+
+TEST(Review, ARunKeptBeforeStrikesNamedWhatWasHitStillReplays) {
+    const std::string file = std::string(::testing::TempDir()) + "stopline-older-strike-test.run";
+    const std::string scn = std::string("assets \"") + STOPLINE_ASSET_DIR + "\"\n"
+                            "record MainMenu.School_Car true\nrecord MainMenu.LevelNo2 2\nload \"School_car_driving\"\n"
+                            "press Gamemanager.Skip\nwait 3\npress Gamemanager.enginesound\nwait 3\n"
+                            "frames 2\ncollide Levels/level_2/rules/cone_l\nframes 2\nsave run \"" + file + "\"\n";
+    RunOptions options;
+    ScenarioResult made = runScenarioText(scn, "older-strike.scn", options);
+    ASSERT_TRUE(made.passed) << made.message;
+    RunFile run;
+    std::string error;
+    ASSERT_TRUE(readRunFile(file, run, error)) << error;
+    std::remove(file.c_str());
+    struct Case {
+        const char* recorded;
+        bool replays;
+    } cases[] = {
+        {"strike 1", true},             // written before strikes named their cause
+        {"strike 1: hit a cone", true},  // written today
+        {"strike 1: hit a car", false},
+        {"strike 2", false},
+        {"strike 1:", false},
+    };
+    for (const Case& c : cases) {
+        RunFile older = run;
+        for (auto& j : older.judged)
+            if (j.kind == "strike") j.what = c.recorded;
+        auto reread = RunFile::read(older.write(), error);
+        ASSERT_TRUE(reread) << error;
+        ReplayOutcome r = replayRun(*reread, STOPLINE_ASSET_DIR, false);
+        EXPECT_EQ(r.ok, c.replays) << c.recorded << ": " << r.error;
+        if (!c.replays) EXPECT_NE(r.error.find("judge decided otherwise"), std::string::npos) << r.error;
+    }
+}
+
+// What a frame of the level draws: every shown renderer with its world pose and look.
+struct Drawn {
+    std::string path, mesh, material;
+    glm::vec3 position{0}, scale{1};
+    glm::quat rotation{1, 0, 0, 0};
+};
+
+bool drawnAlike(const Drawn& a, const Drawn& b) {
+    return a.mesh == b.mesh && a.material == b.material && glm::distance(a.position, b.position) < 1e-3f &&
+           glm::distance(a.scale, b.scale) < 1e-3f && std::abs(glm::dot(a.rotation, b.rotation)) > 1 - 1e-4f;
+}
+
+std::vector<Drawn> drawnShapes(Engine& e) {
+    std::vector<Drawn> out;
+    e.forEachObject([&](GameObject& o) {
+        auto* r = o.getComponent<MeshRenderer>();
+        if (!r || !r->enabled() || !o.activeInHierarchy()) return;
+        out.push_back({o.path(), r->mesh, r->material ? r->material->name : "", o.position(), o.lossyScale(), o.rotation()});
+    });
+    return out;
+}
+
+TEST(Review, TheReplayShowsTheWholeSceneAsItWas) {
+    // A reckless drive of a level with traffic, walkers and signals; its last fine or strike is reviewed.
+    LevelRun played = recklessDrive(6);
+    std::string error;
+    auto run = RunFile::read(played.run, error);
+    ASSERT_TRUE(run) << error;
+    int index = -1;
+    for (size_t k = 0; k < run->judged.size(); ++k)
+        if (run->judged[k].kind == "strike" || run->judged[k].kind == "fine") index = static_cast<int>(k);
+    ASSERT_GE(index, 0) << decisions(run->judged);
+    const uint64_t eventFrame = run->judged[static_cast<size_t>(index)].frame - run->clock.frames;
+
+    // What the level drew at the event, and five seconds before it.
+    std::vector<Drawn> atEvent, before;
+    const uint64_t from = eventFrame - static_cast<uint64_t>(RunReview::kSecondsBefore * run->fps);
+    ASSERT_GT(eventFrame, from);
+    ASSERT_TRUE(RunPlayer::replayAside(*run, STOPLINE_ASSET_DIR, from, eventFrame, [&](Engine& e, uint64_t f) {
+        if (f == from) before = drawnShapes(e);
+        if (f == eventFrame) atEvent = drawnShapes(e);
+    }, error)) << error;
+    ASSERT_FALSE(atEvent.empty()) << eventFrame << " of " << run->endFrame - run->clock.frames << " " << decisions(run->judged);
+
+    // The level played to its end, then its review: the replay up to the event.
+    StaticRegistry::instance().resetAll();
+    EngineConfig c;
+    c.assetsDir = STOPLINE_ASSET_DIR;
+    c.seed = run->seed;
+    c.recordTrace = false;
+    Engine engine(c);
+    RunPlayer player(engine, *run);
+    ASSERT_TRUE(engine.loadAssets(error) && player.start(error)) << error;
+    while (player.step(error)) {
+    }
+    GameObject* canvas = engine.findByPath("/Canvas");
+    ASSERT_NE(canvas, nullptr);
+    GameObject& holder = engine.createObject("RunReview", canvas);
+    holder.addComponent<RectTransform>();
+    auto& review = holder.addComponent<RunReview>();
+    engine.runFrame();
+    const std::vector<Drawn> levelBefore = drawnShapes(engine);
+    review.reviewRun(*run);
+    review.play(index);
+    ASSERT_TRUE(review.replaying());
+    EXPECT_EQ(engine.timeScale(), 0) << "the level stands still behind its replay";
+    int movedAround = 0;  // shapes other than the player car's that moved or changed in those seconds
+    const std::string car = engine.get(RunRecorder::of(engine)->subject())->path();
+    for (const auto& t : review.shapes())
+        if (!t.frames.empty() && t.path.rfind(car, 0) != 0) ++movedAround;
+    EXPECT_GT(movedAround, 0) << "the traffic and the walkers replay too";
+    // Its first frame shows the scene as it was five seconds before the event, its last as at the event.
+    auto showsAsThen = [&](const std::vector<Drawn>& then, const char* when) {
+        std::vector<Drawn> now = drawnShapes(engine);
+        size_t missing = 0;
+        std::string first;
+        for (const Drawn& d : then)
+            if (std::none_of(now.begin(), now.end(), [&](const Drawn& n) { return drawnAlike(n, d); }))
+                if (++missing == 1) first = d.path;
+        EXPECT_EQ(missing, 0u) << when << ": " << first << " is not shown as it was";
+        // Nothing of the level's own shows beyond what was there then (the marker and copies aside).
+        size_t extra = 0;
+        for (const Drawn& n : now)
+            if (n.path.rfind("/ReviewMarker", 0) != 0 &&
+                std::none_of(then.begin(), then.end(), [&](const Drawn& d) { return drawnAlike(n, d); }))
+                if (++extra == 1) first = n.path;
+        EXPECT_EQ(extra, 0u) << when << ": " << first << " is shown but was not there";
+    };
+    showsAsThen(before, "five seconds before");
+    for (int f = 0; f < 310 && review.replaying(); ++f) {
+        engine.runFrame();
+        if (review.replaying() && review.shapes().size() && f == 305) showsAsThen(atEvent, "at the event");
+    }
+    review.back();
+    EXPECT_FALSE(review.replaying());
+    EXPECT_EQ(engine.timeScale(), 1);
+    std::vector<Drawn> levelAfter = drawnShapes(engine);  // the copies go at the end of the frame
+    std::erase_if(levelAfter, [](const Drawn& d) { return d.path.rfind("/ReviewScene", 0) == 0 || d.path.rfind("/ReviewMarker", 0) == 0; });
+    ASSERT_EQ(levelAfter.size(), levelBefore.size()) << "the level's own shapes are back";
+    for (size_t k = 0; k < levelAfter.size(); ++k) EXPECT_TRUE(drawnAlike(levelAfter[k], levelBefore[k])) << levelAfter[k].path;
+    StaticRegistry::instance().resetAll();
 }
 
 // A player's two thumbs on a touch screen: finger 1 taps through the level's start and then holds the
@@ -365,11 +546,7 @@ Played playAtRefreshRate(double hz, const std::vector<std::pair<double, std::str
 TEST(RefreshRates, TheSameInputGetsTheSameDecisionsAt30And60And144Hz) {
     // The reckless driver's hands on level 1, turned into input made at real moments: each event at a
     // quarter of the way into the frame it was recorded before.
-    AutoplayOptions o;
-    o.assetsDir = STOPLINE_ASSET_DIR;
-    o.style = DrivingStyle::Reckless;
-    o.recordRun = true;
-    LevelRun played = playLevel({LevelGroup::School, 0}, o);
+    LevelRun played = recklessDrive(0);
     std::string error;
     auto run = RunFile::read(played.run, error);
     ASSERT_TRUE(run) << error;

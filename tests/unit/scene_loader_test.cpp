@@ -103,6 +103,71 @@ TEST(SceneLoader, EveryKindOfValueAndReferencesByPathAndId) {
     EXPECT_FLOAT_EQ(horn->volume(), 0.5f);
 }
 
+// What a file's objects are is worked out once and shared by every engine; a file written anew builds
+// what it holds now, even where its new contents take the place in memory the old ones had.
+TEST(SceneLoader, AFileWrittenAnewBuildsWhatItHoldsNow) {
+    TestWorld w({{"S", R"({"objects": []})"}}, kAssets,
+                {{"sign", R"({"prefab": "sign", "object": {"name": "Sign", "components": [{"type": "Text", "text": "stop"}]}})"}});
+    for (int round = 0; round < 12; ++round) {
+        const std::string name = "Round" + std::to_string(round);
+        const std::string pad(static_cast<size_t>(round), ' ');  // a new size: the file is read again
+        std::string text = R"({"objects": [{"name": ")" + name + R"(", "position": [)" + std::to_string(round) +
+                           R"(, 0, 0], "components": [{"type": "Text", "text": ")" + name + R"("}], "children": [)";
+        // Every other round the object holds a template copy, or a fault the checking builder names.
+        text += round % 3 == 0 ? R"({"name": "Copy", "prefab": "sign"})" : round % 3 == 1 ? R"({"name": "Plain"})"
+                                                                                       : R"({"name": "Bad", "colour": 1})";
+        w.assetsDir().write("scenes/s0.json", text + "]}]}" + pad);
+        std::string error;
+        const bool loaded = w.engine().loadSceneNow("S", error);
+        if (round % 3 == 2) {
+            EXPECT_FALSE(loaded) << name;
+            EXPECT_NE(error.find("/" + name + "/Bad: unknown key \"colour\""), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(loaded) << name << ": " << error;
+        EXPECT_EQ(w.engine().sceneRoots().size(), 1u) << name;
+        GameObject& o = w.obj("/" + name);
+        EXPECT_EQ(o.localPosition.x, static_cast<float>(round));
+        EXPECT_EQ(o.getComponent<Text>()->text(), name);
+        GameObject* child = o.child(0).get();
+        ASSERT_NE(child, nullptr) << name;
+        EXPECT_EQ(child->name, round % 3 == 0 ? "Copy" : "Plain");
+        if (round % 3 == 0) EXPECT_EQ(child->getComponent<Text>()->text(), "stop");
+    }
+}
+
+// Values read once for a file are copied into each engine: what one engine's game does to them never
+// reaches another engine or a later load.
+TEST(SceneLoader, EachEngineGetsTheFilesValuesOfItsOwn) {
+    TestWorld w({{"S", R"({"objects": [{"name": "A", "components": [
+        {"type": "Text", "text": "from the file", "color": [1, 0, 0, 1]},
+        {"type": "TestDial", "speed": 2.5, "face": 3},
+        {"type": "Image", "sprite": "face", "fillAmount": 0.25}]}]})"}},
+                kAssets);
+    EngineConfig config;
+    config.assetsDir = w.assetsDir().path().string();
+    auto expectFileValues = [](GameObject& a, const char* when) {
+        EXPECT_EQ(a.getComponent<Text>()->text(), "from the file") << when;
+        EXPECT_EQ(a.getComponent<Text>()->color, Color(1, 0, 0, 1)) << when;
+        EXPECT_FLOAT_EQ(a.getComponent<TestDial>()->speed, 2.5f) << when;
+        EXPECT_EQ(a.getComponent<TestDial>()->face, TestDial::Face::West) << when;
+        EXPECT_FLOAT_EQ(a.getComponent<Image>()->fillAmount, 0.25f) << when;
+        EXPECT_EQ(a.getComponent<Image>()->sprite()->name, "face") << when;
+    };
+    for (int round = 0; round < 2; ++round) {
+        w.load("S");
+        GameObject& a = w.obj("/A");
+        expectFileValues(a, "first engine");
+        a.getComponent<Text>()->setText("changed by the game");
+        a.getComponent<Text>()->color = Color(0, 0, 1, 1);
+        a.getComponent<TestDial>()->speed = 9;
+        Engine other(config);
+        std::string error;
+        ASSERT_TRUE(other.loadAssets(error) && other.loadSceneNow("S", error)) << error;
+        expectFileValues(*other.findByPath("/A"), "second engine");
+    }
+}
+
 TEST(SceneLoader, TemplateWithASelfReferenceIsCaughtNotLooped) {
     TestWorld w({{"S", R"({"objects": [{"name": "A", "prefab": "loop"}]})"}}, "",
                 {{"loop", R"({"prefab": "loop", "object": {"name": "L", "children": [{"name": "Again", "prefab": "loop"}]}})"}});

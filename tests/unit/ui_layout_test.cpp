@@ -1,5 +1,7 @@
 // The interface layout: the banner-free safe area, hit tests that banners and covering elements
 // stop, and what counts as on screen.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "platform/physics/physics_components.h"
@@ -114,6 +116,38 @@ TEST_F(UiLayoutTest, WhatIsNotOnScreenSaysWhy) {
     EXPECT_EQ(why("/Canvas/TopLeft"), "not inside the screen");
     w.obj("/Canvas/TopLeft").getComponent<RectTransform>()->anchoredPosition = {0, 0};
     EXPECT_EQ(why("/Canvas/TopLeft"), "");
+}
+
+TEST(UiLayoutCovering, APanelShownOverASliderOrItsHandleCoversIt) {
+    // A slider along the top left (70..770 x 850..940) with a handle at its left end (15..125 x 840..950),
+    // and a panel drawn after it that the case places.
+    struct Case {
+        const char* what;
+        glm::vec2 panelAt;  // the panel's centre; it is 1000 x 240
+        const char* slider;
+        const char* handle;
+    } cases[] = {
+        {"over the slider's right half", {960, 842}, "covered by /Canvas/Panel", ""},
+        {"below both, a pixel apart", {400, 719}, "", ""},
+        {"over the handle only", {-440, 842}, "", "covered by /Canvas/Panel"},
+        {"along the bottom", {960, 150}, "", ""},
+    };
+    for (const Case& c : cases) {
+        char panel[160];
+        std::snprintf(panel, sizeof panel, R"([%g, %g])", c.panelAt.x, c.panelAt.y);
+        const std::string scene = std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Slider", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+             "anchoredPosition": [420, 895], "sizeDelta": [700, 90]}, {"type": "Slider"}],
+           "children": [{"name": "Handle", "components": [{"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
+             "sizeDelta": [110, 110]}, {"type": "Image"}]}]},
+          {"name": "Panel", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+             "anchoredPosition": )") + panel + R"(, "sizeDelta": [1000, 240]}, {"type": "Image"}]}]}]})";
+        TestWorld t({{"S", scene}});
+        t.load("S");
+        UiLayout L = UiLayout::of(t.engine());
+        EXPECT_EQ(L.whyNotOnScreen(t.engine(), t.obj("/Canvas/Slider").id()), c.slider) << c.what;
+        EXPECT_EQ(L.whyNotOnScreen(t.engine(), t.obj("/Canvas/Slider/Handle").id()), c.handle) << c.what;
+    }
 }
 
 TEST(UiLayoutControls, SteeringTheControlTypeDoesNotUseIsNotLaidOut) {

@@ -1,6 +1,8 @@
 #include "platform/core/json_files.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -13,9 +15,11 @@ namespace {
 
 struct CachedFile {
     std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
+    struct timespec modified {};
     std::shared_ptr<const nlohmann::json> tree;
 };
+
+bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 std::mutex gMutex;
 std::map<std::string, CachedFile>& cache() {
@@ -26,14 +30,16 @@ std::map<std::string, CachedFile>& cache() {
 }  // namespace
 
 std::shared_ptr<const nlohmann::json> sharedJsonFile(const std::string& file, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    const fs::file_time_type modified = ec ? fs::file_time_type{} : fs::last_write_time(file, ec);
+    // One stat for size and time: every engine asks again for each of its files.
+    struct stat st {};
+    const bool stamped = ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const std::uintmax_t size = stamped ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    const struct timespec modified = stamped ? st.st_mtim : timespec{};
+    const bool ec = !stamped;
     if (!ec) {
         std::lock_guard lock(gMutex);
         auto it = cache().find(file);
-        if (it != cache().end() && it->second.size == size && it->second.modified == modified) return it->second.tree;
+        if (it != cache().end() && it->second.size == size && sameTime(it->second.modified, modified)) return it->second.tree;
     }
     // As large as any scene file may be; a named pipe or a device is refused without blocking.
     constexpr std::size_t kMaxBytes = 64u << 20;

@@ -4,6 +4,8 @@
 // its camera), the view stays where the last camera of this scene left it rather than going black.
 // The renderer draws through this choice and scenarios ask about it (`rendered`), so both agree, with
 // or without a window.
+#include <vector>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -29,24 +31,23 @@ struct DrawnCamera {
 
 DrawnCamera drawnCamera(const Engine& engine);
 
-// Keeps the last live camera's view of the current scene, for the frames with no camera on.
+// Keeps the last live camera's view of the current scene, for the frames with no camera on, and the
+// engine's cameras that are on (enabled, on an active object), which the drawn camera is chosen from.
 class HeldView : public EngineSystem {
 public:
     explicit HeldView(Engine& e) : engine_(e) {}
+    ~HeldView() override;
     void afterFrame() override;
-    void sceneLoaded() override {
-        view_ = {};
-        last_ = {};
-        sinceScan_ = 0;
-    }
+    void sceneLoaded() override { view_ = {}; }
     const DrawnCamera& view() const { return view_; }
-    static constexpr int kRescanFrames = 30;
+    void cameraOn(Camera& c);
+    void cameraOff(Camera& c);
+    const std::vector<Camera*>& camerasOn() const { return on_; }
 
 private:
     Engine& engine_;
     DrawnCamera view_;
-    ObjectId last_;      // the object of the camera seen last
-    int sinceScan_ = 0;  // frames since the scene was last searched for cameras
+    std::vector<Camera*> on_;  // in the order they came on
 };
 
 }  // namespace stopline

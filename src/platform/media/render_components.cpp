@@ -1,5 +1,6 @@
 #include "platform/media/render_components.h"
 
+#include "platform/media/drawn_camera.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
 
@@ -23,6 +24,21 @@ bool ParticleSystem::isPlaying() const {
 
 void ParticleSystem::onEnable() {
     if (playOnAwake) play();
+}
+
+// The drawn camera is chosen among the cameras that are on, so each tells its engine when it turns
+// on or off instead of the whole scene being searched for cameras.
+void Camera::onEnable() {
+    if (Engine* e = Engine::current())
+        if (HeldView* h = e->system<HeldView>()) h->cameraOn(*this);
+}
+
+void Camera::onDisable() {
+    if (listedIn_) listedIn_->cameraOff(*this);
+}
+
+Camera::~Camera() {
+    if (listedIn_) listedIn_->cameraOff(*this);
 }
 
 STOPLINE_ENGINE_COMPONENT(MeshRenderer) {

@@ -29,14 +29,22 @@ public:
     bool shadows = true;
 };
 
+class HeldView;
 class Camera : public Component {
 public:
     STOPLINE_TYPE_NAME(Camera);
+    ~Camera() override;
     float fieldOfView = 60.0f;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     int depth = 0;  // the enabled camera of highest depth is drawn
     Color background{0.5f, 0.7f, 0.9f, 1};
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class HeldView;
+    HeldView* listedIn_ = nullptr;  // the engine's list of cameras that are on (see drawn_camera.h)
 };
 
 class ParticleSystem : public Component {

@@ -164,6 +164,21 @@ bool RunPlayer::step(std::string& error) {
     return true;
 }
 
+namespace {
+// Runs recorded before strikes named what was hit say only "strike N"; the same decision today reads
+// "strike N: hit a cone". Such a run still replays.
+bool sameDecision(const JudgeEvent& recorded, const JudgeEvent& replayed) {
+    if (recorded == replayed) return true;
+    JudgeEvent older = replayed;
+    const std::string& what = replayed.what;
+    if (what.size() <= recorded.what.size() || what.compare(0, recorded.what.size(), recorded.what) != 0 ||
+        what.compare(recorded.what.size(), 2, ": ") != 0)
+        return false;
+    older.what = recorded.what;
+    return older == recorded;
+}
+}  // namespace
+
 bool RunPlayer::playToEnd(std::string& error) {
     while (step(error)) {
     }
@@ -179,7 +194,7 @@ bool RunPlayer::playToEnd(std::string& error) {
         const auto& mine = rec->judged();
         size_t n = std::min(mine.size(), run_.judged.size());
         for (size_t i = 0; i < n; ++i)
-            if (!(mine[i] == run_.judged[i])) {
+            if (!sameDecision(run_.judged[i], mine[i])) {
                 error = "the judge decided otherwise at frame " + std::to_string(run_.judged[i].frame - run_.clock.frames) +
                         ": recorded " + run_.judged[i].kind + ", replayed " + mine[i].kind;
                 return false;
@@ -193,9 +208,8 @@ bool RunPlayer::playToEnd(std::string& error) {
     return true;
 }
 
-bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
-                            std::vector<PoseSample>& out, std::string& error) {
-    out.clear();
+bool RunPlayer::replayAside(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
+                            const std::function<void(Engine&, uint64_t)>& frame, std::string& error) {
     // The replay sets the selection record to the run's; the game around it keeps its own.
     std::vector<std::pair<const StaticInfo*, Value>> kept;
     for (const auto& [name, info] : StaticRegistry::instance().all()) kept.emplace_back(&info, info.get());
@@ -213,13 +227,11 @@ bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, ui
         if (!engine.loadAssets(error) || !player.start(error)) {
             ok = false;
         } else {
-            RunRecorder* rec = RunRecorder::of(engine);
             const uint64_t start = run.clock.frames;
             while (player.step(error)) {
                 const uint64_t f = engine.frameCount() - start;
                 if (f < fromFrame) continue;
-                GameObject* car = rec ? engine.get(rec->subject()) : nullptr;
-                if (car) out.push_back({car->position(), car->rotation()});
+                frame(engine, f);
                 if (f >= toFrame) break;
             }
             if (!error.empty()) ok = false;
@@ -229,6 +241,16 @@ bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, ui
         std::string why;
         info->set(v, why);
     }
+    return ok;
+}
+
+bool RunPlayer::subjectPath(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
+                            std::vector<PoseSample>& out, std::string& error) {
+    out.clear();
+    const bool ok = replayAside(run, assetsDir, fromFrame, toFrame, [&](Engine& engine, uint64_t) {
+        RunRecorder* rec = RunRecorder::of(engine);
+        if (GameObject* car = rec ? engine.get(rec->subject()) : nullptr) out.push_back({car->position(), car->rotation()});
+    }, error);
     return ok && !out.empty();
 }
 

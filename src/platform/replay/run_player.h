@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     // drawn. The process-wide statics are as they were afterwards.
     static bool subjectPath(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
                             std::vector<PoseSample>& out, std::string& error);
+    // Replays the run aside the same way and calls `frame` with that engine and the run frame at the
+    // end of each frame from `fromFrame` to `toFrame`.
+    static bool replayAside(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
+                            const std::function<void(Engine&, uint64_t)>& frame, std::string& error);
 
     void beforeUpdate() override;
     void afterFrame() override;

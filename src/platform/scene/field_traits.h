@@ -438,6 +438,15 @@ struct FieldTraits<R> {
     }
 };
 
+template <>
+struct ReadsWithoutEngine<std::string> : std::true_type {};
+template <int N>
+struct ReadsWithoutEngine<glm::vec<N, float>> : std::true_type {};
+template <class T>
+struct ReadsWithoutEngine<std::vector<T>> : ReadsWithoutEngine<T> {};
+template <class T>
+struct ReadsWithoutEngine<RefList<T>> : ReadsWithoutEngine<T> {};
+
 // Enumerations are stored as their integer values.
 template <class E>
     requires std::is_enum_v<E>

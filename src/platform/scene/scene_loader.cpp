@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
@@ -28,7 +31,10 @@ struct FileContext : LoadContext {
     // The JSON the file was read into, to find the line of a value for a message.
     const nlohmann::json* root = nullptr;
     std::vector<std::string> prefix;
-    FileContext(Engine& e, std::string f, const nlohmann::json* r = nullptr) : engine(e), file(std::move(f)), root(r) {}
+    // Keeps the file's tree alive and names it for the shared build plans (empty: no plan).
+    std::shared_ptr<const void> owner;
+    FileContext(Engine& e, std::string f, const nlohmann::json* r = nullptr, std::shared_ptr<const void> o = nullptr)
+        : engine(e), file(std::move(f)), root(r), owner(std::move(o)) {}
 
     // "FILE:LINE" of a value of this file.
     std::string at(const nlohmann::json* value) const {
@@ -60,11 +66,175 @@ struct FileContext : LoadContext {
     }
 };
 
+
+// ---- build plans ----
+// An object of a scene or template file, checked once per process: everything that does not depend on
+// the engine (keys, kinds, names, component types, field names, required bindings) is settled and
+// the values that need no engine (name, tag, pose) are read, so that each further build applies them
+// instead of walking the JSON and looking names up. Field values are still read per engine (they
+// reach objects and assets of that engine). An object with anything wrong gets no plan: the checking
+// builder then builds it and names the fault as it always has.
+struct ComponentPlan {
+    const TypeInfo* type = nullptr;
+    const nlohmann::json* def = nullptr;
+    int enabled = -1;  // -1: not given
+    struct Field {
+        const FieldInfo* info;
+        const nlohmann::json* value;
+        std::shared_ptr<const void> prepared;  // read once, for kinds that need no engine
+    };
+    std::vector<Field> fields;  // in the file's order
+};
+
+struct ObjectPlan {
+    const nlohmann::json* def = nullptr;
+    std::string name;
+    const nlohmann::json* nameNode = nullptr;
+    const nlohmann::json* prefab = nullptr;  // a copy of a template
+    std::string prefabName;
+    const nlohmann::json* id = nullptr;
+    std::string idText;
+    const nlohmann::json* tag = nullptr;
+    std::string tagText;
+    int active = -1;
+    bool hasPosition = false, hasRotation = false, hasScale = false;
+    glm::vec3 position{0}, scale{1};
+    glm::quat rotation{1, 0, 0, 0};
+    std::vector<ComponentPlan> components;
+    std::vector<ObjectPlan> children;
+};
+
+bool compileComponents(const nlohmann::json& comps, std::vector<ComponentPlan>& out) {
+    if (!comps.is_array()) return false;
+    out.reserve(comps.size());
+    for (const auto& c : comps) {
+        if (!c.is_object()) return false;
+        auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) return false;
+        const TypeInfo* info = TypeRegistry::instance().find(type->get_ref<const std::string&>());
+        if (!info) return false;
+        ComponentPlan cp;
+        cp.type = info;
+        cp.def = &c;
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "type") continue;
+            if (k == "enabled") {
+                if (!it->is_boolean()) return false;
+                cp.enabled = it->get<bool>() ? 1 : 0;
+                continue;
+            }
+            const FieldInfo* f = info->field(k);
+            if (!f) return false;
+            cp.fields.push_back({f, &it.value(), f->prepare ? f->prepare(it.value()) : nullptr});
+        }
+        for (const auto& f : info->fields) {
+            if (!f.required) continue;
+            auto v = c.find(f.name);
+            if (v == c.end() || v->is_null() || (v->is_string() && v->get_ref<const std::string&>().empty())) return false;
+        }
+        out.push_back(std::move(cp));
+    }
+    return true;
+}
+
+bool compileObject(const nlohmann::json& def, ObjectPlan& out) {
+    if (!def.is_object()) return false;
+    out.def = &def;
+    std::string err;
+    for (auto it = def.begin(); it != def.end(); ++it) {
+        const std::string& k = it.key();
+        const nlohmann::json& v = it.value();
+        if (k == "name") {
+            if (!v.is_string()) return false;
+            out.name = v.get<std::string>();
+            out.nameNode = &v;
+        } else if (k == "id") {
+            if (!v.is_string()) return false;
+            out.id = &v;
+            out.idText = v.get<std::string>();
+        } else if (k == "tag") {
+            if (!v.is_string()) return false;
+            out.tag = &v;
+            out.tagText = v.get<std::string>();
+        } else if (k == "active") {
+            if (!v.is_boolean()) return false;
+            out.active = v.get<bool>() ? 1 : 0;
+        } else if (k == "position") {
+            if (!detail::vecFromJson<3>(v, &out.position[0], err)) return false;
+            out.hasPosition = true;
+        } else if (k == "rotation") {
+            glm::vec3 e;
+            if (!detail::vecFromJson<3>(v, &e[0], err)) return false;
+            out.rotation = quatFromEulerDegrees(e);
+            out.hasRotation = true;
+        } else if (k == "scale") {
+            if (!detail::vecFromJson<3>(v, &out.scale[0], err)) return false;
+            out.hasScale = true;
+        } else if (k == "prefab") {
+            if (!v.is_string()) return false;
+            out.prefab = &v;
+            out.prefabName = v.get<std::string>();
+        } else if (k == "components") {
+            if (!compileComponents(v, out.components)) return false;
+        } else if (k == "children") {
+            if (!v.is_array()) return false;
+            out.children.resize(v.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                if (!compileObject(v[i], out.children[i])) return false;
+        } else {
+            return false;
+        }
+    }
+    return out.prefab || !out.name.empty();
+}
+
+// The plans of every file's objects, shared by the engines of all threads. An entry belongs to the
+// tree it was made from; once that tree is gone its address may be reused, so an entry whose tree
+// has expired is made again.
+class PlanCache {
+public:
+    std::shared_ptr<const ObjectPlan> find(const nlohmann::json& def, const std::shared_ptr<const void>& owner) {
+        if (!owner) return nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = plans_.find(&def);
+            if (it != plans_.end() && !it->second.owner.expired() && !it->second.owner.owner_before(owner) &&
+                !owner.owner_before(it->second.owner))
+                return it->second.plan;
+        }
+        auto plan = std::make_shared<ObjectPlan>();
+        std::shared_ptr<const ObjectPlan> made = compileObject(def, *plan) ? std::move(plan) : nullptr;
+        std::lock_guard lock(mutex_);
+        if (plans_.size() > kPurgeAt) {
+            std::erase_if(plans_, [](const auto& e) { return e.second.owner.expired(); });
+            kPurgeAt = std::max<size_t>(1024, plans_.size() * 2);
+        }
+        plans_[&def] = Entry{owner, made};
+        return made;
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<const void> owner;
+        std::shared_ptr<const ObjectPlan> plan;  // nullptr: the object has a fault; the checking builder reports it
+    };
+    std::mutex mutex_;
+    std::unordered_map<const nlohmann::json*, Entry> plans_;
+    size_t kPurgeAt = 1024;
+};
+
+PlanCache& planCache() {
+    static PlanCache cache;
+    return cache;
+}
+
 struct PendingComponent {
     Component* component;
     const nlohmann::json* def;
     FileContext* ctx;
-    std::string objectPath;
+    const std::string* objectPath;  // kept by the builder
+    const ComponentPlan* plan = nullptr;
 };
 
 class Builder {
@@ -88,6 +258,10 @@ public:
 
     bool buildObject(const nlohmann::json& def, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
                      const std::string& parentPath, int depth, ObjectId& outId, std::string& error) {
+        if (auto plan = planCache().find(def, ctx.owner)) {
+            plans_.push_back(plan);
+            return buildPlanned(*plan, ctx, parent, built, parentPath, depth, outId, error);
+        }
         const nlohmann::json* failAt = &def;  // the value a failure names the line of
         auto fail = [&](const std::string& path, const std::string& what) {
             error = ctx.at(failAt) + ": " + path + ": " + what;
@@ -188,6 +362,58 @@ public:
         return true;
     }
 
+    // As buildObject, from a plan: only what depends on the engine is looked up or checked here, in
+    // the same order, so that a failure reads as it does from the checking builder.
+    bool buildPlanned(const ObjectPlan& plan, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
+                      const std::string& parentPath, int depth, ObjectId& outId, std::string& error) {
+        auto fail = [&](const nlohmann::json* at, const std::string& path, const std::string& what) {
+            error = ctx.at(at) + ": " + path + ": " + what;
+            return false;
+        };
+        GameObject* obj = nullptr;
+        if (plan.prefab) {
+            Prefab* p = engine_.assets().prefab(plan.prefabName);
+            if (!p) return fail(plan.prefab, parentPath + "/" + plan.name, "no template named \"" + plan.prefabName + "\"");
+            if (depth >= kMaxTemplateDepth)
+                return fail(plan.prefab, parentPath + "/" + plan.name,
+                            "templates nest too deeply (more than " + std::to_string(kMaxTemplateDepth) +
+                                " within each other, at \"" + plan.prefabName + "\")");
+            ObjectId id;
+            if (!buildTemplate(*p, parent, built, depth + 1, id, error)) return false;
+            obj = engine_.get(id);
+            if (!plan.name.empty()) obj->name = plan.name;
+        } else {
+            if (++objects_ > SceneLoader::kMaxObjects)
+                return fail(plan.nameNode, parentPath + "/" + plan.name,
+                            "one load may make at most " + std::to_string(SceneLoader::kMaxObjects) +
+                                " objects, templates included; this one makes more");
+            obj = &engine_.createDetached(plan.name);
+            engine_.attach(*obj, parent);
+            built.push_back(obj->id());
+        }
+        const std::string& path = paths_.emplace_back(parentPath + "/" + obj->name);
+        if (plan.id) {
+            if (ctx.ids.count(plan.idText)) return fail(plan.id, path, "id \"" + plan.idText + "\" is used twice");
+            ctx.ids[plan.idText] = obj->id();
+        }
+        if (plan.tag) obj->tag = plan.tagText;
+        if (plan.active >= 0) obj->initActive(plan.active == 1);
+        if (plan.hasPosition) obj->localPosition = plan.position;
+        if (plan.hasRotation) obj->localRotation = plan.rotation;
+        if (plan.hasScale) obj->localScale = plan.scale;
+        for (const ComponentPlan& c : plan.components) {
+            Component& ref = attachComponent(*obj, *c.type);
+            if (c.enabled >= 0) ref.initEnabled(c.enabled == 1);
+            pending_.push_back({&ref, c.def, &ctx, &path, &c});
+        }
+        for (const ObjectPlan& child : plan.children) {
+            ObjectId id;
+            if (!buildPlanned(child, ctx, obj, built, path, depth, id, error)) return false;
+        }
+        outId = obj->id();
+        return true;
+    }
+
     Component& attachComponent(GameObject& o, const TypeInfo& info) { return engine_.addComponentTo(o, info); }
 
     bool addComponents(GameObject& obj, const nlohmann::json& comps, FileContext& ctx, const std::string& path,
@@ -210,16 +436,17 @@ public:
                 if (!c["enabled"].is_boolean()) return fail(type + ".enabled must be true or false");
                 ref.initEnabled(c["enabled"].get<bool>());
             }
-            pending_.push_back({&ref, &c, &ctx, path});
+            pending_.push_back({&ref, &c, &ctx, &paths_.emplace_back(path)});
         }
         return true;
     }
 
     // A layer adds root objects to a scene and extends objects of the files before it with more components
     // and children, so that parts of one scene can be kept in files of their own.
-    bool buildLayer(const std::string& file, const nlohmann::json& root, FileContext& base, std::vector<ObjectId>& built,
-                    std::string& error) {
-        contexts_.push_back(std::make_unique<FileContext>(engine_, file, &root));
+    bool buildLayer(const std::string& file, const std::shared_ptr<const nlohmann::json>& tree, FileContext& base,
+                    std::vector<ObjectId>& built, std::string& error) {
+        const nlohmann::json& root = *tree;
+        contexts_.push_back(std::make_unique<FileContext>(engine_, file, &root, tree));
         FileContext& ctx = *contexts_.back();
         ctx.roots = base.roots;
         if (!root.is_object()) {
@@ -297,7 +524,8 @@ public:
     bool buildTemplate(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, int depth, ObjectId& outId,
                        std::string& error) {
         contexts_.push_back(std::make_unique<FileContext>(engine_, prefab.file.empty() ? "template " + prefab.name : prefab.file,
-                                                          prefab.file.empty() ? nullptr : prefab.definition.get()));
+                                                          prefab.file.empty() ? nullptr : prefab.definition.get(),
+                                                          prefab.definition));
         FileContext& ctx = *contexts_.back();
         ctx.prefix = {"object"};  // a template file is {"prefab": NAME, "object": {...}}
         std::vector<ObjectId> local;
@@ -315,18 +543,32 @@ public:
         for (auto& p : pending_) {
             const TypeInfo& info = p.component->type();
             void* self = info.self(p.component);
+            if (p.plan) {
+                for (const auto& [f, value, prepared] : p.plan->fields) {
+                    if (prepared) {
+                        f->apply(self, prepared.get());
+                        continue;
+                    }
+                    std::string err;
+                    if (!f->fromJson(self, *value, *p.ctx, err)) {
+                        error = p.ctx->at(value) + ": " + *p.objectPath + ": " + info.name + "." + f->name + ": " + err;
+                        return false;
+                    }
+                }
+                continue;
+            }
             const nlohmann::json& def = *p.def;
             for (auto it = def.begin(); it != def.end(); ++it) {
                 if (it.key() == "type" || it.key() == "enabled") continue;
                 const FieldInfo* f = info.field(it.key());
                 if (!f) {
-                    error = p.ctx->at(&it.value()) + ": " + p.objectPath + ": " + info.name + " has no field \"" +
+                    error = p.ctx->at(&it.value()) + ": " + *p.objectPath + ": " + info.name + " has no field \"" +
                             it.key() + "\"";
                     return false;
                 }
                 std::string err;
                 if (!f->fromJson(self, it.value(), *p.ctx, err)) {
-                    error = p.ctx->at(&it.value()) + ": " + p.objectPath + ": " + info.name + "." + it.key() + ": " + err;
+                    error = p.ctx->at(&it.value()) + ": " + *p.objectPath + ": " + info.name + "." + it.key() + ": " + err;
                     return false;
                 }
             }
@@ -335,7 +577,7 @@ public:
                 bool empty = !def.contains(f.name) || def[f.name].is_null() ||
                              (def[f.name].is_string() && def[f.name].get<std::string>().empty());
                 if (empty) {
-                    error = p.ctx->at(&def) + ": " + p.objectPath + ": " + info.name + "." + f.name +
+                    error = p.ctx->at(&def) + ": " + *p.objectPath + ": " + info.name + "." + f.name +
                             " is a binding that must be filled";
                     return false;
                 }
@@ -347,6 +589,8 @@ public:
 private:
     Engine& engine_;
     std::vector<PendingComponent> pending_;
+    std::deque<std::string> paths_;  // of the objects with pending components (a deque: they stay put)
+    std::vector<std::shared_ptr<const ObjectPlan>> plans_;  // the plans this build follows
     std::vector<std::unique_ptr<FileContext>> contexts_;
     std::size_t objects_ = 0;
 };
@@ -370,20 +614,11 @@ std::optional<SceneData> SceneLoader::read(const std::string& file, std::string&
 bool SceneLoader::readBuildList(const std::string& file, const std::string& assetsDir, std::vector<BuildEntry>& out,
                                 std::string& error) {
     namespace fs = std::filesystem;
-    std::string text, why;
-    if (readRegularFile(file, kMaxFileBytes, text, why) != ReadFileResult::Ok) {
-        error = file + ": " + why;
-        return false;
-    }
-    nlohmann::json j;
-    if (!readJson(text, j, why)) {
-        error = file + ": not valid JSON: " + why;
-        return false;
-    }
-    auto at = [&](const nlohmann::json& v) {
-        const int line = jsonLineOf(text, j, &v);
-        return line > 0 ? file + ":" + std::to_string(line) : file;
-    };
+    // Parsed once per process like the scenes; the text is read again only to name a fault's line.
+    std::shared_ptr<const nlohmann::json> tree = sharedJsonFile(file, error);
+    if (!tree) return false;
+    const nlohmann::json& j = *tree;
+    auto at = [&](const nlohmann::json& v) { return where(file, j, &v); };
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         error = file + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
         return false;
@@ -478,12 +713,12 @@ bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::strin
 
 bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
     Builder b(engine_);
-    FileContext ctx(engine_, data.file, &data.root());
+    FileContext ctx(engine_, data.file, &data.root(), data.tree);
     if (!b.buildObjects(data.root()["objects"], ctx, parent, built, "", 0, error)) return false;
     if (!data.layers.empty()) {
         size_t templates = b.layerContexts().size();
         for (const auto& [file, root] : data.layers)
-            if (!b.buildLayer(file, *root, ctx, built, error)) return false;
+            if (!b.buildLayer(file, root, ctx, built, error)) return false;
         std::vector<FileContext*> files{&ctx};
         auto all = b.layerContexts();
         files.insert(files.end(), all.begin() + static_cast<long>(templates), all.end());

@@ -1,8 +1,23 @@
 #include "platform/scene/type_registry.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace stopline {
+
+LoadContext& noEngineContext() {
+    // Only kinds that never ask for an object or an asset are read in it.
+    class NoEngine : public LoadContext {
+    public:
+        bool resolveObject(const std::string&, ObjectId&, std::string& error) override {
+            error = "no objects to refer to here";
+            return false;
+        }
+        AssetStore& assets() override { std::abort(); }
+    };
+    static thread_local NoEngine context;
+    return context;
+}
 
 const char* argKindName(ArgKind k) {
     switch (k) {

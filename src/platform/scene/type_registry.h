@@ -31,6 +31,15 @@ public:
 template <class T, class Enable = void>
 struct FieldTraits;
 
+// Whether a kind of field is read from JSON without the engine (no object, no asset): such a value
+// is read once per file and copied into each engine's component. Numbers, flags and enumerations
+// here; texts, vectors and lists of such in field_traits.h.
+template <class T>
+struct ReadsWithoutEngine : std::bool_constant<std::is_arithmetic_v<T> || std::is_enum_v<T>> {};
+
+// The context a value that needs no engine is read in; it has no objects or assets to give.
+LoadContext& noEngineContext();
+
 struct FieldInfo {
     std::string name;
     std::string kind;  // for messages: "int", "object", "list of object" ...
@@ -38,6 +47,10 @@ struct FieldInfo {
     std::function<bool(void* self, const nlohmann::json&, LoadContext&, std::string&)> fromJson;
     std::function<Value(const void* self)> get;
     std::function<bool(void* self, const Value&, std::string&)> set;
+    // For kinds that read without the engine: the value read once (nullptr when it is not good; the
+    // reader then names the fault), and how to give it to a component.
+    std::function<std::shared_ptr<const void>(const nlohmann::json&)> prepare;
+    std::function<void(void* self, const void* prepared)> apply;
 };
 
 struct RecordInfo {
@@ -148,6 +161,10 @@ public:
             static_cast<R*>(self)->*member = std::move(tmp);
             return true;
         };
+        if constexpr (ReadsWithoutEngine<M>::value) {
+            f.prepare = prepared<M>();
+            f.apply = [member](void* self, const void* v) { static_cast<R*>(self)->*member = *static_cast<const M*>(v); };
+        }
         f.get = [member](const void* self) { return FieldTraits<M>::toValue(static_cast<const R*>(self)->*member); };
         f.set = [member](void* self, const Value& v, std::string& err) {
             M tmp{};
@@ -170,6 +187,10 @@ public:
             (static_cast<R*>(self)->*setter)(std::move(tmp));
             return true;
         };
+        if constexpr (ReadsWithoutEngine<M>::value) {
+            f.prepare = prepared<M>();
+            f.apply = [setter](void* self, const void* v) { (static_cast<R*>(self)->*setter)(*static_cast<const M*>(v)); };
+        }
         f.get = [getter](const void* self) { return FieldTraits<M>::toValue((static_cast<const R*>(self)->*getter)()); };
         f.set = [setter](void* self, const Value& v, std::string& err) {
             M tmp{};
@@ -187,6 +208,15 @@ public:
     }
 
 protected:
+    template <class M>
+    static auto prepared() {
+        return [](const nlohmann::json& j) -> std::shared_ptr<const void> {
+            auto value = std::make_shared<M>();
+            std::string err;
+            if (!FieldTraits<M>::fromJson(j, noEngineContext(), *value, err)) return nullptr;
+            return value;
+        };
+    }
     RecordInfo& info_;
 };
 
