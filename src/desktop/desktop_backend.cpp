@@ -95,6 +95,7 @@ DesktopBackend::~DesktopBackend() {
 bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::string& error) {
     visible_ = visible;
     antiAliasing_ = options.antiAliasing;
+    uiPtr_ = std::make_unique<UiRenderer>();  // reads its font while the window is made
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -118,7 +119,6 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     SDL_GL_SetSwapInterval(visible ? 1 : 0);
     targetPtr_ = std::make_unique<RenderTarget>();
     scenePtr_ = std::make_unique<SceneRenderer>();
-    uiPtr_ = std::make_unique<UiRenderer>();
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
     if (visible) {
@@ -191,16 +191,14 @@ void DesktopBackend::drawFrame(Engine& engine) {
     const bool covered = uiViewport_ == glm::ivec4(0, 0, target().width(), target().height()) &&
                          texturesPtr_->interfaceHidesWorld(engine);
     if (covered) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        lastStats_ = FrameStats{};
+        lastStats_ = FrameStats{};  // the interface is the whole picture: it clears the target itself
     } else {
         scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
         lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
     }
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
-    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()});
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()}, covered);
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));

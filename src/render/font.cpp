@@ -12,7 +12,6 @@ namespace stopline::desktop {
 
 namespace {
 constexpr float kBakeSize = 64.0f;  // glyph height in the atlas; other sizes scale from it
-constexpr int kAtlasSize = 1024;
 struct Range {
     uint32_t first, count;
 };
@@ -63,7 +62,7 @@ struct Font::Impl {
     std::vector<unsigned char> file;
     stbtt_fontinfo info{};
     std::vector<stbtt_packedchar> chars;  // all ranges, in order
-    PixelImage atlas;
+    std::vector<uint8_t> coverage;
     float ascent = 0, descent = 0, gap = 0;  // at the bake size
     bool ok = false;
 
@@ -85,7 +84,8 @@ struct Font::Impl {
 Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 bool Font::loaded() const { return impl_->ok; }
-const PixelImage& Font::atlas() const { return impl_->atlas; }
+const std::vector<uint8_t>& Font::coverage() const { return impl_->coverage; }
+void Font::releaseCoverage() { std::vector<uint8_t>().swap(impl_->coverage); }
 
 bool Font::load(const std::string& path, std::string& error) {
     Impl& I = *impl_;
@@ -99,7 +99,7 @@ bool Font::load(const std::string& path, std::string& error) {
         error = path + ": not a TrueType font";
         return false;
     }
-    std::vector<unsigned char> alpha(static_cast<size_t>(kAtlasSize * kAtlasSize));
+    std::vector<uint8_t> alpha(static_cast<size_t>(kAtlasSize * kAtlasSize));
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, alpha.data(), kAtlasSize, kAtlasSize, 0, 2, nullptr)) {
         error = "font atlas could not be made";
@@ -115,8 +115,7 @@ bool Font::load(const std::string& path, std::string& error) {
         at += r.count;
     }
     stbtt_PackEnd(&pc);
-    I.atlas = PixelImage(kAtlasSize, kAtlasSize, glm::vec4(1, 1, 1, 0));
-    for (size_t i = 0; i < alpha.size(); ++i) I.atlas.rgba[i * 4 + 3] = alpha[i];
+    I.coverage = std::move(alpha);
     int a, d, g;
     stbtt_GetFontVMetrics(&I.info, &a, &d, &g);
     float s = stbtt_ScaleForPixelHeight(&I.info, kBakeSize);

@@ -1,12 +1,12 @@
 #pragma once
 // Text in DejaVu Sans: a glyph atlas baked once with stb_truetype, laid out in reference pixels.
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-#include "render/pixel_image.h"
 
 namespace stopline::desktop {
 
@@ -22,7 +22,11 @@ public:
     // Reads the font file; false with a message when it is missing or not a font.
     bool load(const std::string& path, std::string& error);
     bool loaded() const;
-    const PixelImage& atlas() const;  // white, coverage in alpha
+    // The glyphs' coverage, one byte a pixel, kAtlasSize square; empty once let go.
+    const std::vector<uint8_t>& coverage() const;
+    static constexpr int kAtlasSize = 1024;
+    // Lets go of the coverage once it is on the GPU (layout keeps working).
+    void releaseCoverage();
 
     float lineHeight(float size) const;
     float width(const std::string& utf8, float size) const;

@@ -1,11 +1,19 @@
 #include "render/texture_cache.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
+
 #include "render/gpu.h"
 #include "render/image_recipes.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_components.h"
+#include "platform/ui/ui_layout.h"
 
 namespace stopline::desktop {
 
@@ -15,22 +23,77 @@ bool allOpaque(const PixelImage& img) {
     return true;
 }
 
+std::vector<uint8_t> halvePicture(const std::vector<uint8_t>& src, int w, int h, int channels) {
+    const int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
+    std::vector<uint8_t> out(static_cast<size_t>(dw) * static_cast<size_t>(dh) * static_cast<size_t>(channels));
+    auto at = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
+        return static_cast<float>(src[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * static_cast<size_t>(channels) + static_cast<size_t>(c)]);
+    };
+    for (int y = 0; y < dh; ++y) {
+        // The centre of the smaller pixel, in the larger picture's pixels.
+        const float sy = (static_cast<float>(y) + 0.5f) * static_cast<float>(h) / static_cast<float>(dh) - 0.5f;
+        const int y0 = static_cast<int>(std::floor(sy));
+        const float fy = sy - static_cast<float>(y0);
+        for (int x = 0; x < dw; ++x) {
+            const float sx = (static_cast<float>(x) + 0.5f) * static_cast<float>(w) / static_cast<float>(dw) - 0.5f;
+            const int x0 = static_cast<int>(std::floor(sx));
+            const float fx = sx - static_cast<float>(x0);
+            for (int c = 0; c < channels; ++c) {
+                const float top = at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx;
+                const float bottom = at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx;
+                const float v = top * (1 - fy) + bottom * fy;
+                out[(static_cast<size_t>(y) * static_cast<size_t>(dw) + static_cast<size_t>(x)) * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(std::clamp(std::floor(v + 0.5f), 0.0f, 255.0f));
+            }
+        }
+    }
+    return out;
+}
+
+GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int channels, bool repeat) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool rgba = channels == 4;
+    if (!rgba) {
+        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
+    }
+    std::vector<uint8_t> level;
+    const std::vector<uint8_t>* cur = &pixels;
+    for (int lod = 0;; ++lod) {
+        glTexImage2D(GL_TEXTURE_2D, lod, rgba ? GL_RGBA8 : GL_R8, w, h, 0, rgba ? GL_RGBA : GL_RED, GL_UNSIGNED_BYTE, cur->data());
+        if (w == 1 && h == 1) break;
+        level = halvePicture(*cur, w, h, channels);
+        cur = &level;
+        w = std::max(1, w / 2), h = std::max(1, h / 2);
+    }
+    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Nearest mip level: trilinear filtering costs software renderers dearly for little gain here.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    return t;
+}
+
 bool TextureCache::interfaceHidesWorld(Engine& engine) {
-    bool hidden = false;
-    engine.forEachObject([&](GameObject& o) {
-        if (hidden || !o.activeInHierarchy()) return;
-        const Image* img = o.getComponent<Image>();
-        if (!img || !img->enabled() || img->color.w < 1.0f || img->fillAmount < 1.0f) return;
-        if (const Button* b = o.getComponent<Button>(); b && b->enabled() && !b->interactable) return;  // drawn see-through
-        if (const DriveControl* dc = o.getComponent<DriveControl>(); dc && dc->enabled()) return;  // may turn
-        ScreenRect r = Input::screenRect(o);
-        if (r.min.x > 0 || r.min.y > 0 || r.max.x < Input::kReferenceWidth || r.max.y < Input::kReferenceHeight) return;
-        bool underCanvas = false;
-        for (GameObject* a = &o; a && !underCanvas; a = a->parent()) underCanvas = a->getComponent<Canvas>() != nullptr;
-        if (!underCanvas) return;
-        hidden = !img->sprite() || sprite(img->sprite()).opaque;
-    });
-    return hidden;
+    // Only what the interface lays out is drawn, so only that can hide the world.
+    const UiLayout& layout = UiLayout::of(engine);
+    prepareInterface(engine, layout);
+    for (const UiElement& e : layout.elements) {
+        if (e.rect.min.x > 0 || e.rect.min.y > 0 || e.rect.max.x < Input::kReferenceWidth || e.rect.max.y < Input::kReferenceHeight)
+            continue;
+        GameObject* o = engine.get(e.object);
+        const Image* img = o ? o->getComponent<Image>() : nullptr;
+        if (!img || !img->enabled() || img->color.w < 1.0f || img->fillAmount < 1.0f) continue;
+        if (const Button* b = o->getComponent<Button>(); b && b->enabled() && !b->interactable) continue;  // drawn see-through
+        if (const DriveControl* dc = o->getComponent<DriveControl>(); dc && dc->enabled()) continue;  // may turn
+        if (!img->sprite() || sprite(img->sprite()).opaque) return true;
+    }
+    return false;
 }
 
 TextureCache::~TextureCache() { clear(); }
@@ -52,15 +115,45 @@ const GpuTexture& TextureCache::sprite(const Sprite* s) {
     if (!s) return white();
     auto it = byAsset_.find(s);
     if (it != byAsset_.end()) return it->second;
-    PixelImage img = makeSprite(s->recipe);
+    return storeSprite(s, makeSprite(s->recipe));
+}
+
+const GpuTexture& TextureCache::storeSprite(const Sprite* s, const PixelImage& img) {
     GpuTexture g;
-    g.id = uploadTexture(img, false, true);
+    g.id = uploadMipmapped(img.rgba, img.width, img.height, 4, false);
     g.width = img.width;
     g.height = img.height;
     g.slice = img.slice;
     g.fill = spriteFillMethod(s->recipe);
     g.opaque = allOpaque(img);
     return byAsset_[s] = g;
+}
+
+void TextureCache::prepareInterface(Engine& engine, const UiLayout& layout) {
+    std::vector<const Sprite*> missing;
+    for (const UiElement& e : layout.elements) {
+        const GameObject* o = engine.get(e.object);
+        const Image* img = o ? o->getComponent<Image>() : nullptr;
+        const Sprite* s = img && img->enabled() ? img->sprite() : nullptr;
+        if (s && !byAsset_.count(s) && std::find(missing.begin(), missing.end(), s) == missing.end()) missing.push_back(s);
+    }
+    if (missing.size() < 2) return;  // made when drawn
+    std::vector<PixelImage> made(missing.size());
+#ifdef __EMSCRIPTEN__
+    for (size_t i = 0; i < missing.size(); ++i) made[i] = makeSprite(missing[i]->recipe);
+#else
+    // A recipe is read only, and a picture is made from its recipe alone.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < missing.size();) made[i] = makeSprite(missing[i]->recipe);
+    };
+    const size_t helpers = std::min<size_t>({missing.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1, 7});
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+#endif
+    for (size_t i = 0; i < missing.size(); ++i) storeSprite(missing[i], made[i]);
 }
 
 const GpuTexture& TextureCache::builtin(const std::string& kind) {
@@ -80,6 +173,7 @@ const GpuTexture& TextureCache::white() {
 }
 
 void TextureCache::clear() {
+    ++generation_;
     for (auto& [a, g] : byAsset_) glDeleteTextures(1, &g.id);
     for (auto& [k, g] : builtins_) glDeleteTextures(1, &g.id);
     byAsset_.clear();

@@ -1,8 +1,10 @@
 #pragma once
 // GL textures for the engine's texture and sprite assets, generated from their recipes on first use.
 // Assets belong to one engine: clear() when the engine changes.
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "render/gl.h"
 #include "render/pixel_image.h"
@@ -10,6 +12,7 @@
 
 namespace stopline {
 class Engine;
+class UiLayout;
 }
 
 namespace stopline::desktop {
@@ -26,6 +29,13 @@ struct GpuTexture {
 // True when every pixel of the picture has full alpha.
 bool allOpaque(const PixelImage& img);
 
+// The smaller pictures of a mip chain, each half the one before (rounded down, at least 1), every
+// pixel the linear filter's sample at its centre, as the GPU would make them; `channels` bytes a pixel.
+std::vector<uint8_t> halvePicture(const std::vector<uint8_t>& pixels, int width, int height, int channels);
+// A texture with its whole mip chain worked out here (drivers that draw in software pay dearly for
+// making one themselves); 4 channels are RGBA, 1 is a coverage read as white with that alpha.
+GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int width, int height, int channels, bool repeat);
+
 class TextureCache {
 public:
     ~TextureCache();
@@ -34,16 +44,23 @@ public:
     // A texture made from a recipe of that kind with its defaults ("windows", "leaves").
     const GpuTexture& builtin(const std::string& kind);
     const GpuTexture& white();
+    // Makes the pictures of the sprites the laid-out interface shows that are not made yet, side by
+    // side on the machine's cores (a menu's first frame needs dozens), then uploads them in order.
+    void prepareInterface(Engine& engine, const UiLayout& layout);
     void clear();
     // True when an active, opaque interface image covers the whole reference screen, so that nothing
     // of the 3D view behind the interface can show.
     bool interfaceHidesWorld(Engine& engine);
     size_t size() const { return byAsset_.size() + builtins_.size(); }
+    // Changes whenever textures are let go (their names may then be given to other pictures).
+    uint64_t generation() const { return generation_; }
 
 private:
+    const GpuTexture& storeSprite(const Sprite* s, const PixelImage& img);
     std::map<const Asset*, GpuTexture> byAsset_;
     std::map<std::string, GpuTexture> builtins_;
     GpuTexture white_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace stopline::desktop

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <future>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -53,13 +56,57 @@ constexpr float kW = Input::kReferenceWidth, kH = Input::kReferenceHeight;
 
 }  // namespace
 
+// A run of the frame's vertices drawn with one texture.
+struct UiBatch {
+    GLuint texture;
+    GLint first;
+    GLsizei count;
+    bool operator==(const UiBatch&) const = default;
+};
+
+// A text as laid out into glyph quads, kept while the same text is drawn the same way.
+struct TextKey {
+    std::string text;
+    float size;
+    glm::vec2 min, max;
+    int align;
+    bool wrap;
+    bool operator==(const TextKey&) const = default;
+};
+struct TextKeyHash {
+    size_t operator()(const TextKey& k) const {
+        size_t h = std::hash<std::string>()(k.text);
+        auto mix = [&](float f) { h = h * 1099511628211ull ^ std::hash<float>()(f); };
+        mix(k.size), mix(k.min.x), mix(k.min.y), mix(k.max.x), mix(k.max.y);
+        return h * 31 + static_cast<size_t>(k.align * 2 + k.wrap);
+    }
+};
+
 struct UiRenderer::Impl {
     ShaderProgram program;
     GLuint vao = 0, vbo = 0;
     GLuint fontTex = 0;
     Font font;
+    // The font is read and its glyphs baked while the window and the GL context are being made; this
+    // is the error when that failed (empty when it worked).
+    std::string fontFile = findFontFile();
+    std::future<std::string> fontBaked;
+    // The frame being built: every vertex in one buffer, drawn in runs of one texture each.
     std::vector<UiVertex> verts;
+    std::vector<UiBatch> batches;
     GLuint batchTex = 0;
+    size_t batchStart = 0;
+    size_t bufferCapacity = 0;  // vertices the GL buffer holds
+    // The last frame that was the whole picture (drawn over a cleared target): what it drew, and where.
+    std::vector<UiVertex> shownVerts;
+    std::vector<UiBatch> shownBatches;
+    glm::ivec2 shownTarget{-1};
+    GLuint shownFramebuffer = 0;
+    glm::mat4 shownProj{0};
+    const TextureCache* shownTextures = nullptr;
+    uint64_t shownGeneration = 0;
+    // Laid-out texts of this frame and the last one; a text not drawn for a frame is let go.
+    std::unordered_map<TextKey, std::vector<GlyphQuad>, TextKeyHash> texts, lastTexts;
     std::vector<UiHit> hits;
     TextureCache* textures = nullptr;
 
@@ -69,13 +116,27 @@ struct UiRenderer::Impl {
         if (fontTex) glDeleteTextures(1, &fontTex);
     }
 
+    // Ends the current run of one texture.
     void flush() {
+        if (verts.size() == batchStart) return;
+        batches.push_back({batchTex, static_cast<GLint>(batchStart), static_cast<GLsizei>(verts.size() - batchStart)});
+        batchStart = verts.size();
+    }
+    // Sends the frame's vertices in one upload and draws its runs.
+    void submit() {
         if (verts.empty()) return;
-        glBindTexture(GL_TEXTURE_2D, batchTex);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
-        verts.clear();
+        const auto bytes = static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex));
+        if (verts.size() > bufferCapacity) {
+            bufferCapacity = std::max(verts.size(), bufferCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferCapacity * sizeof(UiVertex)), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts.data());
+        GLuint bound = 0;
+        for (const UiBatch& b : batches) {
+            if (b.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = b.texture);
+            glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        }
     }
     void useTexture(GLuint t) {
         if (t != batchTex) {
@@ -165,7 +226,14 @@ struct UiRenderer::Impl {
     void text(const std::string& s, float size, glm::vec2 a, glm::vec2 b, int align, glm::vec4 c, bool wrap = true) {
         if (s.empty() || !font.loaded()) return;
         useTexture(fontTex);
-        for (const GlyphQuad& q : font.layout(s, size, a, b, align, wrap)) quad(q.min, q.max, q.uvMin, q.uvMax, c);
+        TextKey key{s, size, a, b, align, wrap};
+        auto it = texts.find(key);
+        if (it == texts.end()) {
+            auto last = lastTexts.find(key);
+            std::vector<GlyphQuad> glyphs = last != lastTexts.end() ? std::move(last->second) : font.layout(s, size, a, b, align, wrap);
+            it = texts.emplace(std::move(key), std::move(glyphs)).first;
+        }
+        for (const GlyphQuad& q : it->second) quad(q.min, q.max, q.uvMin, q.uvMax, c);
     }
 
     void drawObject(GameObject& o, const UiElement& e, const UiInteraction& ui);
@@ -366,7 +434,19 @@ bool AdOverlays::press(Engine& engine, glm::vec2 p) {
 
 // ------------------------------------------------------------------------------------------ renderer
 
-UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
+UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {
+    Impl& I = *impl_;
+    auto bake = [&I] {
+        std::string error;
+        if (I.fontFile.empty()) return std::string("DejaVuSans.ttf not found (install fonts-dejavu-core)");
+        return I.font.load(I.fontFile, error) ? std::string() : (error.empty() ? std::string("no font") : error);
+    };
+#ifdef __EMSCRIPTEN__
+    I.fontBaked = std::async(std::launch::deferred, bake);
+#else
+    I.fontBaked = std::async(std::launch::async, bake);
+#endif
+}
 UiRenderer::~UiRenderer() = default;
 const std::vector<UiHit>& UiRenderer::hits() const { return impl_->hits; }
 
@@ -384,48 +464,102 @@ bool UiRenderer::init(std::string& error) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glBindVertexArray(0);
-    std::string fontFile = findFontFile(), fontError;
-    if (fontFile.empty() || !I.font.load(fontFile, fontError)) {
+    std::string fontError = I.fontBaked.valid() ? I.fontBaked.get() : std::string("the font was read already");
+    if (!fontError.empty()) {
         // Text is missing then, but the game still plays.
-        std::fprintf(stderr, "stopline: no text drawing: %s\n",
-                     fontFile.empty() ? "DejaVuSans.ttf not found (install fonts-dejavu-core)" : fontError.c_str());
+        std::fprintf(stderr, "stopline: no text drawing: %s\n", fontError.c_str());
     } else {
-        I.fontTex = uploadTexture(I.font.atlas(), false, true);
+        // One byte a pixel, read as white with the coverage in alpha.
+        I.fontTex = uploadMipmapped(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1, false);
+        I.font.releaseCoverage();
     }
     return true;
 }
 
 void UiRenderer::draw(Engine& engine, glm::ivec4 viewport, TextureCache& textures, const UiInteraction& ui,
-                      const AdOverlays& overlays, glm::ivec2 target) {
+                      const AdOverlays& overlays, glm::ivec2 target, bool wholePicture) {
     Impl& I = *impl_;
     I.textures = &textures;
     I.hits.clear();
     I.batchTex = 0;
+    I.batchStart = 0;
+    I.verts.clear();
+    I.batches.clear();
+    std::swap(I.texts, I.lastTexts);
+    I.texts.clear();
     // The whole target in reference pixels: backdrops fill it, the rest keeps to the reference screen.
     if (target.x <= 0 || target.y <= 0) target = {viewport.x * 2 + viewport.z, viewport.y * 2 + viewport.w};
     glm::vec2 perPixel(kW / std::max(1, viewport.z), kH / std::max(1, viewport.w));
     ScreenRect window{glm::vec2(-viewport.x, -viewport.y) * perPixel,
                       glm::vec2(target.x - viewport.x, target.y - viewport.y) * perPixel};
-    UiLayout layout = UiLayout::of(engine, window);
+    const UiLayout& layout = UiLayout::of(engine, window);
+    textures.prepareInterface(engine, layout);
+    for (const UiElement& e : layout.elements)
+        if (GameObject* o = engine.get(e.object)) I.drawObject(*o, e, ui);
+    I.drawBanners(engine, layout);
+    I.drawOverlays(engine, overlays);
+    I.flush();
+    glm::mat4 proj = glm::ortho(window.min.x, window.max.x, window.min.y, window.max.y, -1.0f, 1.0f);
+
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    bool scissored = false;
+    if (wholePicture) {
+        // The target still shows the last whole picture drawn into it: when this one draws the same
+        // runs, only the pixels under triangles that changed (where they were and where they are) are
+        // drawn again; nothing at all when none changed.
+        const bool sameRuns = I.shownTarget == target && I.shownFramebuffer == static_cast<GLuint>(framebuffer) &&
+                              I.shownProj == proj && I.shownTextures == &textures &&
+                              I.shownGeneration == textures.generation() && I.shownBatches == I.batches &&
+                              I.shownVerts.size() == I.verts.size();
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        if (sameRuns) {
+            for (size_t t = 0; t + 3 <= I.verts.size(); t += 3) {
+                if (std::memcmp(&I.shownVerts[t], &I.verts[t], 3 * sizeof(UiVertex)) == 0) continue;
+                for (size_t k = t; k < t + 3; ++k) {
+                    lo = glm::min(lo, glm::min(I.shownVerts[k].pos, I.verts[k].pos));
+                    hi = glm::max(hi, glm::max(I.shownVerts[k].pos, I.verts[k].pos));
+                }
+            }
+            if (lo.x > hi.x) return;  // the very same picture
+        }
+        I.shownTarget = target;
+        I.shownFramebuffer = static_cast<GLuint>(framebuffer);
+        I.shownProj = proj;
+        I.shownTextures = &textures;
+        I.shownGeneration = textures.generation();
+        I.shownBatches = I.batches;
+        I.shownVerts = I.verts;
+        glViewport(0, 0, target.x, target.y);
+        if (sameRuns) {
+            // The changed box in target pixels, a pixel wider all round for filtering.
+            const glm::vec2 span = window.max - window.min, px(target);
+            const glm::ivec2 a = glm::max(glm::ivec2(glm::floor((lo - window.min) / span * px)) - 1, glm::ivec2(0));
+            const glm::ivec2 b = glm::min(glm::ivec2(glm::ceil((hi - window.min) / span * px)) + 1, target);
+            if (a.x >= b.x || a.y >= b.y) return;  // changed only off the target
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(a.x, a.y, b.x - a.x, b.y - a.y);
+            scissored = true;
+        }
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        I.shownTarget = glm::ivec2(-1);  // something else is in the picture now
+    }
     glViewport(0, 0, target.x, target.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     I.program.use();
-    glm::mat4 proj = glm::ortho(window.min.x, window.max.x, window.min.y, window.max.y, -1.0f, 1.0f);
     glUniformMatrix4fv(I.program.uniform("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
     glUniform1i(I.program.uniform("uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(I.vao);
-
-    for (const UiElement& e : layout.elements)
-        if (GameObject* o = engine.get(e.object)) I.drawObject(*o, e, ui);
-    I.drawBanners(engine, layout);
-    I.drawOverlays(engine, overlays);
-    I.flush();
+    I.submit();
     glBindVertexArray(0);
     glDisable(GL_BLEND);
+    if (scissored) glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace stopline::desktop

@@ -60,14 +60,17 @@ private:
 
 class UiRenderer {
 public:
+    // Starts reading the font (no GL needed): make it before the window to have it ready sooner.
     UiRenderer();
     ~UiRenderer();
-    bool init(std::string& error);
+    bool init(std::string& error);  // with the GL context current
     // Draws into the bound target of size `target`; the reference screen covers `viewport` (x, y, w, h
     // in target pixels, y from the bottom), and backdrops fill the rest (UiLayout). A target of 0 x 0
-    // is the viewport centred in its target.
+    // is the viewport centred in its target. `wholePicture`: nothing else is drawn in the target this
+    // frame (the interface hides the world): the target is cleared first, and left as it is when it
+    // already shows this very picture.
     void draw(Engine& engine, glm::ivec4 viewport, TextureCache& textures, const UiInteraction& interaction,
-              const AdOverlays& overlays, glm::ivec2 target = {0, 0});
+              const AdOverlays& overlays, glm::ivec2 target = {0, 0}, bool wholePicture = false);
     const std::vector<UiHit>& hits() const;
     // Where the close button of the modal overlays is, in reference pixels.
     static void adCloseButton(glm::vec2& min, glm::vec2& max);

@@ -1,6 +1,10 @@
 // The interface layout: the banner-free safe area, hit tests that banners and covering elements
 // stop, and what counts as on screen.
+<<<<<<< HEAD
 #include <cstdio>
+=======
+#include <functional>
+>>>>>>> ui
 
 #include <gtest/gtest.h>
 
@@ -172,6 +176,103 @@ TEST(UiLayoutControls, SteeringTheControlTypeDoesNotUseIsNotLaidOut) {
         EXPECT_EQ(L.hit(t.engine(), {960, 540}) != nullptr, c.shown) << c.role;
     }
     VehicleController::controlType = CT::SteeringWheel;
+}
+
+}  // namespace stopline::testing
+
+namespace stopline::testing {
+
+namespace {
+
+void expectSameLayout(const UiLayout& kept, const UiLayout& fresh, const std::string& what) {
+    EXPECT_EQ(kept.safeArea.min, fresh.safeArea.min) << what;
+    EXPECT_EQ(kept.safeArea.max, fresh.safeArea.max) << what;
+    EXPECT_EQ(kept.banners.size(), fresh.banners.size()) << what;
+    ASSERT_EQ(kept.elements.size(), fresh.elements.size()) << what;
+    for (size_t i = 0; i < kept.elements.size(); ++i) {
+        const UiElement &a = kept.elements[i], &b = fresh.elements[i];
+        EXPECT_EQ(a.object, b.object) << what << ", element " << i;
+        EXPECT_EQ(a.rect.min, b.rect.min) << what << ", element " << i;
+        EXPECT_EQ(a.rect.max, b.rect.max) << what << ", element " << i;
+        EXPECT_EQ(a.scale, b.scale) << what << ", element " << i;
+        EXPECT_EQ(a.canvasOrder, b.canvasOrder) << what << ", element " << i;
+        EXPECT_EQ(a.paints, b.paints) << what << ", element " << i;
+        EXPECT_EQ(a.takesPointer, b.takesPointer) << what << ", element " << i;
+        EXPECT_EQ(a.backdrop, b.backdrop) << what << ", element " << i;
+        EXPECT_EQ(a.parent, b.parent) << what << ", element " << i;
+    }
+}
+
+}  // namespace
+
+// The kept layout is asked before each change and again after it, with no frame between, and must
+// equal one worked out afresh: every input it depends on invalidates it.
+TEST_F(UiLayoutTest, TheKeptLayoutFollowsEveryChange) {
+    Engine& e = w.engine();
+    auto image = [&](const char* path) { return w.obj(path).getComponent<Image>(); };
+    auto rect = [&](const char* path) { return w.obj(path).getComponent<RectTransform>(); };
+    auto newCanvas = [&](int order) {
+        GameObject& c = e.createObject("Second");
+        c.addComponent<Canvas>().sortOrder = order;
+        GameObject& cover = e.createObject("Cover", &c);
+        cover.addComponent<RectTransform>().sizeDelta = {500, 500};
+        cover.addComponent<Image>();
+        return &c;
+    };
+    GameObject* second = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a panel moved", [&] { rect("/Canvas/Panel")->anchoredPosition = {100, 50}; }},
+        {"a button resized", [&] { rect("/Canvas/Panel/Ok")->sizeDelta = {260, 90}; }},
+        {"an anchor moved", [&] { rect("/Canvas/TopLeft")->anchorMin = {0.1f, 0.9f}; }},
+        {"a pivot moved", [&] { rect("/Canvas/TopLeft")->pivot = {0.5f, 0.5f}; }},
+        {"a panel scaled", [&] { w.obj("/Canvas/Panel").localScale.x = 2; }},
+        {"a hidden image shown", [&] { w.obj("/Canvas/Tip").show(); }},
+        {"a panel hidden", [&] { w.obj("/Canvas/Panel").hide(); }},
+        {"the panel shown again", [&] { w.obj("/Canvas/Panel").show(); }},
+        {"an image moved under the panel", [&] { w.obj("/Canvas/Tip").setParent(&w.obj("/Canvas/Panel")); }},
+        {"an image put first", [&] { w.obj("/Canvas/Panel/Tip").setSiblingIndex(0); }},
+        {"an image made see-through", [&] { image("/Canvas/Back")->color.w = 0; }},
+        {"an image emptied", [&] { image("/Canvas/Panel")->fillAmount = 0; }},
+        {"an image no longer takes rays", [&] { image("/Canvas/Panel")->raycastTarget = false; }},
+        {"an image disabled", [&] { image("/Canvas/Panel/Ok")->setEnabled(false); }},
+        {"a caption emptied", [&] { w.obj("/Canvas/Panel/Ok/Caption").getComponent<Text>()->setText(""); }},
+        {"a caption written", [&] { w.obj("/Canvas/Panel/Ok/Caption").getComponent<Text>()->setText("Go"); }},
+        {"a caption made see-through", [&] { w.obj("/Canvas/Panel/Ok/Caption").getComponent<Text>()->color.w = 0; }},
+        {"a backdrop becomes a button", [&] { w.obj("/Canvas/Back").addComponent<Button>(); }},
+        {"a canvas added under the first", [&] { second = newCanvas(-1); }},
+        {"the canvases reordered", [&] { second->getComponent<Canvas>()->sortOrder = 5; }},
+        {"a canvas hidden", [&] { second->hide(); }},
+        {"an arrow added in wheel mode", [&] {
+             GameObject& arrow = e.createObject("Arrow", &w.obj("/Canvas"));
+             arrow.addComponent<RectTransform>();
+             arrow.addComponent<Image>();
+             arrow.addComponent<DriveControl>().role = "left";
+         }},
+        {"the control type switched to arrows",
+         [&] { VehicleController::controlType = VehicleController::ControlType::ArrowButtons; }},
+        {"the control type switched back",
+         [&] { VehicleController::controlType = VehicleController::ControlType::SteeringWheel; }},
+        {"a button destroyed", [&] {
+             e.destroy(w.obj("/Canvas/TopLeft"));
+             w.frames(1);
+         }},
+        {"a banner shown", [&] { banner(AdSize::banner(), AdPosition::Top); }},
+    };
+    for (const Case& c : cases) {
+        UiLayout::of(e);  // kept from before the change
+        c.change();
+        expectSameLayout(UiLayout::of(e), UiLayout::build(e), c.what);
+    }
+    // Two windows asked about in turn each keep their own layout: the backdrop fills each.
+    const ScreenRect wide{{-240, 0}, {2160, 1080}};
+    for (int round = 0; round < 2; ++round) {
+        expectSameLayout(UiLayout::of(e, wide), UiLayout::build(e, wide), "the wide window");
+        expectSameLayout(UiLayout::of(e), UiLayout::build(e), "the reference window");
+    }
+    VehicleController::controlType = VehicleController::ControlType::SteeringWheel;
 }
 
 }  // namespace stopline::testing

@@ -568,7 +568,7 @@ void Input::showKeySteer(float position) {
 
 ScreenRect Input::screenRect(const GameObject& o) {
     if (Engine* e = Engine::current(); e && o.activeInHierarchy()) {
-        UiLayout layout = UiLayout::of(*e);
+        const UiLayout& layout = UiLayout::of(*e);
         if (const UiElement* el = layout.find(o.id())) return el->rect;
     }
     std::vector<const GameObject*> chain;
@@ -579,7 +579,7 @@ ScreenRect Input::screenRect(const GameObject& o) {
 }
 
 GameObject* Input::hitTest(glm::vec2 p) const {
-    UiLayout layout = UiLayout::of(engine_);
+    const UiLayout& layout = UiLayout::of(engine_);
     bool onBanner = false;
     layout.hit(engine_, p, &onBanner);
     return onBanner ? nullptr : layout.topmost(engine_, p);

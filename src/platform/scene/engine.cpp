@@ -232,6 +232,7 @@ GameObject& Engine::createDetached(const std::string& name) {
 }
 
 void Engine::attach(GameObject& o, GameObject* parent) {
+    ++hierarchyVersion_;
     if (parent) {
         o.parent_ = parent->id_;
         parent->children_.push_back(o.id_);
@@ -255,6 +256,7 @@ Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
     c->creationOrder_ = ++creationCounter_;
     Component& ref = *c;
     o.components_.push_back(std::move(c));
+    ++hierarchyVersion_;
     if (type.id != 0) {
         if (instances_.size() <= type.id) instances_.resize(type.id + 1);
         instances_[type.id].push_back(&ref);
@@ -270,6 +272,7 @@ Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
 
 void Engine::commitLoaded(const std::vector<ObjectId>& built) {
     // The tops of what was built: objects without a parent, or whose parent is already in the world.
+    ++hierarchyVersion_;
     std::vector<ObjectId> tops;
     for (ObjectId id : built) {
         GameObject* o = get(id);
@@ -370,6 +373,7 @@ void Engine::dontDestroyOnLoad(GameObject& o) {
             if (GameObject* child = get(c)) setScene(*child);
     };
     setScene(*root);
+    ++hierarchyVersion_;
     std::erase(roots_, root->id_);
     persistentRoots_.push_back(root->id_);
 }
@@ -382,6 +386,7 @@ void Engine::reparent(GameObject& o, GameObject* newParent, bool keepWorldPose) 
         }
     glm::vec3 wp = o.position();
     glm::quat wr = o.rotation();
+    ++hierarchyVersion_;
     if (GameObject* old = o.parent()) {
         std::erase(old->children_, o.id_);
     } else {
@@ -407,6 +412,7 @@ void Engine::setSiblingIndex(GameObject& o, int index) {
     std::vector<ObjectId>& list = parent ? parent->children_ : (o.scene_ < 0 ? persistentRoots_ : roots_);
     auto it = std::find(list.begin(), list.end(), o.id_);
     if (it == list.end()) return;
+    ++hierarchyVersion_;
     list.erase(it);
     const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
     list.insert(list.begin() + static_cast<long>(at), o.id_);
@@ -414,6 +420,7 @@ void Engine::setSiblingIndex(GameObject& o, int index) {
 
 void Engine::destroyNow(GameObject& o) {
     ObjectId id = o.id_;
+    ++hierarchyVersion_;
     // The subtree goes inactive first (onDisable), then every component ends, then it leaves the tree.
     if (o.activeInHierarchy_) {
         o.destroyPending_ = true;
@@ -476,6 +483,7 @@ void Engine::finishReleases() {
 void Engine::releaseSlot(ObjectId id) {
     Slot& s = slots_[id.index];
     if (!s.object) return;
+    ++hierarchyVersion_;
     s.object.reset();
     s.ended = false;
     ++s.generation;
@@ -641,6 +649,7 @@ void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
     if (!o.live_) return;
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    ++hierarchyVersion_;
     ObjectId self = o.id_;
     if (now) {
         for (auto& c : o.components_) listIfHooked(*c);
@@ -689,6 +698,7 @@ void Engine::deactivateComponent(Component& c) {
 }
 
 void Engine::onComponentEnabledChanged(Component& c) {
+    ++hierarchyVersion_;
     if (c.enabled_) listIfHooked(c);
     GameObject* o = get(c.object_);
     if (!o || !o->live_ || !o->activeInHierarchy_) return;

@@ -146,6 +146,9 @@ public:
     bool comesBefore(const GameObject& a, const GameObject& b) const;
     bool comesBefore(const Component& a, const Component& b) const;
     size_t objectCount() const { return liveObjects_; }
+    // Changes whenever the tree changes shape: an object joins, leaves or moves in it, turns active or
+    // inactive, or a component is added, enabled or disabled (for caches of what the tree holds).
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     // Used by the scene loader.
     GameObject& createDetached(const std::string& name);
@@ -296,6 +299,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     size_t liveObjects_ = 0;
+    uint64_t hierarchyVersion_ = 1;
     mutable std::vector<ObjectId> roots_;  // may hold ended roots until pruneRoots
     mutable std::vector<ObjectId> persistentRoots_;
     mutable bool rootsToPrune_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/scene/engine.h"
+#include "platform/ui/ui_layout.h"
 
 namespace stopline {
 
@@ -19,6 +20,9 @@ void Image::setSprite(Sprite* s) {
     if (Engine* e = Engine::current(); e && gameObject().isLive())
         e->record("sprite", gameObject().path() + " " + (s ? s->name : std::string("none")));
 }
+
+void Canvas::awake() { canvasAwoke(*this); }
+void Canvas::onDestroy() { canvasDestroyed(*this); }
 
 bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;

@@ -108,6 +108,8 @@ class Canvas : public Component {
 public:
     STOPLINE_TYPE_NAME(Canvas);
     int sortOrder = 0;
+    void awake() override;
+    void onDestroy() override;
 };
 
 }  // namespace stopline

@@ -143,75 +143,252 @@ ScreenRect UiLayout::freeArea(const std::vector<ScreenRect>& banners, float* sca
     return best;
 }
 
-UiLayout UiLayout::of(Engine& engine, const ScreenRect& window) {
-    UiLayout L;
+namespace {
+
+// What the layout read of one object it visited: where the object and its components are (valid while
+// the tree keeps its shape) and the values that placed it or decided whether it shows.
+struct Watched {
+    const GameObject* object = nullptr;
+    const RectTransform* rect = nullptr;
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    const DriveControl* drive = nullptr;
+    const Canvas* canvas = nullptr;
+    struct Values {
+        glm::vec2 anchorMin{0}, anchorMax{0}, pivot{0}, anchoredPosition{0}, sizeDelta{0}, scale{0};
+        float imageAlpha = 0, fill = 0, textAlpha = 0;
+        const Sprite* sprite = nullptr;
+        bool raycastTarget = false, textEmpty = true, driveInUse = false;
+        int sortOrder = 0;
+        bool operator==(const Values&) const = default;
+    } values;
+
+    static Watched of(const GameObject& o) {
+        Watched w;
+        w.object = &o;
+        w.rect = o.getComponent<RectTransform>();
+        w.image = o.getComponent<Image>();
+        w.text = o.getComponent<Text>();
+        w.drive = o.getComponent<DriveControl>();
+        w.canvas = o.getComponent<Canvas>();
+        w.values = w.read();
+        return w;
+    }
+    Values read() const {
+        Values v;
+        v.scale = {object->localScale.x, object->localScale.y};
+        if (rect) {
+            v.anchorMin = rect->anchorMin, v.anchorMax = rect->anchorMax, v.pivot = rect->pivot;
+            v.anchoredPosition = rect->anchoredPosition, v.sizeDelta = rect->sizeDelta;
+        }
+        if (image) {
+            v.imageAlpha = image->color.w, v.fill = image->fillAmount, v.sprite = image->sprite();
+            v.raycastTarget = image->raycastTarget;
+        }
+        if (text) v.textAlpha = text->color.w, v.textEmpty = text->text().empty();
+        if (drive) v.driveInUse = drive->inUse();
+        if (canvas) v.sortOrder = canvas->sortOrder;
+        return v;
+    }
+};
+
+struct Walker {
+    Engine& engine;
+    UiLayout& L;
+    const ScreenRect& window;
+    int order;
+    std::vector<Watched>* watched;  // null: nothing kept
+    void walk(GameObject& o, const Frame& parent, int parentIndex) {
+        if (!o.activeInHierarchy()) return;
+        if (watched) watched->push_back(Watched::of(o));
+        // Steering the current control type does not use is not on screen (the arrows in wheel mode).
+        if (const DriveControl* dc = o.getComponent<DriveControl>(); dc && dc->enabled() && !dc->inUse()) return;
+        UiElement e;
+        e.object = o.id();
+        e.canvasOrder = order;
+        e.parent = parentIndex;
+        Frame mine = parent;
+        mine.canvasFrame = false;
+        if (o.getComponent<Canvas>()) {
+            e.rect = L.safeArea;
+            mine = {L.safeArea, L.safeScale, true};
+        } else if (const RectTransform* rt = o.getComponent<RectTransform>()) {
+            if (parent.canvasFrame && isStretched(*rt) && !takesPointerEvents(o)) {
+                // A backdrop fills the window; what it holds stays in the safe area.
+                e.backdrop = true;
+                e.rect = window;
+                mine = parent;
+            } else {
+                e.rect = place(o, *rt, parent);
+                mine.rect = e.rect;
+            }
+        } else {
+            e.rect = parent.rect;
+        }
+        e.scale = mine.scale;
+        e.paints = paintsItself(o);
+        const Image* img = o.getComponent<Image>();
+        e.takesPointer = o.getComponent<RectTransform>() &&
+                         (takesPointerEvents(o) || (img && img->raycastTarget && img->isActiveAndEnabled()));
+        int index = static_cast<int>(L.elements.size());
+        L.elements.push_back(e);
+        for (ObjectId c : o.children())
+            if (GameObject* child = engine.get(c)) walk(*child, mine, index);
+    }
+};
+
+// The banners, the full-screen ad and the safe area: read afresh for every query (a handful of values).
+void placeBanners(Engine& engine, UiLayout& L) {
     AdNetwork& net = engine.adNetwork();
     for (const BannerOnScreen& b : net.bannersOnScreen())
-        L.banners.push_back(bannerRect(static_cast<int>(b.position), b.width, b.height));
+        L.banners.push_back(UiLayout::bannerRect(static_cast<int>(b.position), b.width, b.height));
     L.fullScreenAd = net.showingKind().has_value();
-    ScreenRect free = freeArea(L.banners, &L.safeScale);
+    ScreenRect free = UiLayout::freeArea(L.banners, &L.safeScale);
     // The reference screen, scaled into the free area and centred in it.
-    glm::vec2 size = glm::vec2(kWidth, kHeight) * L.safeScale;
+    glm::vec2 size = glm::vec2(UiLayout::kWidth, UiLayout::kHeight) * L.safeScale;
     glm::vec2 at = (free.min + free.max - size) / 2.0f;
     L.safeArea = {at, at + size};
+}
 
+// Lays out root canvases given in hierarchy order.
+void layOut(Engine& engine, UiLayout& L, const ScreenRect& window, std::vector<std::pair<int, GameObject*>>& canvases,
+            std::vector<Watched>* watched) {
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [order, o] : canvases) {
+        Walker w{engine, L, window, order, watched};
+        w.walk(*o, Frame{L.safeArea, L.safeScale, true}, -1);
+    }
+}
+
+bool underCanvas(const GameObject& o) {
+    for (GameObject* p = o.parent(); p; p = p->parent())
+        if (p->getComponent<Canvas>()) return true;
+    return false;
+}
+
+bool sameRect(const ScreenRect& a, const ScreenRect& b) { return a.min == b.min && a.max == b.max; }
+
+// The layouts an engine keeps, one per window asked about (the renderer's, the input's), with the
+// canvases that are awake in it.
+class KeptLayouts : public EngineSystem {
+public:
+    explicit KeptLayouts(Engine& e) : engine_(e) {}
+    std::vector<const Canvas*> canvases;
+
+    const UiLayout& get(const ScreenRect& window) {
+        UiLayout fresh;
+        placeBanners(engine_, fresh);
+        Entry* entry = nullptr;
+        for (Entry& e : entries_)
+            if (e.used && sameRect(e.window, window)) entry = &e;
+        if (!entry) {
+            // The one used longest ago makes room.
+            entry = &entries_[0];
+            for (Entry& e : entries_)
+                if (!e.used || e.lastUse < entry->lastUse) entry = &e;
+            entry->used = false;
+        }
+        entry->lastUse = ++uses_;
+        if (entry->used && entry->version == engine_.hierarchyVersion() && sameBanners(entry->layout, fresh) &&
+            std::all_of(entry->watched.begin(), entry->watched.end(), [](const Watched& w) { return w.read() == w.values; }))
+            return entry->layout;
+        ++rebuilds_;
+        entry->used = true;
+        entry->window = window;
+        entry->version = engine_.hierarchyVersion();
+        entry->watched.clear();
+        entry->layout = std::move(fresh);
+        std::vector<std::pair<int, GameObject*>> roots = rootCanvases();
+        layOut(engine_, entry->layout, window, roots, &entry->watched);
+        return entry->layout;
+    }
+    uint64_t rebuilds() const { return rebuilds_; }
+
+private:
+    struct Entry {
+        bool used = false;
+        ScreenRect window;
+        uint64_t version = 0, lastUse = 0;
+        std::vector<Watched> watched;
+        UiLayout layout;
+    };
+    static bool sameBanners(const UiLayout& a, const UiLayout& b) {
+        return a.fullScreenAd == b.fullScreenAd && a.banners.size() == b.banners.size() &&
+               std::equal(a.banners.begin(), a.banners.end(), b.banners.begin(), sameRect);
+    }
+    // The awake canvases that are active and not inside another, in hierarchy order (as a walk of the
+    // whole tree would meet them), with their sort order.
+    std::vector<std::pair<int, GameObject*>> rootCanvases() const {
+        std::vector<std::pair<std::vector<size_t>, GameObject*>> keyed;
+        const std::vector<ObjectId>& scene = engine_.sceneRoots();
+        const std::vector<ObjectId>& persistent = engine_.persistentRoots();
+        for (const Canvas* cv : canvases) {
+            GameObject* o = engine_.get(cv->objectId());
+            if (!o || !o->activeInHierarchy() || underCanvas(*o)) continue;
+            // Where it is in a walk: the root's place among the roots, then each step's place among siblings.
+            std::vector<size_t> key;
+            const GameObject* a = o;
+            for (const GameObject* p = a->parent(); p; a = p, p = p->parent()) {
+                const auto& kids = p->children();
+                key.push_back(static_cast<size_t>(std::find(kids.begin(), kids.end(), a->id()) - kids.begin()));
+            }
+            if (auto it = std::find(scene.begin(), scene.end(), a->id()); it != scene.end())
+                key.push_back(static_cast<size_t>(it - scene.begin()));
+            else if (auto jt = std::find(persistent.begin(), persistent.end(), a->id()); jt != persistent.end())
+                key.push_back(scene.size() + static_cast<size_t>(jt - persistent.begin()));
+            else
+                continue;  // not in the world
+            std::reverse(key.begin(), key.end());
+            keyed.push_back({std::move(key), o});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<std::pair<int, GameObject*>> out;
+        for (auto& [key, o] : keyed) out.push_back({o->getComponent<Canvas>()->sortOrder, o});
+        return out;
+    }
+
+    Engine& engine_;
+    Entry entries_[3];
+    uint64_t uses_ = 0, rebuilds_ = 0;
+};
+
+[[maybe_unused]] const bool registered = (registerEngineSystem(
+                                              5, [](Engine& e) -> std::unique_ptr<EngineSystem> { return std::make_unique<KeptLayouts>(e); }),
+                                          true);
+
+KeptLayouts* keptLayouts() {
+    Engine* e = Engine::current();
+    return e ? e->system<KeptLayouts>() : nullptr;
+}
+
+}  // namespace
+
+void canvasAwoke(Canvas& canvas) {
+    if (KeptLayouts* k = keptLayouts()) k->canvases.push_back(&canvas);
+}
+
+void canvasDestroyed(Canvas& canvas) {
+    if (KeptLayouts* k = keptLayouts()) std::erase(k->canvases, &canvas);
+}
+
+UiLayout UiLayout::build(Engine& engine, const ScreenRect& window) {
+    UiLayout L;
+    placeBanners(engine, L);
     std::vector<std::pair<int, GameObject*>> canvases;
     engine.forEachObject([&](GameObject& o) {
         const Canvas* cv = o.getComponent<Canvas>();
-        if (!cv || !o.activeInHierarchy()) return;
-        for (GameObject* p = o.parent(); p; p = p->parent())
-            if (p->getComponent<Canvas>()) return;  // laid out with its outer canvas
+        if (!cv || !o.activeInHierarchy() || underCanvas(o)) return;  // an inner one is laid out with its outer canvas
         canvases.push_back({cv->sortOrder, &o});
     });
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
-
-    struct Walker {
-        Engine& engine;
-        UiLayout& L;
-        const ScreenRect& window;
-        int order;
-        void walk(GameObject& o, const Frame& parent, int parentIndex) {
-            if (!o.activeInHierarchy()) return;
-            // Steering the current control type does not use is not on screen (the arrows in wheel mode).
-            if (const DriveControl* dc = o.getComponent<DriveControl>(); dc && dc->enabled() && !dc->inUse()) return;
-            UiElement e;
-            e.object = o.id();
-            e.canvasOrder = order;
-            e.parent = parentIndex;
-            Frame mine = parent;
-            mine.canvasFrame = false;
-            if (o.getComponent<Canvas>()) {
-                e.rect = L.safeArea;
-                mine = {L.safeArea, L.safeScale, true};
-            } else if (const RectTransform* rt = o.getComponent<RectTransform>()) {
-                if (parent.canvasFrame && isStretched(*rt) && !takesPointerEvents(o)) {
-                    // A backdrop fills the window; what it holds stays in the safe area.
-                    e.backdrop = true;
-                    e.rect = window;
-                    mine = parent;
-                } else {
-                    e.rect = place(o, *rt, parent);
-                    mine.rect = e.rect;
-                }
-            } else {
-                e.rect = parent.rect;
-            }
-            e.scale = mine.scale;
-            e.paints = paintsItself(o);
-            const Image* img = o.getComponent<Image>();
-            e.takesPointer = o.getComponent<RectTransform>() &&
-                             (takesPointerEvents(o) || (img && img->raycastTarget && img->isActiveAndEnabled()));
-            int index = static_cast<int>(L.elements.size());
-            L.elements.push_back(e);
-            for (ObjectId c : o.children())
-                if (GameObject* child = engine.get(c)) walk(*child, mine, index);
-        }
-    };
-    for (auto& [order, o] : canvases) {
-        Walker w{engine, L, window, order};
-        w.walk(*o, Frame{L.safeArea, L.safeScale, true}, -1);
-    }
+    layOut(engine, L, window, canvases, nullptr);
     return L;
+}
+
+const UiLayout& UiLayout::of(Engine& engine, const ScreenRect& window) {
+    if (KeptLayouts* k = engine.system<KeptLayouts>()) return k->get(window);
+    static thread_local UiLayout scratch;
+    scratch = build(engine, window);
+    return scratch;
 }
 
 const UiElement* UiLayout::find(ObjectId id) const {

@@ -58,7 +58,14 @@ public:
 
     // `window`: the whole drawable area in reference pixels (wider or taller than the reference screen
     // when the window is not 16:9); backdrops fill it. Headless it is the reference screen.
-    static UiLayout of(Engine& engine, const ScreenRect& window = {{0, 0}, {kWidth, kHeight}});
+    //
+    // The layout is kept per engine and window and worked out again only when something it depends on
+    // changed: the tree's shape (objects joining, leaving, moving, turning active or inactive, components
+    // enabled or disabled), a laid-out object's rectangle or scale, an image's or text's visibility, the
+    // control type, a canvas's order, the banners or the window. The reference holds until the next call.
+    static const UiLayout& of(Engine& engine, const ScreenRect& window = {{0, 0}, {kWidth, kHeight}});
+    // The same, worked out afresh.
+    static UiLayout build(Engine& engine, const ScreenRect& window = {{0, 0}, {kWidth, kHeight}});
 
     std::vector<UiElement> elements;   // in paint order: root canvases by sort order, then hierarchy order
     std::vector<ScreenRect> banners;   // drawn over the interface, in creation order
@@ -86,5 +93,11 @@ public:
 
 // Whether the component takes pointer events on its own (a pointer trigger, a button, a drive control).
 bool takesPointerEvents(const GameObject& o);
+
+class Canvas;
+// Canvases tell the engine's kept layout that they exist (when they wake) and when they are gone, so
+// that finding the interface's roots never walks the whole scene.
+void canvasAwoke(Canvas& canvas);
+void canvasDestroyed(Canvas& canvas);
 
 }  // namespace stopline
