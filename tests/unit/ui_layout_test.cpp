@@ -1,10 +1,7 @@
 // The interface layout: the banner-free safe area, hit tests that banners and covering elements
 // stop, and what counts as on screen.
-<<<<<<< HEAD
 #include <cstdio>
-=======
 #include <functional>
->>>>>>> ui
 
 #include <gtest/gtest.h>
 
