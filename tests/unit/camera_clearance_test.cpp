@@ -1,5 +1,9 @@
 // What blocks a driving camera's view of its car: buildings as boxes, trees and lamp posts as upright
 // cylinders, each only where it really stands between the two.
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "level/camera_clearance.h"
@@ -75,6 +79,85 @@ TEST(CameraClearance, EveryBlockerOfAWideCityIsFoundWhereverTheViewLies) {
         EXPECT_GE(f, k.lo) << k.what;
         EXPECT_LE(f, k.hi) << k.what;
     }
+}
+
+TEST(CameraClearance, ALargeTurnedBuildingBlocksFromItsFarCorners) {
+    // 24 x 12 x 24 m, turned 45 degrees: a corner reaches to about 3 m from the car along x, well
+    // outside the size of a building of the usual scale.
+    TestWorld w({{"S", R"({"objects": [
+        {"name": "hall", "position": [20, 0, 0], "rotation": [0, 45, 0], "scale": [3, 1, 3],
+         "components": [{"type": "MeshRenderer", "mesh": "building"}]}
+    ]})"}});
+    w.load("S");
+    CameraClearance c;
+    c.refresh(w.engine());
+    const glm::vec3 car(0, 1.2f, 0);
+    struct Case {
+        const char* what;
+        glm::vec3 eye;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {"towards the corner", {6, 3, 0}, 0.35f, 0.5f},
+        {"away from it", {-6, 3, 0}, 1, 1},
+        {"along its side, short of it", {2.5f, 1.2f, 0}, 1, 1},
+        {"over it", {6, 40, 0}, 1, 1},
+    };
+    for (const Case& k : cases) {
+        const float f = c.clearFraction(car, k.eye);
+        EXPECT_GE(f, k.lo) << k.what;
+        EXPECT_LE(f, k.hi) << k.what;
+    }
+}
+
+TEST(CameraClearance, ManyBlockersBlockAsTheNearestOfThemAloneWould) {
+    // Ten buildings along 300 m, some turned or scaled, trees and lamp posts between them, and lines
+    // of sight of every length and direction across them: what all of them leave clear is what the
+    // worst one alone leaves.
+    std::string objects;
+    for (int i = 0; i < 10; ++i) {
+        if (i) objects += ",";
+        objects += R"({"name": "b)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 30) + ", 0, " +
+                   std::to_string((i % 3) * 25) + R"(], "rotation": [0, )" + std::to_string(i * 17) + R"(, 0], "scale": [)" +
+                   std::to_string(1 + i % 2) + ", 1, 1], " + R"("components": [{"type": "MeshRenderer", "mesh": "building"}]})";
+        // Posts at odd places, so that some stand by the edge of whatever cells the blockers are filed in.
+        for (int k = 0; k < 3; ++k)
+            objects += R"(, {"name": "p)" + std::to_string(i * 3 + k) + R"(", "position": [)" +
+                       std::to_string(i * 30 + 7 + k * 9.3) + ", 0, " + std::to_string((i * 3 + k) % 7 * 11.7 - 12) +
+                       R"(], "components": [{"type": "MeshRenderer", "mesh": ")" + ((i + k) % 2 ? "tree" : "streetlight") + R"("}]})";
+    }
+    TestWorld w({{"S", R"({"objects": [)" + objects + "]}"}});
+    w.load("S");
+    Engine& e = w.engine();
+    // Short lines on a lattice over the whole street, so that some only graze a building's edge far
+    // from its middle, and long ones across several buildings.
+    std::vector<std::pair<glm::vec3, glm::vec3>> lines;
+    for (float x = -20; x <= 300; x += 4)
+        for (float z = -20; z <= 80; z += 4)
+            for (int d = 0; d < 4; ++d) {
+                const float turn = 0.4f + static_cast<float>(d) * 1.57f, len = d == 3 ? 60.0f : 5.0f;
+                lines.push_back({{x, 1.2f, z}, {x + len * std::cos(turn), 2.0f + static_cast<float>(d), z + len * std::sin(turn)}});
+            }
+    CameraClearance all;
+    all.refresh(e, 0);
+    ASSERT_EQ(all.blockers(), 40u);
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) names.push_back("/b" + std::to_string(i));
+    for (int i = 0; i < 30; ++i) names.push_back("/p" + std::to_string(i));
+    std::vector<float> expected(lines.size(), 1.0f);
+    for (const std::string& only : names) {
+        for (const std::string& n : names) w.obj(n).setActive(n == only);
+        CameraClearance one;
+        one.refresh(e, 0);
+        for (size_t k = 0; k < lines.size(); ++k)
+            expected[k] = std::min(expected[k], one.clearFraction(lines[k].first, lines[k].second));
+    }
+    int blocked = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(all.clearFraction(lines[k].first, lines[k].second), expected[k]) << "line " << k;
+        blocked += expected[k] < 1 ? 1 : 0;
+    }
+    EXPECT_GE(blocked, 100) << "the lines must meet buildings for this to tell anything";
 }
 
 }  // namespace

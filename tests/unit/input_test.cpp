@@ -200,6 +200,33 @@ TEST_F(UiInput, KeysMakeTheDesktopAxes) {
     EXPECT_FALSE(in->keyHeld("space"));
 }
 
+TEST_F(UiInput, EachAxisFollowsItsKeysDownAndUpInAnyCase) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, bool>> keys;
+        float horizontal, vertical, brake;
+    };
+    const std::vector<Case> cases = {
+        {"one of two keys of a way let go", {{"Right", true}, {"D", true}, {"right", false}}, 1, 0, 0},
+        {"both let go", {{"RIGHT", true}, {"d", true}, {"Right", false}, {"D", false}}, 0, 0, 0},
+        {"down and back", {{"S", true}, {"w", true}, {"W", false}}, 0, -1, 0},
+        {"brake up again", {{"Space", true}, {"space", false}, {"Left", true}}, -1, 0, 0},
+        {"a repeat of the same state", {{"Up", true}, {"Up", true}, {"Space", true}}, 0, 1, 1},
+        {"keys the axes do not read", {{"Q", true}, {"Return", true}}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        in->releaseAll();
+        for (const auto& [name, down] : c.keys) in->key(name, down);
+        EXPECT_EQ(in->axis("Horizontal"), c.horizontal) << c.what;
+        EXPECT_EQ(in->axis("Vertical"), c.vertical) << c.what;
+        EXPECT_EQ(in->axis("Brake"), c.brake) << c.what;
+        const DriveInput d = in->driveInput();
+        EXPECT_EQ(d.steerKeys, c.horizontal) << c.what;
+        EXPECT_EQ(d.throttle, c.vertical) << c.what;
+        EXPECT_EQ(d.brake, c.brake) << c.what;
+    }
+}
+
 TEST_F(UiInput, DriveControlsFollowTheControlType) {
     // Steering the control type does not use is neither drawn nor pressed: a touch there falls
     // through to what lies beneath.

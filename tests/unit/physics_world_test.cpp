@@ -494,5 +494,41 @@ TEST(PhysicsWorldDeterminism, SameRunSameBits) {
     EXPECT_EQ(runHash(), runHash());
 }
 
+// ---- teleports ----
+
+TEST_F(PhysicsWorldTest, ATeleportOfPlaceAndTurnAtOnceLeavesWhatTheTwoTeleportsLeave) {
+    struct Case {
+        const char* what;
+        glm::vec3 to;
+        glm::quat turn;
+    };
+    const Case cases[] = {
+        {"moved and turned", {12.5f, 0.0f, -3.25f}, yaw(0.7f)},
+        {"turned in place", {0.0f, 0.0f, 0.0f}, yaw(-2.9f)},
+        {"a turn that is not of unit length", {-4.0f, 1.0f, 8.0f}, glm::quat(2.0f, 0.0f, 1.0f, 0.0f)},
+    };
+    auto bits = [](const World::Shape& s) {
+        std::vector<uint32_t> out;
+        for (float f : {s.c.x, s.c.y, s.ax.x, s.ax.y, s.az.x, s.az.y, s.h.x, s.h.y, s.yc, s.hy, s.lo.x, s.lo.y, s.hi.x, s.hi.y})
+            out.push_back(std::bit_cast<uint32_t>(f));
+        return out;
+    };
+    for (const Case& c : cases) {
+        World one, two;
+        ColliderDef shape;
+        shape.center = {0.3f, 0.75f, -0.2f};
+        shape.size = {2.0f, 1.5f, 4.0f};
+        BodyId a = one.createBody({}), b = two.createBody({});
+        ColliderId ca = one.createCollider(shape, a, {{0.5f, 0.0f, 1.0f}, yaw(0.3f), glm::vec3(1.5f)});
+        ColliderId cb = two.createCollider(shape, b, {{0.5f, 0.0f, 1.0f}, yaw(0.3f), glm::vec3(1.5f)});
+        one.setPose(a, c.to, c.turn);
+        two.setPosition(b, c.to);
+        two.setRotation(b, c.turn);
+        EXPECT_EQ(bits(one.worldShape(ca)), bits(two.worldShape(cb))) << c.what;
+        EXPECT_EQ(one.position(a), two.position(b)) << c.what;
+        EXPECT_EQ(one.rotation(a), two.rotation(b)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace stopline::phys

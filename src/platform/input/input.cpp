@@ -73,10 +73,10 @@ void forEachActive(GameObject& o, F&& fn) {
 
 void sendDown(GameObject& target) {
     forEachActive(target, [&](Component* c) {
-        if (auto* pt = dynamic_cast<PointerTrigger*>(c)) {
+        if (auto* pt = componentAs<PointerTrigger>(c)) {
             pt->held = true;
             fireAll(pt->onPointerDown);
-        } else if (auto* dc = dynamic_cast<DriveControl*>(c)) {
+        } else if (auto* dc = componentAs<DriveControl>(c)) {
             if (pointerTriggerAllows(target)) dc->pressed = true;
         }
     });
@@ -160,6 +160,7 @@ int Input::heldCount() const {
 void Input::key(const std::string& name, bool down) {
     std::string k = lower(name);
     tell("key " + quoteText(k) + (down ? " 1" : " 0"));
+    noteAxisKey(k, down);
     if (down) {
         const bool pressedNow = keys_.insert(k).second;
         if (pressedNow && (k == "return" || k == "space")) pressSubmitButton();
@@ -180,6 +181,7 @@ void Input::pressSubmitButton() {
 void Input::releaseAll() {
     tell("release");
     keys_.clear();
+    std::fill(std::begin(axisKeys_), std::end(axisKeys_), false);
     analog_ = {};
     std::vector<std::pair<int, glm::vec2>> held;
     for (const Pointer& ptr : pointers_)
@@ -224,15 +226,15 @@ void Input::move(int id, glm::vec2 p) {
         ptr.dragging = true;
         if (target)
             forEachActive(*target, [&](Component* c) {
-                if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onBeginDrag);
+                if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onBeginDrag);
             });
         notify(PointerEventKind::BeginDrag, p, targetId, id);
     }
     if (!pointer(id).dragging) return;
     if ((target = engine_.get(targetId)))
         forEachActive(*target, [&](Component* c) {
-            if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onDrag);
-            else if (auto* dc = dynamic_cast<DriveControl*>(c); dc && dc->pressed && dc->wheelTravel > 0)
+            if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onDrag);
+            else if (auto* dc = componentAs<DriveControl>(c); dc && dc->pressed && dc->wheelTravel > 0)
                 dc->wheel = std::clamp((p.x - pressedAt.x) / dc->wheelTravel, -1.0f, 1.0f);
         });
     notify(PointerEventKind::Drag, p, targetId, id);
@@ -252,7 +254,7 @@ void Input::release(int id, glm::vec2 p) {
     if (dragged) {
         if (GameObject* target = engine_.get(targetId))
             forEachActive(*target, [&](Component* c) {
-                if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onEndDrag);
+                if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onEndDrag);
             });
         notify(PointerEventKind::EndDrag, p, targetId, id);
     }
@@ -265,14 +267,14 @@ void Input::release(int id, glm::vec2 p) {
         // up comes even to a control switched off meanwhile, so nothing stays held.
         if (!stillHeld)
             for (auto& comp : target->components()) {
-                if (auto* pt = dynamic_cast<PointerTrigger*>(comp.get())) pt->held = false;
-                if (auto* dc = dynamic_cast<DriveControl*>(comp.get())) {
+                if (auto* pt = componentAs<PointerTrigger>(comp.get())) pt->held = false;
+                if (auto* dc = componentAs<DriveControl>(comp.get())) {
                     dc->pressed = false;
                     dc->wheel = 0;
                 }
             }
         forEachActive(*target, [&](Component* c) {
-            if (auto* pt = dynamic_cast<PointerTrigger*>(c)) fireAll(pt->onPointerUp);
+            if (auto* pt = componentAs<PointerTrigger>(c)) fireAll(pt->onPointerUp);
         });
         // A click is a press and a release on the same control.
         target = engine_.get(targetId);
@@ -504,21 +506,41 @@ Touch Input::touch(int index) const {
 
 bool Input::keyHeld(const std::string& name) const { return keys_.count(lower(name)) > 0; }
 
-float Input::axis(const std::string& name) const {
-    auto held = [&](const char* a, const char* b) { return keyHeld(a) || keyHeld(b); };
-    if (name == "Mouse X") return frameDelta_.x * kMouseAxisPerPixel;
-    if (name == "Mouse Y") return frameDelta_.y * kMouseAxisPerPixel;
-    if (name == "Horizontal") return (held("right", "d") ? 1.0f : 0.0f) - (held("left", "a") ? 1.0f : 0.0f);
-    if (name == "Vertical") return (held("up", "w") ? 1.0f : 0.0f) - (held("down", "s") ? 1.0f : 0.0f);
-    if (name == "Brake") return keyHeld("space") ? 1.0f : 0.0f;
+void Input::noteAxisKey(const std::string& k, bool down) {
+    static constexpr const char* kNames[kAxisKeys] = {"right", "d", "left", "a", "up", "w", "down", "s", "space"};
+    for (int i = 0; i < kAxisKeys; ++i)
+        if (k == kNames[i]) axisKeys_[i] = down;
+}
+
+Input::Axis Input::axisNamed(std::string_view name) {
+    if (name == "Mouse X") return Axis::MouseX;
+    if (name == "Mouse Y") return Axis::MouseY;
+    if (name == "Horizontal") return Axis::Horizontal;
+    if (name == "Vertical") return Axis::Vertical;
+    if (name == "Brake") return Axis::Brake;
+    return Axis::Unknown;
+}
+
+float Input::axis(const std::string& name) const { return axis(axisNamed(name)); }
+
+float Input::axis(Axis a) const {
+    auto held = [&](AxisKey x, AxisKey y) { return axisKeys_[x] || axisKeys_[y]; };
+    switch (a) {
+        case Axis::MouseX: return frameDelta_.x * kMouseAxisPerPixel;
+        case Axis::MouseY: return frameDelta_.y * kMouseAxisPerPixel;
+        case Axis::Horizontal: return (held(kRight, kD) ? 1.0f : 0.0f) - (held(kLeft, kA) ? 1.0f : 0.0f);
+        case Axis::Vertical: return (held(kUp, kW) ? 1.0f : 0.0f) - (held(kDown, kS) ? 1.0f : 0.0f);
+        case Axis::Brake: return axisKeys_[kSpace] ? 1.0f : 0.0f;
+        case Axis::Unknown: break;
+    }
     return 0;
 }
 
 DriveInput Input::driveInput() const {
     DriveInput in;
-    in.throttle = axis("Vertical") + analog_.throttle;
-    in.brake = std::clamp(axis("Brake") + analog_.brake, 0.0f, 1.0f);
-    in.steerKeys = axis("Horizontal");
+    in.throttle = axis(Axis::Vertical) + analog_.throttle;
+    in.brake = std::clamp(axis(Axis::Brake) + analog_.brake, 0.0f, 1.0f);
+    in.steerKeys = axis(Axis::Horizontal);
     in.steer = in.steerKeys + analog_.steer;  // a stick is a wheel of its own: no gradual turning
     bool arrows = VehicleController::controlType == VehicleController::ControlType::ArrowButtons;
     for (DriveControl* c : controls_) {
@@ -575,7 +597,7 @@ void Input::controlWoke(DriveControl& c) {
 
 void Input::objectDestroyed(GameObject& o) {
     for (auto& comp : o.components())
-        if (auto* dc = dynamic_cast<DriveControl*>(comp.get())) std::erase(controls_, dc);
+        if (auto* dc = componentAs<DriveControl>(comp.get())) std::erase(controls_, dc);
 }
 
 void Input::sceneLoaded() {

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -150,6 +151,10 @@ public:
     // "Brake" (space): 0 or 1. Unknown names read 0.
     float axis(const std::string& name) const;
     bool keyHeld(const std::string& name) const;
+    // The same axes by number, for reads every frame: no text is compared or made.
+    enum class Axis { MouseX, MouseY, Horizontal, Vertical, Brake, Unknown };
+    static Axis axisNamed(std::string_view name);
+    float axis(Axis a) const;
     // Keys and active DriveControls together, honouring VehicleController::controlType. The physics
     // system adds this to every active vehicle controller's own input.
     DriveInput driveInput() const;
@@ -215,6 +220,10 @@ private:
     glm::vec2 frameDelta_{0};
     std::vector<Touch> touches_;
     std::unordered_set<std::string> keys_;
+    // The keys the axes read, held or not, kept beside keys_ (which has every key by its name).
+    enum AxisKey { kRight, kD, kLeft, kA, kUp, kW, kDown, kS, kSpace, kAxisKeys };
+    bool axisKeys_[kAxisKeys] = {};
+    void noteAxisKey(const std::string& lowered, bool down);
     bool mobile_ = false;
     std::vector<DriveControl*> controls_;
     std::vector<std::pair<int, PointerListener>> listeners_;

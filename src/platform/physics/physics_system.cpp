@@ -154,7 +154,7 @@ PhysicsSystem::BodyRec* PhysicsSystem::bodyRec(const Rigidbody* rb) {
 void PhysicsSystem::objectDestroyed(GameObject& o) {
     for (auto& comp : o.components()) {
         Component* c = comp.get();
-        if (auto* bc = dynamic_cast<BoxCollider*>(c)) {
+        if (auto* bc = componentAs<BoxCollider>(c)) {
             auto it = colliders_.find(bc);
             if (it == colliders_.end()) continue;
             // A queued entry would name a component that is gone once its memory is reused.
@@ -166,14 +166,14 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
                 if (i < colliderOrder_.size()) colliderOrder_[i].rec->order = i;
             }
             colliders_.erase(it);
-        } else if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+        } else if (auto* rb = componentAs<Rigidbody>(c)) {
             auto it = bodies_.find(rb);
             if (it == bodies_.end()) continue;
             unqueueBody(it->second);
             destroyBody(it->second);
             swapRemove(bodyOrder_, it->second.order, [](BodyRec* m, size_t i) { m->order = i; });
             bodies_.erase(it);
-        } else if (auto* v = dynamic_cast<VehicleController*>(c)) {
+        } else if (auto* v = componentAs<VehicleController>(c)) {
             auto it = vehicles_.find(v);
             if (it == vehicles_.end()) continue;
             swapRemove(vehicleOrder_, it->second->order, [](VehicleRec* m, size_t i) { m->order = i; });
@@ -187,7 +187,7 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
 Rigidbody* PhysicsSystem::bodyAbove(GameObject& o) const {
     for (GameObject* a = &o; a; a = a->parent()) {
         for (auto& comp : a->components()) {
-            auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+            auto* rb = componentAs<Rigidbody>(comp.get());
             if (!rb) continue;
             auto it = bodies_.find(rb);
             if (it != bodies_.end() && world_.isValid(it->second.id)) return rb;
@@ -267,7 +267,7 @@ void PhysicsSystem::destroyBody(BodyRec& r) {
 
 void PhysicsSystem::markSubtree(GameObject& o) {
     for (auto& comp : o.components())
-        if (auto* bc = dynamic_cast<BoxCollider*>(comp.get())) {
+        if (auto* bc = componentAs<BoxCollider>(comp.get())) {
             auto it = colliders_.find(bc);
             if (it != colliders_.end()) queueCollider(it->second);
         }
@@ -301,13 +301,18 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
     if (visitStamp_.size() <= o.id().index) visitStamp_.resize(o.id().index + 1, 0);
     if (visitStamp_[o.id().index] == stamp_) return;
     visitStamp_[o.id().index] = stamp_;
+    bool aboveKnown = false;  // the body above is the same for every collider of the object
+    Rigidbody* above = nullptr;
     for (auto& comp : o.components()) {
         Component* c = comp.get();
-        if (auto* bc = dynamic_cast<BoxCollider*>(c)) {
+        if (auto* bc = componentAs<BoxCollider>(c)) {
             auto it = colliders_.find(bc);
             if (it == colliders_.end()) continue;
             ColliderRec& r = it->second;
-            Rigidbody* above = bodyAbove(o);
+            if (!aboveKnown) {
+                above = bodyAbove(o);
+                aboveKnown = true;
+            }
             if (above != r.attachedTo || !world_.isValid(r.id)) {
                 if (r.on) queueCollider(r);
                 continue;
@@ -317,11 +322,10 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
             } else if (GameObject* bo = engine_.get(bodyRec(above)->object)) {
                 world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, o.lossyScale()} : localPose(o, *bo));
             }
-        } else if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+        } else if (auto* rb = componentAs<Rigidbody>(c)) {
             BodyRec* r = bodyRec(rb);
             if (!r || !world_.isValid(r->id)) continue;
-            world_.setPosition(r->id, o.position());
-            world_.setRotation(r->id, o.rotation());
+            world_.setPose(r->id, o.position(), o.rotation());
         }
     }
     for (ObjectId id : o.children())
@@ -341,7 +345,16 @@ void PhysicsSystem::syncMoved() {
 }
 
 void PhysicsSystem::checkShapes() {
-    for (ColliderEntry& e : colliderOrder_) {
+    // Every collider's fields are read: each lies in memory of its own, so ask for a few ahead.
+    constexpr size_t kAhead = 8;
+    const size_t n = colliderOrder_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const BoxCollider* ahead = colliderOrder_[i + kAhead].comp;
+            __builtin_prefetch(&ahead->center);
+            __builtin_prefetch(&ahead->seenSize);
+        }
+        ColliderEntry& e = colliderOrder_[i];
         BoxCollider* c = e.comp;
         if (c->isTrigger == c->seenTrigger && c->center == c->seenCenter && c->size == c->seenSize) continue;
         ColliderRec& r = *e.rec;
@@ -377,7 +390,11 @@ void PhysicsSystem::readBodies() {
 }
 
 void PhysicsSystem::driveVehicles(float dt) {
-    Input* input = engine_.system<Input>();
+    if (!inputLooked_) {
+        input_ = engine_.system<Input>();  // the engine's systems last as long as it does
+        inputLooked_ = true;
+    }
+    Input* input = input_;
     DriveInput player = input ? input->driveInput() : DriveInput{};
     float keyWheel = 0;  // where the keys have turned the wheel of the car driven
     for (VehicleRec* rp : vehicleOrder_) {

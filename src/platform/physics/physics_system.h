@@ -30,6 +30,8 @@
 
 namespace stopline {
 
+class Input;
+
 class PhysicsSystem : public EngineSystem {
 public:
     explicit PhysicsSystem(Engine& e);
@@ -127,6 +129,8 @@ private:
     std::vector<phys::Event> events_;
     std::vector<uint32_t> visitStamp_;  // per object slot, for de-duplicating moved objects
     uint32_t stamp_ = 0;
+    Input* input_ = nullptr;
+    bool inputLooked_ = false;
 };
 
 }  // namespace stopline

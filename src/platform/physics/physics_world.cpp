@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace stopline::phys {
 
 namespace {
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 using Shape = World::Shape;
 
@@ -234,6 +240,13 @@ void World::setRotation(BodyId id, glm::quat q) {
         refreshBodyShapes(*b);
     }
 }
+void World::setPose(BodyId id, glm::vec3 p, glm::quat q) {
+    if (Body* b = bodyAt(id)) {
+        b->def.position = p;
+        b->def.rotation = glm::normalize(q);
+        refreshBodyShapes(*b);  // once: the shapes follow from the pose alone
+    }
+}
 void World::setVelocity(BodyId id, glm::vec3 v) {
     if (Body* b = bodyAt(id)) b->def.velocity = v;
 }
@@ -319,8 +332,14 @@ void World::destroyColliderAt(uint32_t index) {
 void World::setPose(ColliderId id, const Pose& pose) {
     Collider* c = colliderAt(id);
     if (!c) return;
+    const glm::quat rotation = glm::normalize(pose.rotation);
+    // The same pose, bit for bit: the shape (kept up to date with its body) and its cells stay as they
+    // are. A large one is filed again even so, as before (its place in the list of large ones moves).
+    if ((!c->inGrid || !c->large) && sameBits(c->pose.position, pose.position) && sameBits(c->pose.rotation, rotation) &&
+        sameBits(c->pose.scale, pose.scale))
+        return;
     c->pose = pose;
-    c->pose.rotation = glm::normalize(pose.rotation);
+    c->pose.rotation = rotation;
     refreshShape(*c);
     gridUpdate(id.index);
 }

@@ -99,6 +99,7 @@ class World {
 
     void setPosition(BodyId id, glm::vec3 p);  // a teleport: no sweep from the old place
     void setRotation(BodyId id, glm::quat q);
+    void setPose(BodyId id, glm::vec3 p, glm::quat q);  // both, as setPosition then setRotation do
     void setVelocity(BodyId id, glm::vec3 v);
     void setAngularVelocity(BodyId id, glm::vec3 w);
     void setDrag(BodyId id, float drag);

@@ -5,6 +5,11 @@
 
 namespace stopline {
 
+uint32_t nextComponentTypeId() {
+    static uint32_t last = 0;  // registration runs at start-up, before any second thread
+    return ++last;
+}
+
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

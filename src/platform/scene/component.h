@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -34,6 +36,8 @@ public:
     void setEnabled(bool on);
     // Active in the hierarchy and enabled.
     bool isActiveAndEnabled() const;
+    // Its object (or scene) is being destroyed: its hooks no longer run.
+    bool isDestroyed() const { return destroyed_; }
 
     // For loaders, before the object joins the world.
     void initEnabled(bool on) { if (!awoken_) enabled_ = on; }
@@ -42,6 +46,7 @@ public:
     ObjectId objectId() const { return object_; }
     ObjectRef object() const;
     const TypeInfo& type() const { return *type_; }
+    const TypeInfo* typeInfo() const { return type_; }  // nullptr for one made outside an engine
 
     // Timed sequences, by registered name or by reference.
     void startSequence(const std::string& name);
@@ -65,8 +70,15 @@ private:
     bool started_ = false;
     bool enabledNotified_ = false;  // onEnable ran and onDisable has not since
     bool destroyed_ = false;
+    // In the engine's lists of those that may be on for update / lateUpdate, and to leave them.
+    bool listed_[2] = {false, false};
+    bool unlist_[2] = {false, false};
     uint64_t creationOrder_ = 0;
 };
+
+// Type ids below this are answered from a table per looked-up class; others (or none) by dynamic_cast.
+inline constexpr uint32_t kTypeIdTableSize = 512;
+uint32_t nextComponentTypeId();
 
 template <class T>
 void registerComponentType(const char* name, void (*describe)(TypeBuilder<T>&), bool engineType) {
@@ -74,12 +86,43 @@ void registerComponentType(const char* name, void (*describe)(TypeBuilder<T>&), 
     TypeInfo& info = TypeRegistry::instance().add(name);
     info.name = name;
     info.engineType = engineType;
+    info.id = nextComponentTypeId();
     info.create = [] { return std::unique_ptr<Component>(new T()); };
     info.self = [](Component* c) -> void* { return static_cast<T*>(c); };
     if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) info.hooks |= kHookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) info.hooks |= kHookLateUpdate;
     TypeBuilder<T> b(info);
     describe(b);
+}
+
+// Whether a component of a registered type is a T (the class or one derived from it). Every component
+// of one registered type has the same class, so the answer is worked out once per type id (by a
+// dynamic_cast on the first one met) and kept in a table; engines on several threads may fill it at
+// once, and they write the same answer.
+template <class T>
+struct TypeMatchTable {
+    static inline std::atomic<uint8_t> known[kTypeIdTableSize];  // 0 not yet known, 1 is a T, 2 is not
+};
+
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (std::is_same_v<std::remove_const_t<T>, Component>) {
+        return c;
+    } else if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        if (!c) return nullptr;
+        const TypeInfo* info = c->typeInfo();
+        const uint32_t id = info ? info->id : 0;
+        if (id == 0 || id >= kTypeIdTableSize) return dynamic_cast<T*>(c);
+        std::atomic<uint8_t>& slot = TypeMatchTable<std::remove_const_t<T>>::known[id];
+        uint8_t k = slot.load(std::memory_order_relaxed);
+        if (k == 0) {
+            k = dynamic_cast<T*>(c) ? 1 : 2;
+            slot.store(k, std::memory_order_relaxed);
+        }
+        return k == 1 ? static_cast<T*>(c) : nullptr;
+    }
 }
 
 template <class T>

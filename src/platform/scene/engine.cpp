@@ -20,12 +20,6 @@ extern char** environ;
 
 namespace stopline {
 
-namespace {
-thread_local Engine* gCurrent = nullptr;  // each thread runs its own engines
-
-}  // namespace
-
-Engine* Engine::current() { return gCurrent; }
 
 namespace {
 std::vector<std::pair<int, EngineSystemFactory>>& systemFactories() {
@@ -45,8 +39,8 @@ Engine::Engine(EngineConfig config)
       scheduler_([this](const std::string& m) { logError(m); }),
       rng_(config_.seed),
       internet_(config_.internet) {
-    previous_ = gCurrent;
-    gCurrent = this;
+    previous_ = detail::currentEngine;
+    detail::currentEngine = this;
     currentScheduler() = &scheduler_;
     slots_.emplace_back();  // index 0 unused
     frameTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedFrameTime));
@@ -96,8 +90,8 @@ Engine::~Engine() {
     adNetwork_.reset();
     prefs_.reset();
     if (currentScheduler() == &scheduler_) currentScheduler() = nullptr;
-    gCurrent = previous_;
-    if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+    detail::currentEngine = previous_;
+    if (detail::currentEngine) currentScheduler() = &detail::currentEngine->scheduler_;
 }
 
 // ---------------------------------------------------------------- assets and scenes
@@ -219,13 +213,6 @@ void Engine::unloadScene() {
 
 // ---------------------------------------------------------------- objects
 
-GameObject* Engine::get(ObjectId id) const {
-    if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    if (s.generation != id.generation || !s.object) return nullptr;
-    return s.object.get();
-}
-
 GameObject& Engine::createDetached(const std::string& name) {
     uint32_t index;
     if (!freeSlots_.empty()) {
@@ -270,9 +257,16 @@ Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
     Component& ref = *c;
     o.components_.push_back(std::move(c));
     ++hierarchyVersion_;
-    if (type.hooks & kHookUpdate) updaters_.push_back(&ref);
-    if (type.hooks & kHookLateUpdate) lateUpdaters_.push_back(&ref);
-    if (o.live_ && o.activeInHierarchy_) activateComponent(ref);
+    if (type.id != 0) {
+        if (instances_.size() <= type.id) instances_.resize(type.id + 1);
+        instances_[type.id].push_back(&ref);
+    } else {
+        unindexedComponents_ = true;
+    }
+    if (o.live_ && o.activeInHierarchy_) {
+        listIfHooked(ref);
+        activateComponent(ref);
+    }
     return ref;
 }
 
@@ -314,13 +308,22 @@ void Engine::discardDetached(const std::vector<ObjectId>& roots) {
         for (ObjectId c : o->children_) drop(c);
         for (auto& comp : o->components_) {
             Component* p = comp.get();
-            std::erase(updaters_, p);
-            std::erase(lateUpdaters_, p);
             std::erase(pendingStart_, p);
+            forgetInstance(p);
         }
         if (GameObject* parent = o->parent()) std::erase(parent->children_, id);
         releaseSlot(id);
     };
+    std::vector<Component*> dropped;
+    std::function<void(ObjectId)> collect = [&](ObjectId id) {
+        GameObject* o = get(id);
+        if (!o) return;
+        for (ObjectId c : o->children_) collect(c);
+        for (auto& comp : o->components_) dropped.push_back(comp.get());
+    };
+    for (ObjectId id : roots) collect(id);
+    std::sort(dropped.begin(), dropped.end());
+    dropFromPhases([&](Component* c) { return std::binary_search(dropped.begin(), dropped.end(), c); });
     for (ObjectId id : roots) drop(id);
 }
 
@@ -431,6 +434,7 @@ void Engine::destroyNow(GameObject& o) {
             Component* c = comp.get();
             if (c->destroyed_) continue;
             c->destroyed_ = true;
+            if (c->type_ && c->type_->id != 0) instancesToPrune_.push_back(c->type_->id);
             if (c->awoken_) c->onDestroy();
             scheduler_.forget(c);
         }
@@ -458,9 +462,13 @@ void Engine::finishReleases() {
     pruneRoots();  // before the slots (and their ended marks) go
     if (releaseList_.empty()) return;
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    std::erase_if(updaters_, gone);
-    std::erase_if(lateUpdaters_, gone);
+    dropFromPhases(gone);
     std::erase_if(pendingStart_, gone);
+    std::sort(instancesToPrune_.begin(), instancesToPrune_.end());
+    instancesToPrune_.erase(std::unique(instancesToPrune_.begin(), instancesToPrune_.end()), instancesToPrune_.end());
+    for (uint32_t type : instancesToPrune_)
+        if (type < instances_.size()) std::erase_if(instances_[type], gone);
+    instancesToPrune_.clear();
     std::vector<ObjectId> list;
     list.swap(releaseList_);
     std::function<void(ObjectId)> release = [&](ObjectId x) {
@@ -494,15 +502,21 @@ void Engine::flushDestroyed() {
     finishReleases();
 }
 
+void Engine::visitTree(ObjectId id, const std::function<void(GameObject&)>& fn) const {
+    GameObject* o = get(id);
+    if (!o || ended(id)) return;
+    fn(*o);
+    // By index, looking the object up again: `fn` may add children or destroy the object.
+    for (size_t i = 0;; ++i) {
+        o = get(id);
+        if (!o || i >= o->children_.size()) return;
+        visitTree(o->children_[i], fn);
+    }
+}
+
 void Engine::forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const {
-    std::function<void(ObjectId)> visit = [&](ObjectId id) {
-        GameObject* o = get(id);
-        if (!o || ended(id)) return;
-        fn(*o);
-        for (size_t i = 0; i < o->children_.size(); ++i) visit(o->children_[i]);
-    };
     std::vector<ObjectId> copy = roots;
-    for (ObjectId id : copy) visit(id);
+    for (ObjectId id : copy) visitTree(id, fn);
 }
 
 void Engine::forEachObject(const std::function<void(GameObject&)>& fn) const {
@@ -540,11 +554,85 @@ GameObject* Engine::findActiveByName(const std::string& name) const {
 
 std::vector<Component*> Engine::componentsOfType(const std::string& typeName) const {
     std::vector<Component*> out;
+    const TypeInfo* info = TypeRegistry::instance().find(typeName);
+    if (info && info->id != 0 && !unindexedComponents_) {
+        // Few instances: those the walk would meet, put in hierarchy order, without walking the scene.
+        static const std::vector<Component*> none;
+        const std::vector<Component*>& all = info->id < instances_.size() ? instances_[info->id] : none;
+        if (all.size() <= kFewInstances) {
+            for (Component* c : all)
+                if (GameObject* o = get(c->object_); o && reachable(*o)) out.push_back(c);
+            std::sort(out.begin(), out.end(), [this](Component* a, Component* b) { return comesBefore(*a, *b); });
+            return out;
+        }
+    }
     forEachObject([&](GameObject& o) {
         for (auto& c : o.components_)
-            if (c->type_ && c->type_->name == typeName) out.push_back(c.get());
+            if (c->type_ && (c->type_ == info || c->type_->name == typeName)) out.push_back(c.get());
     });
     return out;
+}
+
+const std::vector<Component*>& Engine::instancesOf(const TypeInfo& type) const {
+    static const std::vector<Component*> none;
+    return type.id != 0 && type.id < instances_.size() ? instances_[type.id] : none;
+}
+
+void Engine::forgetInstance(Component* c) {
+    if (c->type_ && c->type_->id != 0 && c->type_->id < instances_.size()) std::erase(instances_[c->type_->id], c);
+}
+
+bool Engine::reachable(const GameObject& o) const {
+    const GameObject* top = &o;
+    for (;;) {
+        if (ended(top->id_) || get(top->id_) != top) return false;
+        if (top->parent_.isNull()) break;
+        const GameObject* up = get(top->parent_);
+        if (!up) return false;
+        top = up;
+    }
+    return top->live_;  // a live object without a parent is in one of the root lists
+}
+
+bool Engine::comesBefore(const GameObject& a, const GameObject& b) const {
+    if (&a == &b) return false;
+    auto chainOf = [this](const GameObject& o) {
+        std::vector<const GameObject*> chain;  // the top first
+        for (const GameObject* x = &o; x; x = x->parent_.isNull() ? nullptr : get(x->parent_)) chain.push_back(x);
+        std::reverse(chain.begin(), chain.end());
+        return chain;
+    };
+    const std::vector<const GameObject*> ca = chainOf(a), cb = chainOf(b);
+    if (ca.front() != cb.front()) {
+        // The scene's roots come first, then the persistent ones, each in list order.
+        auto rootPlace = [this](const GameObject* top) {
+            auto at = std::find(roots_.begin(), roots_.end(), top->id_);
+            if (at != roots_.end()) return static_cast<size_t>(at - roots_.begin());
+            auto pat = std::find(persistentRoots_.begin(), persistentRoots_.end(), top->id_);
+            return roots_.size() + static_cast<size_t>(pat - persistentRoots_.begin());
+        };
+        return rootPlace(ca.front()) < rootPlace(cb.front());
+    }
+    size_t k = 1;
+    while (k < ca.size() && k < cb.size() && ca[k] == cb[k]) ++k;
+    if (k == ca.size()) return true;   // a is above b: visited first
+    if (k == cb.size()) return false;  // b is above a
+    const std::vector<ObjectId>& siblings = ca[k - 1]->children_;
+    auto place = [&](const GameObject* x) { return std::find(siblings.begin(), siblings.end(), x->id_) - siblings.begin(); };
+    return place(ca[k]) < place(cb[k]);
+}
+
+bool Engine::comesBefore(const Component& a, const Component& b) const {
+    if (&a == &b) return false;
+    const GameObject* oa = get(a.object_);
+    const GameObject* ob = get(b.object_);
+    if (!oa || !ob) return oa != nullptr;
+    if (oa != ob) return comesBefore(*oa, *ob);
+    for (const auto& c : oa->components_) {
+        if (c.get() == &a) return true;
+        if (c.get() == &b) return false;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -564,6 +652,7 @@ void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
     ++hierarchyVersion_;
     ObjectId self = o.id_;
     if (now) {
+        for (auto& c : o.components_) listIfHooked(*c);
         for (size_t i = 0; i < o.components_.size(); ++i) {
             GameObject* cur = get(self);
             if (!cur || !cur->activeInHierarchy_) return;  // a hook hid or destroyed it
@@ -610,6 +699,7 @@ void Engine::deactivateComponent(Component& c) {
 
 void Engine::onComponentEnabledChanged(Component& c) {
     ++hierarchyVersion_;
+    if (c.enabled_) listIfHooked(c);
     GameObject* o = get(c.object_);
     if (!o || !o->live_ || !o->activeInHierarchy_) return;
     if (c.enabled_)
@@ -634,6 +724,65 @@ void Engine::runPendingStarts() {
 }
 
 // ---------------------------------------------------------------- the frame
+
+void Engine::listIfHooked(Component& c) {
+    if (!c.type_ || c.destroyed_) return;
+    for (int phase = 0; phase < 2; ++phase) {
+        if (!(c.type_->hooks & (phase == 0 ? kHookUpdate : kHookLateUpdate))) continue;
+        c.unlist_[phase] = false;
+        if (c.listed_[phase]) continue;
+        c.listed_[phase] = true;
+        std::vector<Component*>& list = phaseLists_[phase];
+        auto at = std::upper_bound(list.begin(), list.end(), c.creationOrder_,
+                                   [](uint64_t order, const Component* x) { return order < x->creationOrder_; });
+        list.insert(at, &c);
+        ++phaseListVersion_;
+    }
+}
+
+void Engine::dropFromPhases(const std::function<bool(Component*)>& gone) {
+    for (std::vector<Component*>& list : phaseLists_)
+        if (std::erase_if(list, gone) > 0) ++phaseListVersion_;
+}
+
+// Visits, in creation order, every component of the phase that is on when its turn comes, as a walk
+// of all of them would: those made during the walk wait for the next frame, and one switched on
+// during it is met if its turn is still to come.
+template <class Visit>
+void Engine::runPhase(int phase, Visit&& visit) {
+    std::vector<Component*>& list = phaseLists_[phase];
+    const uint64_t cutoff = creationCounter_;
+    uint64_t last = 0;  // the creation order of the one visited last
+    uint64_t version = phaseListVersion_;
+    bool unlisted = false;
+    for (size_t i = 0;;) {
+        if (version != phaseListVersion_) {
+            version = phaseListVersion_;
+            i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), last,
+                                                     [](uint64_t order, const Component* x) { return order < x->creationOrder_; }) -
+                                    list.begin());
+        }
+        if (i >= list.size()) break;
+        Component* c = list[i++];
+        if (c->creationOrder_ > cutoff) break;
+        last = c->creationOrder_;
+        if (!activeHere(*c)) {
+            // Off here: it leaves the list (read from another engine, it may only seem off).
+            if (Engine::current() == this && !c->unlist_[phase]) c->unlist_[phase] = unlisted = true;
+            continue;
+        }
+        visit(c);
+    }
+    if (!unlisted) return;
+    const size_t before = list.size();
+    std::erase_if(list, [phase](Component* c) {
+        if (!c->unlist_[phase]) return false;
+        c->unlist_[phase] = false;
+        c->listed_[phase] = false;
+        return true;
+    });
+    if (list.size() != before) ++phaseListVersion_;
+}
 
 void Engine::runFrame(double frameTime) {
     if (frameTime == config_.fixedFrameTime) {
@@ -670,8 +819,8 @@ void Engine::restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>&
 
 void Engine::runFrameTicks(int64_t frameTicks) {
     inFrame_ = true;
-    Engine* previous = gCurrent;
-    gCurrent = this;
+    Engine* previous = detail::currentEngine;
+    detail::currentEngine = this;
     currentScheduler() = &scheduler_;
     scheduler_.beginFrame();
 
@@ -706,16 +855,14 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     // 3. update
     for (auto* s : systems_) s->beforeUpdate();
     runPendingStarts();
-    for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
-        Component* c = updaters_[i];
-        if (!c || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+    runPhase(0, [](Component* c) {
         if (!c->started_) {
             c->started_ = true;
             c->start();
-            if (!c->isActiveAndEnabled()) continue;
+            if (!c->isActiveAndEnabled()) return;
         }
         c->update();
-    }
+    });
 
     // 4. sequences and delayed calls
     scheduler_.runDue(time_);
@@ -724,11 +871,9 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     for (auto* s : systems_) s->afterSequences();
 
     // 5. lateUpdate
-    for (size_t i = 0, n = lateUpdaters_.size(); i < n; ++i) {
-        Component* c = lateUpdaters_[i];
-        if (!c || c->destroyed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
-        c->lateUpdate();
-    }
+    runPhase(1, [](Component* c) {
+        if (c->started_) c->lateUpdate();
+    });
 
     // 6. drawing and sound belong to the desktop backend
     for (auto* s : systems_) s->afterFrame();
@@ -737,8 +882,8 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     flushDestroyed();
     prefs_->pollErrors();  // faults met by the background writer reach the log here
 
-    gCurrent = previous ? previous : this;
-    if (gCurrent) currentScheduler() = &gCurrent->scheduler_;
+    detail::currentEngine = previous ? previous : this;
+    if (detail::currentEngine) currentScheduler() = &detail::currentEngine->scheduler_;
     inFrame_ = false;
 }
 

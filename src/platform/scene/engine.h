@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,6 +55,10 @@ public:
 };
 
 class Engine;
+namespace detail {
+// The engine the game code of this thread talks to (read inline: every object lookup asks for it).
+inline constinit thread_local Engine* currentEngine = nullptr;
+}  // namespace detail
 // Engine systems made by the platform layers (physics, input, ...), registered from their own files
 // and created with every engine in the order given.
 using EngineSystemFactory = std::unique_ptr<EngineSystem> (*)(Engine&);
@@ -73,7 +78,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine* current();  // the engine the game code talks to
+    static Engine* current() { return detail::currentEngine; }  // the engine the game code talks to
     const EngineConfig& config() const { return config_; }
 
     // ---- assets and scenes ----
@@ -92,7 +97,12 @@ public:
     bool sceneLoadPending() const { return pendingScene_.has_value(); }
 
     // ---- objects ----
-    GameObject* get(ObjectId id) const;
+    GameObject* get(ObjectId id) const {
+        if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[id.index];
+        if (s.generation != id.generation || !s.object) return nullptr;
+        return s.object.get();
+    }
     GameObject& createObject(const std::string& name, GameObject* parent = nullptr);
     // Creates a copy of a template under `parent` (or at the scene root). Empty ref on a bad template.
     ObjectRef instantiate(const Prefab& prefab, GameObject* parent = nullptr);
@@ -125,7 +135,16 @@ public:
         });
         return found;
     }
+    // Components of the type named (that type exactly) on every object in hierarchy order.
     std::vector<Component*> componentsOfType(const std::string& typeName) const;
+    // Every component of exactly this type made in this engine and not yet gone, in creation order,
+    // wherever its object is (inactive, or still being built). Until the frame's end it may hold some
+    // whose object was destroyed: those say isDestroyed().
+    const std::vector<Component*>& instancesOf(const TypeInfo& type) const;
+    // Whether `a` comes before `b` in hierarchy order (forEachObject's order); for two components,
+    // by their objects, then by their places on the object.
+    bool comesBefore(const GameObject& a, const GameObject& b) const;
+    bool comesBefore(const Component& a, const Component& b) const;
     size_t objectCount() const { return liveObjects_; }
     // Changes whenever the tree changes shape: an object joins, leaves or moves in it, turns active or
     // inactive, or a component is added, enabled or disabled (for caches of what the tree holds).
@@ -172,11 +191,20 @@ public:
     void restoreClock(const ClockState& c);
     Scheduler& scheduler() { return scheduler_; }
     void addSystem(EngineSystem* s) { systems_.push_back(s); }
-    // The engine-owned system of type T, or nullptr.
+    // The engine-owned system of type T, or nullptr. Every engine makes its systems from one list in
+    // one order, so the place where T was found last is tried first.
     template <class T>
     T* system() const {
-        for (auto& s : ownedSystems_)
-            if (auto p = dynamic_cast<T*>(s.get())) return p;
+        static thread_local size_t lastAt = 0;
+        if (lastAt < ownedSystems_.size()) {
+            EngineSystem* s = ownedSystems_[lastAt].get();
+            if (typeid(*s) == typeid(T)) return static_cast<T*>(s);
+        }
+        for (size_t i = 0; i < ownedSystems_.size(); ++i)
+            if (auto p = dynamic_cast<T*>(ownedSystems_[i].get())) {
+                lastAt = i;
+                return p;
+            }
         return nullptr;
     }
     // The advertising network (a simulated one on this platform).
@@ -232,6 +260,15 @@ private:
         bool ended = false;  // destroyed; a root stays in its list until the lists are pruned
     };
     void refreshHierarchy(GameObject& o, bool parentActive);
+    void dropFromPhases(const std::function<bool(Component*)>& gone);
+    // Component::isActiveAndEnabled, asked of this engine's own component in its frame: read in
+    // place while this engine is the current one (as it is, unless a hook made another).
+    bool activeHere(const Component& c) const {
+        if (Engine::current() != this) return c.isActiveAndEnabled();
+        if (!c.enabled_ || c.destroyed_) return false;
+        const GameObject* o = get(c.object_);
+        return o && o->activeInHierarchy_;
+    }
     void activateComponent(Component& c);
     void deactivateComponent(Component& c);
     void runPendingStarts();
@@ -251,6 +288,10 @@ private:
     void finishReleases();
     void flushDestroyed();
     void forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const;
+    void visitTree(ObjectId id, const std::function<void(GameObject&)>& fn) const;
+    // Whether forEachObject reaches the object: every object above it is whole and the top is a root.
+    bool reachable(const GameObject& o) const;
+    void forgetInstance(Component* c);
 
     EngineConfig config_;
     AssetStore assets_;
@@ -265,9 +306,18 @@ private:
     std::vector<ObjectId> destroyQueue_;
     std::vector<ObjectId> releaseList_;
     std::vector<ObjectId> moved_;
-    std::vector<Component*> updaters_;
-    std::vector<Component*> lateUpdaters_;
+    // The components with update (0) and lateUpdate (1) that may be on, in creation order: each one
+    // that is on is listed (when one comes on it joins; one found off when its turn comes leaves).
+    std::vector<Component*> phaseLists_[2];
+    uint64_t phaseListVersion_ = 0;  // changes whenever a list's entries move
+    void listIfHooked(Component& c);
+    template <class Visit>
+    void runPhase(int phase, Visit&& visit);
     std::vector<Component*> pendingStart_;
+    std::vector<std::vector<Component*>> instances_;  // by type id
+    std::vector<uint32_t> instancesToPrune_;         // type ids with destroyed components listed
+    bool unindexedComponents_ = false;               // a component of a type without an id was added
+    static constexpr size_t kFewInstances = 16;
     uint64_t creationCounter_ = 0;
     int sceneCounter_ = 0;
     int activeSceneIndex_ = -1;

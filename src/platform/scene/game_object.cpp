@@ -91,6 +91,15 @@ const GameObject::WorldCache& GameObject::world() const {
 
 glm::mat4 GameObject::worldMatrix() const { return world().matrix; }
 
+const glm::mat4& GameObject::worldInverse() const {
+    const WorldCache& w = world();
+    if (w.inverseStamp != w.stamp) {
+        world_.inverse = glm::inverse(w.matrix);
+        world_.inverseStamp = w.stamp;
+    }
+    return world_.inverse;
+}
+
 glm::vec3 GameObject::position() const {
     if (GameObject* p = parent()) return glm::vec3(p->world().matrix * glm::vec4(localPosition, 1));
     return localPosition;
@@ -108,7 +117,7 @@ void GameObject::touchTransform() {
 
 void GameObject::setPosition(const glm::vec3& world) {
     if (GameObject* p = parent()) {
-        localPosition = glm::vec3(glm::inverse(p->worldMatrix()) * glm::vec4(world, 1));
+        localPosition = glm::vec3(p->worldInverse() * glm::vec4(world, 1));
     } else {
         localPosition = world;
     }

@@ -70,7 +70,7 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto p = dynamic_cast<T*>(c.get())) return p;
+            if (T* p = componentAs<T>(c.get())) return p;
         return nullptr;
     }
     template <class T>
@@ -104,7 +104,11 @@ private:
         glm::mat4 matrix{1};
         glm::quat rotation{1, 0, 0, 0};
         glm::vec3 scale{1};
+        // The matrix's inverse, for children placed in world terms; worked out when first asked for.
+        uint64_t inverseStamp = 0;  // the stamp it was worked out at
+        glm::mat4 inverse{1};
     };
+    const glm::mat4& worldInverse() const;
     const WorldCache& world() const;
     mutable WorldCache world_;
     ObjectId id_;

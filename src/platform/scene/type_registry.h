@@ -94,6 +94,8 @@ struct TypeInfo : RecordInfo {
     std::map<std::string, std::function<void(Component*)>> invokeTargets;
     uint32_t hooks = 0;
     bool engineType = false;
+    // A small number of its own, given at registration (0: none), for lookups by type in the frame.
+    uint32_t id = 0;
 
     const OperationInfo* operation(const std::string& n) const {
         for (const auto& o : operations)
