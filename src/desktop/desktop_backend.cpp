@@ -86,6 +86,7 @@ DesktopBackend::~DesktopBackend() {
         uiPtr_.reset();
         scenePtr_.reset();
         targetPtr_.reset();
+        scaledPtr_.reset();
         SDL_GL_DeleteContext(gl_);
     }
     if (pad_) SDL_GameControllerClose(pad_);
@@ -95,6 +96,7 @@ DesktopBackend::~DesktopBackend() {
 bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::string& error) {
     visible_ = visible;
     antiAliasing_ = options.antiAliasing;
+    renderScale_ = options.renderScale;
     uiPtr_ = std::make_unique<UiRenderer>();  // reads its font while the window is made
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
@@ -194,7 +196,14 @@ void DesktopBackend::drawFrame(Engine& engine) {
         lastStats_ = FrameStats{};  // the interface is the whole picture: it clears the target itself
     } else {
         scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
-        lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
+        const double scale = renderScale_ > 0 ? renderScale_ : renderScaleSetting(engine);
+        if (scale < 1) {
+            if (!scaledPtr_) scaledPtr_ = std::make_unique<RenderTarget>();
+            lastStats_ = scenePtr_->drawScaled(engine, target().width(), target().height(), scale, *scaledPtr_, target().framebuffer(),
+                                               *texturesPtr_);
+        } else {
+            lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
+        }
     }
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();

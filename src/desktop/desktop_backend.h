@@ -110,6 +110,7 @@ private:
     glm::vec4 inputBox_{0};      // the reference screen in window points: x, y (top left), w, h
     // GL owners, made once the context exists and let go before it goes.
     std::unique_ptr<RenderTarget> targetPtr_;
+    std::unique_ptr<RenderTarget> scaledPtr_;  // the 3D view below the full resolution (render scale < 1)
     std::unique_ptr<SceneRenderer> scenePtr_;
     std::unique_ptr<UiRenderer> uiPtr_;
     std::unique_ptr<TextureCache> texturesPtr_;
@@ -131,6 +132,7 @@ private:
     bool keptAwake_ = false;
     bool phaseTiming_ = false;
     int antiAliasing_ = -1;  // from --aa: 1 on, 0 off, -1 the player's setting
+    double renderScale_ = -1;  // from --render-scale: 0.5 to 1, -1 the player's setting
     bool frameTiming_ = false;
     double firstFrameAt_ = 0, lastFrameAt_ = 0;
     double firstFrameCpu_ = 0;

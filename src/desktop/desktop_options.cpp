@@ -79,6 +79,12 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
                 return false;
             }
             o.antiAliasing = v == "on" ? 1 : 0;
+        } else if (a == "--render-scale") {
+            if (!value("a share from 0.5 to 1", v)) return false;
+            if (!number(v, 0.5, 1, o.renderScale)) {
+                error = "--render-scale takes a share of the window's resolution from 0.5 to 1, not \"" + v + "\"";
+                return false;
+            }
         } else if (a == "--mute") {
             o.mute = true;
         } else if (a == "--review") {

@@ -19,6 +19,7 @@ struct DesktopOptions {
     bool phases = false;             // --phases: with --stats, time the 3D view, interface and present apart
     bool mute = false;               // --mute
     int antiAliasing = -1;           // --aa on|off: 1 or 0; -1 follows the player's setting
+    double renderScale = -1;         // --render-scale 0.5..1: the 3D view's resolution; -1 follows the player's setting
     bool review = false;             // --review: screenshots show the run review on level scenes (play always does)
     std::vector<std::string> imageStats;  // --image-stats FILE [OTHER]: describe or compare PNGs
     bool clipStats = false;               // --clip-stats: generate every sound clip of the assets and describe it

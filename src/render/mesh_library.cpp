@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -349,12 +350,17 @@ std::map<std::string, Model> buildModels() {
 
 }  // namespace
 
+static void turnOver(MeshData& m, size_t firstVertex, size_t firstIndex) {
+    for (size_t v = firstVertex; v < m.vertices.size(); ++v) m.vertices[v].normal = -m.vertices[v].normal;
+    for (size_t i = firstIndex; i + 2 < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
+}
+
 MeshData bakeModel(const Model& model) {
     MeshData out;
     for (const ModelPart& part : model.parts) {
         MeshData m = makePrimitive(part.primitive);
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(part.local)));
-        auto base = static_cast<uint32_t>(out.vertices.size());
+        const size_t base = out.vertices.size(), firstIndex = out.indices.size();
         for (MeshVertex v : m.vertices) {
             v.position = glm::vec3(part.local * glm::vec4(v.position, 1));
             v.normal = glm::normalize(normalMat * v.normal);
@@ -363,7 +369,17 @@ MeshData bakeModel(const Model& model) {
             v.look = static_cast<float>(part.look);
             out.vertices.push_back(v);
         }
-        for (uint32_t i : m.indices) out.indices.push_back(base + i);
+        for (uint32_t i : m.indices) out.indices.push_back(static_cast<uint32_t>(base) + i);
+        // A mirroring part would turn its faces' winding inside out.
+        if (glm::determinant(glm::mat3(part.local)) < 0) turnOver(out, base, firstIndex);
+        if (isSheet(part.primitive)) {
+            // Its other side, so that every mesh is drawn with its hidden faces culled.
+            const size_t back = out.vertices.size(), backIndex = out.indices.size();
+            out.vertices.insert(out.vertices.end(), out.vertices.begin() + static_cast<std::ptrdiff_t>(base),
+                                out.vertices.begin() + static_cast<std::ptrdiff_t>(back));
+            for (size_t i = firstIndex; i < backIndex; ++i) out.indices.push_back(out.indices[i] + static_cast<uint32_t>(back - base));
+            turnOver(out, back, backIndex);
+        }
         if (model.parts.size() == 1) out.groundExtent = m.groundExtent;
     }
     return out;
@@ -374,6 +390,8 @@ const char* modelFallbackTexture(const Model& model) {
         if (p.fallbackTexture) return p.fallbackTexture;
     return nullptr;
 }
+
+bool isSheet(Primitive p) { return p == Primitive::Plane || p == Primitive::Quad || p == Primitive::Disc || p == Primitive::ArrowShape; }
 
 MeshData makePrimitive(Primitive p) {
     switch (p) {

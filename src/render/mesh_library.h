@@ -42,6 +42,8 @@ struct MeshData {
 enum class Primitive { Cube, Plane, Quad, Cylinder, Sphere, Capsule, Disc, ConeShape, ArrowShape, Count };
 
 MeshData makePrimitive(Primitive p);
+// One-sided shapes (plane, quad, disc, arrow); the others are closed solids.
+bool isSheet(Primitive p);
 
 // How a part of a model is coloured.
 enum class PartLook {
@@ -69,7 +71,9 @@ struct Model {
 };
 
 // All parts of a model in one mesh, so that a model is one draw: each vertex carries its part's
-// colour and look, and uvs are scaled by the part's uvScale.
+// colour and look, and uvs are scaled by the part's uvScale. Every baked mesh is closed, so only the
+// faces turned towards the camera need drawing: a sheet gets its other side as faces of their own
+// (same places, turned-over normals and winding), and a mirroring part is turned over the same way.
 MeshData bakeModel(const Model& model);
 // The built-in texture its material parts fall back to, or nullptr.
 const char* modelFallbackTexture(const Model& model);

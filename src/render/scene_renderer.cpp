@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -467,7 +468,13 @@ struct SceneRenderer::Impl {
                 v.uv *= uvScale;
                 data.vertices.push_back(v);
             }
+            const size_t firstIndex = data.indices.size();
             for (uint32_t i : src.indices) data.indices.push_back(base + i);
+            if (glm::determinant(glm::mat3(it->model)) < 0) {
+                // A mirrored member: turned over, so that its faces wind as the others' do.
+                for (size_t v = base; v < data.vertices.size(); ++v) data.vertices[v].normal = -data.vertices[v].normal;
+                for (size_t i = firstIndex; i + 2 < data.indices.size(); i += 3) std::swap(data.indices[i + 1], data.indices[i + 2]);
+            }
         }
         std::vector<std::unique_ptr<Batch>> out;
         for (auto& [key, group] : groups) {
@@ -576,6 +583,30 @@ struct SceneRenderer::Impl {
 };
 
 bool antiAliasingSetting(Engine& engine) { return engine.prefs().getInt(kAntiAliasingKey, glIsSoftware() ? 0 : 1) != 0; }
+
+double renderScaleSetting(Engine& engine) {
+    double s = engine.prefs().getFloat(kRenderScaleKey, 1.0f);
+    return std::isfinite(s) ? std::clamp(s, kLowestRenderScale, 1.0) : 1.0;
+}
+
+glm::ivec2 scaledViewSize(int width, int height, double scale) {
+    return {std::max(1, static_cast<int>(std::lround(width * scale))), std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
+FrameStats SceneRenderer::drawScaled(Engine& engine, int width, int height, double scale, RenderTarget& scaled, GLuint into,
+                                     TextureCache& textures) {
+    const glm::ivec2 size = scaledViewSize(width, height, scale);
+    scaled.resize(size.x, size.y);
+    scaled.bind();
+    FrameStats stats = draw(engine, size.x, size.y, textures);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled.framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      size == glm::ivec2(width, height) ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, into);
+    glViewport(0, 0, width, height);
+    return stats;
+}
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
@@ -737,7 +768,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             GLint uM = R.depth.uniform("uModel");
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 3.0f);
+            // Seen from the light the faces it meets wind the other way than in the mirrored camera view.
+            glEnable(GL_CULL_FACE);
             for (const auto& cst : list) {
+                glCullFace(glm::determinant(glm::mat3(cst.model)) < 0 ? GL_FRONT : GL_BACK);
                 glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(cst.model));
                 const GpuMesh& m = R.meshOf(cst.modelDef);
                 m.draw();
@@ -745,6 +779,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
                 stats.triangles += m.triangles();
             }
             glDisable(GL_POLYGON_OFFSET_FILL);
+            glDisable(GL_CULL_FACE);
         };
         bool redrawn = false;
         if (!R.stillValid || lightVP != R.shadowVP || R.still != R.drawnStill) {
@@ -870,6 +905,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         return l;
     };
 
+    GLenum culled = GL_FRONT;
     auto drawItem = [&](const DrawItem& it) {
         Look look = lookOf(it);
         const GpuTexture* tex = look.tex;
@@ -880,6 +916,12 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
         bindLights(P, it);
+        // Meshes are closed (see bakeModel): the faces turned away from the camera are hidden behind
+        // the others and are not drawn. The view mirrors z, so the faces that show wind clockwise
+        // and are the back faces to GL (the shader turns their normals accordingly); a mirrored object
+        // shows its front faces.
+        const GLenum hidden = !it.batch && glm::determinant(glm::mat3(it.model)) < 0 ? GL_BACK : GL_FRONT;
+        if (hidden != culled) glCullFace(culled = hidden);
         glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
         glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
         glUniform4fv(P.uColor, 1, glm::value_ptr(color));
@@ -943,7 +985,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     std::sort(groundFirst, opaque.end(), [](auto* a, auto* b) {
         return a->centre.y != b->centre.y ? a->centre.y > b->centre.y : a->viewDepth < b->viewDepth;
     });
+    glEnable(GL_CULL_FACE);
+    glCullFace(culled);
     for (auto* it : opaque) drawItem(*it);
+    glDisable(GL_CULL_FACE);
 
     // ---- the sky, behind everything drawn so far
     if (rs.skybox) {
@@ -971,7 +1016,15 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (auto* it : blended) drawItem(*it);
+        // The far sides of see-through solids show through their near ones; a sheet's two sides
+        // (bakeModel) are one surface, drawn once.
+        glCullFace(culled = GL_FRONT);
+        for (auto* it : blended) {
+            const bool sheet = it->modelDef->parts.size() == 1 && isSheet(it->modelDef->parts[0].primitive);
+            if (sheet) glEnable(GL_CULL_FACE);
+            drawItem(*it);
+            if (sheet) glDisable(GL_CULL_FACE);
+        }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

@@ -61,6 +61,16 @@ struct FrameStats {
 inline constexpr const char* kAntiAliasingKey = "AntiAliasing";
 bool antiAliasingSetting(Engine& engine);
 
+// The 3D view's resolution as a share of the window's pixels in each direction, for software
+// renderers that cannot keep up: the preference "RenderScale" (0.5 to 1; 1 without it, the full
+// picture). Below 1 the 3D view is drawn smaller and stretched; the interface keeps the full
+// resolution, so its text stays sharp.
+inline constexpr const char* kRenderScaleKey = "RenderScale";
+inline constexpr double kLowestRenderScale = 0.5;
+double renderScaleSetting(Engine& engine);
+// The 3D view's size at that scale (at least one pixel each way).
+glm::ivec2 scaledViewSize(int width, int height, double scale);
+
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -72,6 +82,10 @@ public:
     bool antiAliasing() const;
     // Draws into the bound target of that size.
     FrameStats draw(Engine& engine, int width, int height, TextureCache& textures);
+    // The 3D view at `scale` of width x height drawn into `scaled` (sized to fit), then stretched
+    // into the framebuffer `into` (0: the window's own) of width x height, which is left bound.
+    FrameStats drawScaled(Engine& engine, int width, int height, double scale, RenderTarget& scaled, GLuint into,
+                          TextureCache& textures);
 
 private:
     struct Impl;

@@ -143,7 +143,7 @@ private:
     int sceneW_ = 1280, sceneH_ = 720;
 };
 
-constexpr double kLowestScale = 0.5, kScaleStep = 0.25;
+constexpr double kLowestScale = desktop::kLowestRenderScale, kScaleStep = 0.25;
 constexpr int kScaleWindow = 120;          // frames measured before a step down
 constexpr double kSlowFrameMs = 1000.0 / 25;
 
@@ -211,8 +211,9 @@ void WebGame::resize() {
         emscripten_set_canvas_element_size(kCanvas, drawW_, drawH_);
     }
     if (Input* in = input()) in->setScreenSize(cssW_, cssH_);
-    sceneW_ = std::max(1, static_cast<int>(std::lround(drawW_ * renderScale_)));
-    sceneH_ = std::max(1, static_cast<int>(std::lround(drawH_ * renderScale_)));
+    const glm::ivec2 scene = desktop::scaledViewSize(drawW_, drawH_, renderScale_);
+    sceneW_ = scene.x;
+    sceneH_ = scene.y;
 }
 
 void WebGame::chooseRenderScale(double frameMs) {
@@ -248,20 +249,15 @@ void WebGame::frame() {
 
     double t0 = emscripten_get_now();
     // The 3D view at the render scale, stretched to the canvas; the interface over it at full size.
-    target_->resize(sceneW_, sceneH_);
-    target_->bind();
     if (textures_->interfaceHidesWorld(*engine_)) {  // an opaque interface image covers the whole view
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, drawW_, drawH_);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else {
         scene_->setAntiAliasing(desktop::antiAliasingSetting(*engine_));
-        scene_->draw(*engine_, sceneW_, sceneH_, *textures_);
+        scene_->drawScaled(*engine_, drawW_, drawH_, renderScale_, *target_, 0, *textures_);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT,
-                      sceneW_ == drawW_ && sceneH_ == drawH_ ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ui_->draw(*engine_, glm::ivec4(0, 0, drawW_, drawH_), *textures_, interaction_, overlays_, {drawW_, drawH_});
     double drawMs = emscripten_get_now() - t0;
     drawMs_ = drawMs;
