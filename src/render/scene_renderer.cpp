@@ -33,6 +33,8 @@ constexpr int kStillFrames = 30;
 // crossing is not: merging again costs more than it saves for a short stop).
 constexpr int kBatchFrames = 120;
 constexpr float kCellSize = 40.0f;
+// The ground's layers are flat and cheap to transform: merged over larger cells, for fewer draws.
+constexpr float kGroundCellSize = 160.0f;
 
 const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -436,7 +438,7 @@ struct SceneRenderer::Impl {
         std::vector<std::unique_ptr<Batch>> batches;
         uint32_t seen = 0;
     };
-    std::map<std::pair<int, int>, Cell> cells;
+    std::map<std::array<int, 3>, Cell> cells;
     std::vector<DrawItem> batchItems;  // this frame's batches as draw items
     struct LookKey {
         const Material* material;
@@ -444,9 +446,14 @@ struct SceneRenderer::Impl {
         GLuint texture;
         glm::vec2 offset;
         bool glows;
+        // Ground shapes are merged per layer (their height), apart from the rest: the layers are
+        // drawn from the top one down.
+        bool ground;
+        float layer;
         bool operator<(const LookKey& o) const {
             auto t = [](const LookKey& k) {
-                return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.glows);
+                return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.glows,
+                                       k.ground, k.layer);
             };
             return t(*this) < t(o);
         }
@@ -935,13 +942,17 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         stats.triangles += mesh.triangles();
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
-    // Still opaque meshes (not the ground) are drawn in batches per cell; a cell whose still meshes
+    // Still opaque meshes (the ground too, per layer) are drawn in batches per cell; a cell whose still meshes
     // changed is merged again.
-    std::map<std::pair<int, int>, std::vector<const DrawItem*>> stillByCell;
+    std::map<std::array<int, 3>, std::vector<const DrawItem*>> stillByCell;  // (ground, x, z)
     std::vector<const DrawItem*> loose;
     for (const auto& it : R.items) {
-        if (it.stillFrames >= kBatchFrames && !it.modelDef->ground && !seeThrough(it))
-            stillByCell[{static_cast<int>(std::floor(it.centre.x / kCellSize)), static_cast<int>(std::floor(it.centre.z / kCellSize))}].push_back(&it);
+        if (it.stillFrames >= kBatchFrames && !seeThrough(it))
+        {
+            const float size = it.modelDef->ground ? kGroundCellSize : kCellSize;
+            stillByCell[{it.modelDef->ground ? 1 : 0, static_cast<int>(std::floor(it.centre.x / size)), static_cast<int>(std::floor(it.centre.z / size))}]
+                .push_back(&it);
+        }
         else
             loose.push_back(&it);
     }
@@ -957,7 +968,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             for (auto* m : members) cell.members.push_back({m->modelDef, m->model, m->material, m->tint});
             cell.batches = R.mergeCell(members, [&](const DrawItem& it) {
                 Look l = lookOf(it);
-                return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.glows};
+                return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.glows, it.modelDef->ground, it.modelDef->ground ? it.centre.y : 0.0f};
             }, [&](const DrawItem& it) { return lookOf(it).uvScale; });
             ++stats.batchMerges;
         }
