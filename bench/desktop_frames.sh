@@ -4,11 +4,12 @@
 # the median and 99th-percentile frame time (game logic and drawing), the time to the first frame,
 # the peak memory, and the draw calls and triangles per frame.
 #
-#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--aa on|off] [SCENE...]
+#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--aa on|off] [--render-scale S] [SCENE...]
 #   (default: every scene, 1280x720, anti-aliasing as the game's setting)
 #
 # --phases also waits for the GPU after the 3D view and gives its median share (the wait itself costs).
 # --aa passes the game's anti-aliasing switch (an older binary without it: leave it out).
+# --render-scale S (0.5 to 1) draws the 3D view at that share of the window's resolution (the interface at full resolution).
 # --cores LIST runs the game on those cores only (taskset) with as many llvmpipe threads; two runs
 #   started at once on disjoint lists (e.g. 2-7 and 8-13) compare two binaries under the same load:
 #   bench/desktop_frames.sh --cores 2-7 --bin OLD school1_drive & bench/desktop_frames.sh --cores 8-13 school1_drive
@@ -20,6 +21,7 @@ bin="$here/../build/release/stopline"
 size=1280x720
 phases=""
 aa=()
+scale=()
 cores=""
 scenes=()
 while [[ $# -gt 0 ]]; do
@@ -28,6 +30,7 @@ while [[ $# -gt 0 ]]; do
         --size) size="$2"; shift 2 ;;
         --phases) phases=--phases; shift ;;
         --aa) aa=(--aa "$2"); shift 2 ;;
+        --render-scale) scale=(--render-scale "$2"); shift 2 ;;
         --cores) cores="$2"; shift 2 ;;
         *) scenes+=("$1"); shift ;;
     esac
@@ -53,7 +56,7 @@ for s in "${scenes[@]}"; do
     file="$s"
     [[ -f "$file" ]] || file="$here/scenes/$s.scn"
     out="$(${pin[@]+"${pin[@]}"} xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --screenshot "$tmp/last.png" --script "$file" --size "$size" \
-        --stats $phases ${aa[@]+"${aa[@]}"} --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
+        --stats $phases ${aa[@]+"${aa[@]}"} ${scale[@]+"${scale[@]}"} --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
     line="$(grep -m1 'median frame' <<<"$out" || true)"
     if [[ -z "$line" ]]; then
         printf '%-18s %s\n' "$(basename "$file" .scn)" "no frames: $(tail -n 3 <<<"$out" | tr '\n' ' ')"

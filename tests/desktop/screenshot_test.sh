@@ -96,6 +96,11 @@ script="$work/run.sh"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_off.png' --scene Street --at 1 --aa off >'$work/street_aa_off.log' 2>&1; echo \$? >'$work/street_aa_off.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_on.png' --scene Street --at 1 --aa on >'$work/street_aa_on.log' 2>&1; echo \$? >'$work/street_aa_on.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/aa_bad.png' --scene Street --at 1 --aa maybe >'$work/aa_bad.log' 2>&1; echo \$? >'$work/aa_bad.rc'"
+  # The 3D view at half and at full render scale, and a scale out of range.
+  for sc in 0.5 1; do
+    echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_scale_$sc.png' --scene Street --at 1 --aa off --render-scale $sc >'$work/street_scale_$sc.log' 2>&1; echo \$? >'$work/street_scale_$sc.rc'"
+  done
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/scale_bad.png' --scene Street --at 1 --render-scale 2 >'$work/scale_bad.log' 2>&1; echo \$? >'$work/scale_bad.rc'"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
 } >"$script"
@@ -179,6 +184,25 @@ if check_picture street_aa_off && check_picture street_aa_on; then
   d=$(stats "$work/street_aa_on.png" "$work/street_aa_off.png" | field differs)
   if awk "BEGIN{exit !($d > 0.002 && $d < 0.15)}"; then pass "anti-aliasing: $d of the pixels smoothed"
   else fail "anti-aliasing: $d of the pixels differ between on and off (edges only expected)"; fi
+fi
+# Render scale 1 is the full picture itself; at 0.5 the 3D view is drawn smaller and stretched over
+# the whole window: the same scene (about the same brightness), softer, no stripe left undrawn.
+if check_picture street_scale_1 && check_picture street_scale_0.5; then
+  d=$(stats "$work/street_scale_1.png" "$work/street_aa_off.png" | field differs)
+  if awk "BEGIN{exit !($d == 0)}"; then pass "render scale 1: the full picture"; else fail "render scale 1 differs from the full picture ($d)"; fi
+  full=$(stats "$work/street_aa_off.png" | field mean)
+  half=$(stats "$work/street_scale_0.5.png" "$work/street_aa_off.png")
+  d=$(echo "$half" | field differs) m=$(echo "$half" | field mean)
+  if awk "BEGIN{exit !($d > 0.01 && $d < 0.4 && ($m - $full) < 0.02 && ($full - $m) < 0.02)}"; then
+    pass "render scale 0.5: $d of the pixels softened, brightness $m against $full"
+  else
+    fail "render scale 0.5: $d of the pixels differ, brightness $m against $full (the same scene, stretched, expected)"
+  fi
+fi
+if [ "$(cat "$work/scale_bad.rc")" != 0 ] && grep -q -- '--render-scale takes' "$work/scale_bad.log"; then
+  pass "--render-scale 2: $(head -1 "$work/scale_bad.log")"
+else
+  fail "--render-scale 2 was taken: $(head -2 "$work/scale_bad.log" | tr '\n' ' ')"
 fi
 if [ "$(cat "$work/aa_bad.rc")" != 0 ] && grep -q -- '--aa takes on or off' "$work/aa_bad.log"; then
   pass "--aa maybe: $(head -1 "$work/aa_bad.log")"
