@@ -91,22 +91,21 @@ MeshData lathe(const std::vector<glm::vec2>& profile, int segments, bool capBott
     return m;
 }
 
-MeshData cylinder() {
+MeshData cylinder(int segments) {
     // Hard edges at the caps: the side has its own rows so its normals stay horizontal.
-    return lathe({{0.5f, -1}, {0.5f, 1}}, 24, true, true);
+    return lathe({{0.5f, -1}, {0.5f, 1}}, segments, true, true);
 }
 
 // A sphere of diameter 1, or with `stretch` > 0 a capsule whose halves sit `stretch` above and below.
-MeshData sphereLike(float stretch) {
+MeshData sphereLike(float stretch, int rings, int segments) {
     std::vector<glm::vec2> prof;
-    const int rings = 14;
     for (int i = 0; i <= rings; ++i) {
         float a = -kPi / 2 + kPi * i / rings;
         float lift = i < rings / 2 ? -stretch : stretch;
         if (stretch > 0 && i == rings / 2) prof.push_back({0.5f, -stretch});
         prof.push_back({0.5f * std::cos(a), 0.5f * std::sin(a) + lift});
     }
-    return lathe(prof, 24, false, false);
+    return lathe(prof, segments, false, false);
 }
 
 MeshData disc() {
@@ -355,10 +354,10 @@ static void turnOver(MeshData& m, size_t firstVertex, size_t firstIndex) {
     for (size_t i = firstIndex; i + 2 < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
 }
 
-MeshData bakeModel(const Model& model) {
+MeshData bakeModel(const Model& model, Detail detail) {
     MeshData out;
     for (const ModelPart& part : model.parts) {
-        MeshData m = makePrimitive(part.primitive);
+        MeshData m = makePrimitive(part.primitive, detail);
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(part.local)));
         const size_t base = out.vertices.size(), firstIndex = out.indices.size();
         for (MeshVertex v : m.vertices) {
@@ -393,16 +392,17 @@ const char* modelFallbackTexture(const Model& model) {
 
 bool isSheet(Primitive p) { return p == Primitive::Plane || p == Primitive::Quad || p == Primitive::Disc || p == Primitive::ArrowShape; }
 
-MeshData makePrimitive(Primitive p) {
+MeshData makePrimitive(Primitive p, Detail detail) {
+    const bool full = detail == Detail::Full;
     switch (p) {
         case Primitive::Cube: return cube();
         case Primitive::Plane: return plane(10);
         case Primitive::Quad: return quad();
-        case Primitive::Cylinder: return cylinder();
-        case Primitive::Sphere: return sphereLike(0);
-        case Primitive::Capsule: return sphereLike(0.5f);
+        case Primitive::Cylinder: return cylinder(full ? 24 : 12);
+        case Primitive::Sphere: return full ? sphereLike(0, 14, 24) : sphereLike(0, 8, 12);
+        case Primitive::Capsule: return full ? sphereLike(0.5f, 14, 24) : sphereLike(0.5f, 8, 12);
         case Primitive::Disc: return disc();
-        case Primitive::ConeShape: return lathe({{0.5f, 0}, {0.0f, 1}}, 20, true, false);
+        case Primitive::ConeShape: return lathe({{0.5f, 0}, {0.0f, 1}}, full ? 20 : 10, true, false);
         case Primitive::ArrowShape: return arrowShape();
         case Primitive::Count: break;
     }

@@ -41,7 +41,12 @@ struct MeshData {
 
 enum class Primitive { Cube, Plane, Quad, Cylinder, Sphere, Capsule, Disc, ConeShape, ArrowShape, Count };
 
-MeshData makePrimitive(Primitive p);
+// How finely round shapes are made: in full for the picture; coarser (half the segments around,
+// about half the rings) where only their outline at a distance counts, as in the sun's shadow map,
+// whose texels are several centimetres wide.
+enum class Detail { Full, Coarse };
+
+MeshData makePrimitive(Primitive p, Detail detail = Detail::Full);
 // One-sided shapes (plane, quad, disc, arrow); the others are closed solids.
 bool isSheet(Primitive p);
 
@@ -74,7 +79,7 @@ struct Model {
 // colour and look, and uvs are scaled by the part's uvScale. Every baked mesh is closed, so only the
 // faces turned towards the camera need drawing: a sheet gets its other side as faces of their own
 // (same places, turned-over normals and winding), and a mirroring part is turned over the same way.
-MeshData bakeModel(const Model& model);
+MeshData bakeModel(const Model& model, Detail detail = Detail::Full);
 // The built-in texture its material parts fall back to, or nullptr.
 const char* modelFallbackTexture(const Model& model);
 

@@ -398,6 +398,17 @@ struct SceneRenderer::Impl {
         }
         return *slot;
     }
+    // The shapes the shadow maps are drawn with: round parts coarser, as a shadow texel is wider
+    // than what that leaves out.
+    std::map<const Model*, std::unique_ptr<GpuMesh>> casterMeshes;
+    const GpuMesh& casterMeshOf(const Model* m) {
+        auto& slot = casterMeshes[m];
+        if (!slot) {
+            slot = std::make_unique<GpuMesh>();
+            slot->upload(bakeModel(*m, Detail::Coarse));
+        }
+        return *slot;
+    }
     // The sun's shadows in two maps over one box of the light: the still casters (the city), drawn
     // again only when the box moves on or one of them moves or goes; and that map with the moving
     // casters (cars, walkers) added, made each frame something moved.
@@ -780,7 +791,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             for (const auto& cst : list) {
                 glCullFace(glm::determinant(glm::mat3(cst.model)) < 0 ? GL_FRONT : GL_BACK);
                 glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(cst.model));
-                const GpuMesh& m = R.meshOf(cst.modelDef);
+                const GpuMesh& m = R.casterMeshOf(cst.modelDef);
                 m.draw();
                 ++stats.drawCalls;
                 stats.triangles += m.triangles();
