@@ -349,8 +349,7 @@ std::map<std::string, Model> buildModels() {
 
 }  // namespace
 
-static void turnOver(MeshData& m, size_t firstVertex, size_t firstIndex) {
-    for (size_t v = firstVertex; v < m.vertices.size(); ++v) m.vertices[v].normal = -m.vertices[v].normal;
+static void rewind(MeshData& m, size_t firstIndex) {
     for (size_t i = firstIndex; i + 2 < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
 }
 
@@ -369,15 +368,16 @@ MeshData bakeModel(const Model& model, Detail detail) {
             out.vertices.push_back(v);
         }
         for (uint32_t i : m.indices) out.indices.push_back(static_cast<uint32_t>(base) + i);
-        // A mirroring part would turn its faces' winding inside out.
-        if (glm::determinant(glm::mat3(part.local)) < 0) turnOver(out, base, firstIndex);
+        // A mirroring part would turn its faces' winding inside out (its normals stay outward).
+        if (glm::determinant(glm::mat3(part.local)) < 0) rewind(out, firstIndex);
         if (isSheet(part.primitive)) {
             // Its other side, so that every mesh is drawn with its hidden faces culled.
             const size_t back = out.vertices.size(), backIndex = out.indices.size();
             out.vertices.insert(out.vertices.end(), out.vertices.begin() + static_cast<std::ptrdiff_t>(base),
                                 out.vertices.begin() + static_cast<std::ptrdiff_t>(back));
             for (size_t i = firstIndex; i < backIndex; ++i) out.indices.push_back(out.indices[i] + static_cast<uint32_t>(back - base));
-            turnOver(out, back, backIndex);
+            for (size_t v = back; v < out.vertices.size(); ++v) out.vertices[v].normal = -out.vertices[v].normal;
+            rewind(out, backIndex);
         }
         if (model.parts.size() == 1) out.groundExtent = m.groundExtent;
     }

@@ -78,7 +78,7 @@ struct Model {
 // All parts of a model in one mesh, so that a model is one draw: each vertex carries its part's
 // colour and look, and uvs are scaled by the part's uvScale. Every baked mesh is closed, so only the
 // faces turned towards the camera need drawing: a sheet gets its other side as faces of their own
-// (same places, turned-over normals and winding), and a mirroring part is turned over the same way.
+// (same places, turned-over normals and winding), and a mirroring part's faces are wound back.
 MeshData bakeModel(const Model& model, Detail detail = Detail::Full);
 // The built-in texture its material parts fall back to, or nullptr.
 const char* modelFallbackTexture(const Model& model);
