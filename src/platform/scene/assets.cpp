@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
+#include <ctime>
 #include <mutex>
 #include <fstream>
 #include <sstream>
@@ -185,6 +187,81 @@ bool AssetStore::loadAssetList(const nlohmann::json& j, const std::string& file,
     });
 }
 
+namespace {
+// The folders a listing read, with the time each last changed: a file added, removed or renamed in
+// one changes its time, so an unchanged set of times means the same names.
+struct Listing {
+    std::vector<std::pair<std::string, struct timespec>> folders;
+    std::vector<std::string> lists, prefabs;
+};
+
+bool changedAt(const std::string& folder, struct timespec& when) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    when = st.st_mtim;
+    return true;
+}
+
+bool stillTrue(const Listing& l) {
+    for (const auto& [folder, when] : l.folders) {
+        struct timespec now {};
+        if (!changedAt(folder, now) || now.tv_sec != when.tv_sec || now.tv_nsec != when.tv_nsec) return false;
+    }
+    return true;
+}
+
+// The asset lists (DIR/*.assets.json) and template files (DIR/prefabs/**/*.json) in name order.
+void listFiles(const std::string& dir, std::vector<std::string>& lists, std::vector<std::string>& prefabs) {
+    namespace fs = std::filesystem;
+    static std::mutex mutex;
+    static std::map<std::string, Listing> known;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known.find(dir); it != known.end() && stillTrue(it->second)) {
+            lists = it->second.lists;
+            prefabs = it->second.prefabs;
+            return;
+        }
+    }
+    Listing l;
+    auto note = [&](const std::string& folder) {
+        struct timespec when {};
+        if (changedAt(folder, when)) l.folders.emplace_back(folder, when);
+    };
+    // Times first: a change made while listing shows at the next look.
+    note(dir);
+    std::error_code ec;
+    std::vector<fs::path> listPaths, prefabPaths;
+    for (auto& e : fs::directory_iterator(dir, ec)) {
+        std::string n = e.path().filename().string();
+        if (n.size() > 12 && n.ends_with(".assets.json")) listPaths.push_back(e.path());
+    }
+    fs::path pdir = fs::path(dir) / "prefabs";
+    if (fs::is_directory(pdir, ec)) {
+        note(pdir.string());
+        for (auto& e : fs::recursive_directory_iterator(pdir, ec)) {
+            if (e.is_directory(ec)) note(e.path().string());
+            else if (e.path().extension() == ".json") prefabPaths.push_back(e.path());
+        }
+    }
+    std::sort(listPaths.begin(), listPaths.end());
+    std::sort(prefabPaths.begin(), prefabPaths.end());
+    for (auto& p : listPaths) l.lists.push_back(p.string());
+    for (auto& p : prefabPaths) l.prefabs.push_back(p.string());
+    lists = l.lists;
+    prefabs = l.prefabs;
+    // A folder's time has a coarse grain: one changed a moment ago may change again within the same
+    // grain without its time showing it, so such a listing is not kept.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (const auto& [folder, when] : l.folders)
+        if (when.tv_sec < 0 || static_cast<double>(now.tv_sec - when.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec - when.tv_nsec) < 2.0)
+            return;
+    std::lock_guard lock(mutex);
+    known[dir] = std::move(l);
+}
+}  // namespace
+
 bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -193,16 +270,7 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
         return false;
     }
     std::vector<std::string> lists, prefabs;
-    for (auto& e : fs::directory_iterator(dir, ec)) {
-        std::string n = e.path().filename().string();
-        if (n.size() > 12 && n.ends_with(".assets.json")) lists.push_back(e.path().string());
-    }
-    fs::path pdir = fs::path(dir) / "prefabs";
-    if (fs::is_directory(pdir, ec))
-        for (auto& e : fs::recursive_directory_iterator(pdir, ec))
-            if (e.path().extension() == ".json") prefabs.push_back(e.path().string());
-    std::sort(lists.begin(), lists.end(), [](const std::string& a, const std::string& b) { return fs::path(a) < fs::path(b); });
-    std::sort(prefabs.begin(), prefabs.end(), [](const std::string& a, const std::string& b) { return fs::path(a) < fs::path(b); });
+    listFiles(dir, lists, prefabs);
     // The files are parsed once per process and shared (see json_files.h).
     std::vector<std::shared_ptr<const nlohmann::json>> listTrees, prefabTrees;
     for (auto& p : lists) {
