@@ -81,11 +81,11 @@ Engine::~Engine() {
     all.insert(all.end(), persistentRoots_.begin(), persistentRoots_.end());
     for (ObjectId id : all)
         if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
-    // Nothing runs again: the lists of who updates and starts go as they are, without being pruned.
-    pruneRoots();
-    std::vector<ObjectId> ended;
-    ended.swap(releaseList_);
-    for (ObjectId id : ended) releaseTree(id);
+    // Nothing runs again: the lists of who updates and starts go as they are, without being pruned,
+    // and the objects in one sweep over the slots (their destructors reach no other object).
+    releaseList_.clear();
+    for (Slot& s : slots_) s.object.reset();
+    liveObjects_ = 0;
     roots_.clear();
     persistentRoots_.clear();
     scheduler_.clear();
