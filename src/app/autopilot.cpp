@@ -64,6 +64,7 @@ void Autopilot::sceneLoaded() {
     obstacles_.clear();
     limits_.clear();
     presses_.clear();
+    held_.clear();
     slider_ = {};
     slideStage_ = 0;
     pedal_ = {};
@@ -77,6 +78,7 @@ void Autopilot::sceneLoaded() {
 
 void Autopilot::objectDestroyed(GameObject& o) {
     if (o.id() == car_.id()) witness_ = nullptr;
+    if (!std::binary_search(held_.begin(), held_.end(), o.id().index)) return;
     // Raw component pointers of a destroyed object must not be used again.
     for (auto& z : zones_)
         if (z.object.id() == o.id()) z.box = nullptr;
@@ -270,6 +272,11 @@ void Autopilot::readScene() {
         if (auto* key = gm->key_parking.getComponent<Button>()) presses_.push_back({key, gm->key_parking});
     std::sort(zones_.begin(), zones_.end(), [](const Zone& a, const Zone& b) { return a.span.s0 < b.span.s0; });
     std::sort(limits_.begin(), limits_.end(), [](const Limit& a, const Limit& b) { return a.s < b.s; });
+    held_.clear();
+    for (const auto& z : zones_) held_.push_back(z.object.id().index);
+    for (const auto& ob : obstacles_) held_.push_back(ob.object.id().index);
+    for (const auto& p : presses_) held_.push_back(p.object.id().index);
+    std::sort(held_.begin(), held_.end());
 }
 
 template <class Near>
