@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -89,12 +90,12 @@ private:
     bool empty() const;
 
     std::shared_ptr<const AssetStore> shared_;
-    std::map<std::string, std::unique_ptr<Texture>> textures_;
-    std::map<std::string, std::unique_ptr<Sprite>> sprites_;
-    std::map<std::string, std::unique_ptr<AudioClip>> clips_;
+    std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
+    std::unordered_map<std::string, std::unique_ptr<Sprite>> sprites_;
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
     // This engine's materials: its own and its copies of the shared ones, made when first asked for.
-    mutable std::map<std::string, std::unique_ptr<Material>> materials_;
-    std::map<std::string, std::unique_ptr<Prefab>> prefabs_;
+    mutable std::unordered_map<std::string, std::unique_ptr<Material>> materials_;
+    std::unordered_map<std::string, std::unique_ptr<Prefab>> prefabs_;
 };
 
 }  // namespace stopline
