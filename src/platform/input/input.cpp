@@ -151,6 +151,12 @@ glm::vec2 Input::pointerPosition() const {
     return glm::vec2(0);
 }
 
+bool Input::pointerHeld(int id) const {
+    for (const Pointer& ptr : pointers_)
+        if (ptr.id == id) return ptr.held;
+    return false;
+}
+
 int Input::heldCount() const {
     int n = 0;
     for (const Pointer& ptr : pointers_) n += ptr.held ? 1 : 0;
