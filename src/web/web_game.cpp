@@ -4,9 +4,9 @@
 // The page (src/web/page/index.html) keeps the canvas at 16:9 in the middle of the window, so the
 // whole canvas is the reference screen. Each touch is its own pointer (the wheel and the pedal are held
 // together); the mouse is pointer 0. What a pointer, a key or a pause does is the InputHost's, which
-the desktop window shares; this file maps the page's events to it. A hidden tab or a page that lost focus is the game's application
-// pause, as on the desktop, so the app-open ad rule works on return. Web addresses (http and https
-// only) open in a new tab.
+// the desktop window shares; this file maps the page's events to it. A hidden tab or a page that lost
+// focus is the game's application pause, as on the desktop, so the app-open ad rule works on return.
+// Web addresses (http and https only) open in a new tab.
 //
 // Text fields on a touch screen: a tap on a field focuses the page's hidden <input>, so the phone's
 // own keyboard opens; what is typed there is the field's text, Enter keeps it, Escape drops it, and
