@@ -50,6 +50,7 @@ struct Case {
     std::string fieldText = "";
     int pauses = 0;       // the level's pause asked for
     float slider = 0;
+    bool touchScreen = false;  // Input's touch-screen mode at the end
 };
 
 const Case kCases[] = {
@@ -62,16 +63,30 @@ const Case kCases[] = {
      .rules = kPage,
      .events = {down(1, at(1000, 540)), HostEvent::focus(false), down(2, at(600, 540)), key("a", true),
                 up(2, at(600, 540)), up(1, at(1000, 540)), HostEvent::focus(true)},
-     .lines = {"down#1 1000 540", "release", "pause 1", "pause 0"}},
+     .lines = {"down#1 1000 540", "release", "pause 1", "pause 0"},
+     .touchScreen = true},
     {.name = "a finger lifted or moved that was never down is dropped; the mouse moves without a press",
      .rules = kDesktop,
      .events = {move(3, at(50, 50)), up(3, at(50, 50)), move(0, at(10, 10))},
-     .lines = {"move 10 10"}},
+     .lines = {"move 10 10"},
+     .touchScreen = true},  // a finger, even one dropped, says the screen is touched
     {.name = "two fingers are two pointers: lifting one keeps the other",
      .rules = kDesktop,
      .events = {down(1, at(1700, 100)), down(2, at(1100, 100)), move(2, at(1150, 100)), up(1, at(1700, 100))},
      .lines = {"down#1 1700 100", "down#2 1100 100", "move#2 1150 100", "up#1 1700 100"},
+     .heldPointers = 1,
+     .touchScreen = true},
+    {.name = "on the desktop a mouse press after a finger leaves the touch-screen mode",
+     .rules = kDesktop,
+     .events = {down(1, at(1700, 100)), up(1, at(1700, 100)), down(0, at(1700, 100))},
+     .lines = {"down#1 1700 100", "up#1 1700 100", "down 1700 100"},
      .heldPointers = 1},
+    {.name = "in the page a mouse press after a finger keeps the touch-screen mode",
+     .rules = kPage,
+     .events = {down(1, at(1700, 100)), up(1, at(1700, 100)), down(0, at(1700, 100))},
+     .lines = {"down#1 1700 100", "up#1 1700 100", "down 1700 100"},
+     .heldPointers = 1,
+     .touchScreen = true},
     {.name = "text while a key is held: the key still comes up, typing adds no key lines",
      .rules = kDesktop,
      .events = {key("W", true), down(0, kField), up(0, kField), key("W", true, true), typed("w"), key("W", false),
@@ -103,7 +118,8 @@ const Case kCases[] = {
                 move(0, at(1300, 450))},
      .lines = {R"(slider "/Canvas/Volume" 0)", "down#1 1000 450", "move 1400 450", R"(slider "/Canvas/Volume" 0.25)",
                "move#1 1100 450", "up#1 1100 450", "move 1300 450"},
-     .slider = 0.25f},
+     .slider = 0.25f,
+     .touchScreen = true},
 };
 
 TEST(InputHost, WhatReachesInputFromEachEvent) {
@@ -133,6 +149,7 @@ TEST(InputHost, WhatReachesInputFromEachEvent) {
         EXPECT_EQ(w.obj("/Canvas/Name").getComponent<InputField>()->text(), c.fieldText);
         EXPECT_EQ(pauses, c.pauses);
         EXPECT_FLOAT_EQ(w.obj("/Canvas/Volume").getComponent<Slider>()->value(), c.slider);
+        EXPECT_EQ(in->mobilePlatform(), c.touchScreen);
     }
 }
 
