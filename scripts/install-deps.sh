@@ -9,8 +9,6 @@ packages=(
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3 espeak-ng
-  # The game's allocator (linked when installed; see CMakeLists.txt).
-  libjemalloc2
   # The browser build and its tests: emscripten (its JavaScript optimiser needs acorn), Node,
   # a headless browser with WebGL 2 through SwiftShader, and the ES shader checker.
   emscripten node-acorn nodejs chromium glslang-tools
