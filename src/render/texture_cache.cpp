@@ -100,13 +100,7 @@ GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int cha
     return t;
 }
 
-namespace {
-
-// make(i) for every i below n on the machine's cores, and use(i) on this thread in order of i, each
-// as soon as its make(i) is done (so that what is made is let go early). make must touch nothing
-// shared; use may (GL calls belong to this thread).
-template <class Make, class Use>
-void makeInParallel(size_t n, const Make& make, const Use& use) {
+void makeInParallel(size_t n, const std::function<void(size_t)>& make, const std::function<void(size_t)>& use) {
 #ifdef __EMSCRIPTEN__
     for (size_t i = 0; i < n; ++i) make(i), use(i);
 #else
@@ -138,6 +132,8 @@ void makeInParallel(size_t n, const Make& make, const Use& use) {
 #endif
 #endif
 }
+
+namespace {
 
 struct MadePicture {
     PixelImage img;

@@ -2,6 +2,7 @@
 // GL textures for the engine's texture and sprite assets, generated from their recipes on first use.
 // Assets belong to one engine: clear() when the engine changes.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ std::vector<std::vector<uint8_t>> mipChain(const std::vector<uint8_t>& pixels, i
 // `chain`: the smaller pictures when already made (mipChain), else made here.
 GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int width, int height, int channels, bool repeat,
                        const std::vector<std::vector<uint8_t>>* chain = nullptr);
+
+// make(i) for every i below n on the machine's cores, and use(i) on the calling thread in order of i,
+// each once its make(i) is done (so that what is made can be let go early). make must touch nothing
+// shared; use may (GL calls belong to the calling thread).
+void makeInParallel(size_t n, const std::function<void(size_t)>& make, const std::function<void(size_t)>& use);
 
 class TextureCache {
 public:
