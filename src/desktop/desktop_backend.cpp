@@ -274,6 +274,12 @@ bool DesktopBackend::writeCapture(const std::string& file, std::string& error) {
         error = "no frame was drawn";
         return false;
     }
+    // Nothing is drawn after the picture: the renderers' textures, meshes and shadow maps go before
+    // it is encoded, so that the encoder reuses their memory instead of adding its own on top.
+    if (gl_ && !engine_) {
+        texturesPtr_->clear();
+        scenePtr_ = std::make_unique<SceneRenderer>();
+    }
     if (!stbi_write_png(file.c_str(), capture_.width, capture_.height, 4, capture_.rgba.data(), capture_.width * 4)) {
         error = file + ": cannot be written";
         return false;
