@@ -322,10 +322,10 @@ void Scheduler::resume(uint32_t slot) {
     currentScheduler() = previous;
     Record& after = records_[slot];
     after.running = false;
-    if (h.promise().error) {
+    if (std::exception_ptr error = Sequence::takeError()) {
         std::string what = "unknown error";
         try {
-            std::rethrow_exception(h.promise().error);
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
             what = e.what();
         } catch (...) {

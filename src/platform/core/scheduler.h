@@ -69,7 +69,9 @@ private:
     // A record has at most one waiting step at a time, so a waiting step names its record by slot alone:
     // a record that ends while its step waits keeps its slot until the step is taken, and only then is
     // the slot reused.
-    struct Record {  // 48 bytes: a frame's steps touch records in due order, all over the table
+    // A frame's steps touch records in due order, all over the table: a record is one whole line, so a
+    // step fetches one line of it rather than two for every other record.
+    struct alignas(64) Record {
         Kind kind = Kind::Free;
         bool running = false;    // its step is executing right now
         bool cancelled = false;  // stopped while running: destroyed when the step returns
