@@ -95,6 +95,11 @@ private:
         Record& operator[](uint32_t i) { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
         const Record& operator[](uint32_t i) const { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
         uint32_t size() const { return size_; }
+        // Fetches for writing the record a few slots after `i`, when it is on the same page.
+        void prefetchAhead(uint32_t i) {
+            constexpr uint32_t kAhead = 8;
+            if ((i & (kPageSize - 1)) + kAhead < kPageSize) __builtin_prefetch(&(*this)[i] + kAhead, 1);
+        }
         void emplace_back() {
             if ((size_ & (kPageSize - 1)) == 0 && (size_ >> kPageBits) == pages_.size())
                 pages_.push_back(std::make_unique<Record[]>(kPageSize));

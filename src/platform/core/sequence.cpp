@@ -12,6 +12,7 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClasses = 64;        // frames up to 1 KiB are pooled
 constexpr std::size_t kSlabBytes = 64 * 1024;  // pooled frames are cut from slabs aligned to their size
 constexpr std::size_t kLine = 64;
+constexpr std::size_t kWriteAhead = 8;  // frames fetched ahead of a burst of starts
 
 // The size class of a frame of `size` bytes (1-based, in granules; 0 when it is not pooled). Frames of
 // 33 to 64 bytes take a whole line, so that none of them straddles two.
@@ -107,6 +108,8 @@ struct FramePool {
         if (c.free.empty()) refill(c, size);
         void* frame = c.free.back();
         c.free.pop_back();
+        // A burst takes frames in a row: the one taken a few starts from now is fetched for writing.
+        if (c.free.size() > kWriteAhead) __builtin_prefetch(c.free[c.free.size() - kWriteAhead], 1);
         if (slabOf(frame)->pool != this) --c.foreign;
         ++c.handedOut;
         return frame;
