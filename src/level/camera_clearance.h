@@ -44,6 +44,14 @@ private:
     void forEachNear(glm::vec2 lo, glm::vec2 hi, Fn&& fn) const;
     std::vector<Box> boxes_;
     std::vector<Post> posts_;
+    // Where each blocker was read from, in reading order, to know at the next read which still hold.
+    struct Source {
+        const void* renderer;
+        uint64_t stamp;  // its object's world stamp when read
+        uint8_t kind;
+        uint32_t index;  // into boxes_ or posts_
+    };
+    std::vector<Source> sources_;
     glm::vec2 gridOrigin_{0};
     float cellSize_ = 16;
     int columns_ = 0, rows_ = 0;

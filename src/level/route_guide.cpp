@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -40,6 +41,7 @@ GameObject& uiBox(Engine& e, const std::string& name, GameObject* parent, glm::v
 }  // namespace
 
 bool RouteGuide::readRoute() {
+    dotsPlaced_ = false;
     points_.clear();
     lengths_.clear();
     Gamemanager* gm = Gamemanager::instance.get();
@@ -191,12 +193,25 @@ void RouteGuide::lateUpdate() {
         if (m.image) m.image->color = c;
     };
     paint(map_, mapPosition, Color{0.05f, 0.07f, 0.1f, 0.7f});
-    for (size_t i = 0; i < dots_.size(); ++i) {
-        const float s = end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1);
-        // The way still to go is bright, the way behind dim.
-        paint(dots_[i], mapPoint(at(s)), s >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+    // The dots stand still on the map while the route and the map's place and size stay the same.
+    // (Compared bit for bit: a -0 or a NaN there is a change too.)
+    const MapPlace place{mapSize, mapPosition};
+    if (!dotsPlaced_ || std::memcmp(&dotsFor_, &place, sizeof place) != 0 || dotSpots_.size() != dots_.size()) {
+        dotSpots_.clear();
+        for (size_t i = 0; i < dots_.size(); ++i) {
+            const float s = end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1);
+            dotSpots_.push_back({s, mapPoint(at(s))});
+        }
+        finishSpot_ = mapPoint(points_.back());
+        dotsFor_ = place;
+        dotsPlaced_ = true;
     }
-    paint(finishMark_, mapPoint(points_.back()), Color{0.2f, 0.85f, 0.3f, 1});
+    for (size_t i = 0; i < dots_.size(); ++i) {
+        // The way still to go is bright, the way behind dim.
+        const DotSpot& d = dotSpots_[i];
+        paint(dots_[i], d.onMap, d.along >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+    }
+    paint(finishMark_, finishSpot_, Color{0.2f, 0.85f, 0.3f, 1});
     paint(carMark_, mapPoint(pos), Color{0.2f, 0.6f, 1, 1});
 }
 

@@ -62,6 +62,20 @@ private:
     std::vector<Mark> dots_;
     Mark map_, carMark_, finishMark_;
     bool built_ = false;
+    // Where the route's dots and the finish lie on the map, worked out for the route read last and
+    // the map's size and place below.
+    struct DotSpot {
+        float along;  // metres along the route
+        glm::vec2 onMap;
+    };
+    std::vector<DotSpot> dotSpots_;
+    glm::vec2 finishSpot_{0};
+    struct MapPlace {
+        float size = 0;
+        glm::vec2 position{0};
+    };
+    MapPlace dotsFor_;
+    bool dotsPlaced_ = false;
 };
 
 }  // namespace stopline

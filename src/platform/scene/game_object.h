@@ -87,6 +87,10 @@ public:
 
     // A marker of transform changes, for physics and drawing to know what moved.
     uint64_t transformVersion() const { return transformVersion_; }
+    // Changes whenever the world pose is worked out anew (this object's local values, its parent or a
+    // parent's pose changed), never while it holds: what was made from the world pose at one stamp
+    // still holds at the same stamp. Unique to each working out in this thread.
+    uint64_t worldStamp() const { return world().stamp; }
 
 private:
     friend class Engine;
