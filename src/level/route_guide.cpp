@@ -69,9 +69,17 @@ bool RouteGuide::readRoute() {
     return true;
 }
 
-glm::vec2 RouteGuide::at(float s) const {
+glm::vec2 RouteGuide::at(float s) const { return at(s, 0); }
+
+glm::vec2 RouteGuide::at(float s, size_t from) const {
     s = std::clamp(s, 0.0f, lengths_.back());
-    size_t i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin());
+    // The first point whose distance along the route is beyond s (none of those before `from` is).
+    size_t i = from;
+    if (i > 0 && i - 1 < lengths_.size() && lengths_[i - 1] <= s) {
+        while (i < lengths_.size() && lengths_[i] <= s) ++i;
+    } else {
+        i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin());
+    }
     i = std::clamp<size_t>(i, 1, points_.size() - 1);
     const float seg = lengths_[i] - lengths_[i - 1];
     const float f = seg > 1e-6f ? (s - lengths_[i - 1]) / seg : 0;
@@ -85,13 +93,15 @@ glm::vec2 RouteGuide::direction(float s) const {
 
 float RouteGuide::project(glm::vec2 p, float from, float to) const {
     float best = from, bestD = 1e30f;
-    for (size_t i = 1; i < points_.size(); ++i) {
-        if (lengths_[i] < from || lengths_[i - 1] > to) continue;
+    // The segments that reach `from` and start no later than `to`, in order.
+    const size_t first = static_cast<size_t>(std::lower_bound(lengths_.begin(), lengths_.end(), from) - lengths_.begin());
+    for (size_t i = std::max<size_t>(first, 1); i < points_.size(); ++i) {
+        if (lengths_[i - 1] > to) break;
         const glm::vec2 a = points_[i - 1], d = points_[i] - a;
         const float dd = glm::dot(d, d);
         float t = dd > 1e-9f ? std::clamp(glm::dot(p - a, d) / dd, 0.0f, 1.0f) : 0;
         const float s = std::clamp(lengths_[i - 1] + t * (lengths_[i] - lengths_[i - 1]), from, to);
-        const float dist = glm::distance(at(s), p);
+        const float dist = glm::distance(at(s, i), p);
         if (dist < bestD) bestD = dist, best = s;
     }
     return best;

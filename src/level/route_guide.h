@@ -37,6 +37,9 @@ private:
     void build();
     void hideAll();
     glm::vec2 at(float s) const;
+    // The same point, looked for from the segment ending at point `from` on (a hint: any point at
+    // or before the answer's segment gives the same answer).
+    glm::vec2 at(float s, size_t from) const;
     glm::vec2 direction(float s) const;
     float project(glm::vec2 p, float from, float to) const;
     glm::vec2 mapPoint(glm::vec2 ground) const;

@@ -26,6 +26,8 @@ public:
     // each step reads one place in memory.
     glm::vec3 seenCenter{0}, seenSize{1};
     bool seenTrigger = false;
+    // The physics system's record of it, from when it wakes until its object is destroyed.
+    void* physicsRecord = nullptr;
 };
 
 class Rigidbody : public Component {
@@ -44,6 +46,8 @@ public:
     // is turned off again before the next step (plain writes to isKinematic are read once per step).
     void setKinematic(bool on);
     bool stopRequested = false;  // for the physics system: a kinematic switch since the last step
+    // The physics system's record of it, from when it wakes until its object is destroyed.
+    void* physicsRecord = nullptr;
 
     void awake() override;
     void onEnable() override;

@@ -12,7 +12,10 @@ namespace {
 uint64_t pack(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
 ObjectId unpack(uint64_t v) { return ObjectId{uint32_t(v >> 32), uint32_t(v & 0xffffffffu)}; }
 
-phys::Pose worldPose(const GameObject& o) { return {o.position(), o.rotation(), o.lossyScale()}; }
+phys::Pose worldPose(const GameObject& o) {
+    const GameObject::WorldPose w = o.worldPose();
+    return {w.position, w.rotation, w.scale};
+}
 
 template <class T>
 void swapRemove(std::vector<T*>& order, size_t index, auto&& setIndex) {
@@ -66,6 +69,7 @@ phys::VehicleModel* PhysicsSystem::vehicleModel(const VehicleController& v) {
 void PhysicsSystem::colliderWoke(BoxCollider& c) {
     if (colliders_.count(&c)) return;
     ColliderRec& r = colliders_[&c];
+    c.physicsRecord = &r;
     r.comp = &c;
     r.object = c.objectId();
     r.order = colliderOrder_.size();
@@ -88,6 +92,7 @@ void PhysicsSystem::colliderSwitched(BoxCollider& c, bool on) {
 void PhysicsSystem::bodyWoke(Rigidbody& rb) {
     if (bodies_.count(&rb)) return;
     BodyRec& r = bodies_[&rb];
+    rb.physicsRecord = &r;
     r.comp = &rb;
     r.object = rb.objectId();
     r.order = bodyOrder_.size();
@@ -147,8 +152,11 @@ void PhysicsSystem::unqueueBody(BodyRec& r) {
 }
 
 PhysicsSystem::BodyRec* PhysicsSystem::bodyRec(const Rigidbody* rb) {
-    auto it = bodies_.find(rb);
-    return it == bodies_.end() ? nullptr : &it->second;
+    return rb ? static_cast<BodyRec*>(rb->physicsRecord) : nullptr;
+}
+
+PhysicsSystem::ColliderRec* PhysicsSystem::colliderRec(const BoxCollider* c) {
+    return c ? static_cast<ColliderRec*>(c->physicsRecord) : nullptr;
 }
 
 void PhysicsSystem::objectDestroyed(GameObject& o) {
@@ -165,6 +173,7 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
                 colliderOrder_.pop_back();
                 if (i < colliderOrder_.size()) colliderOrder_[i].rec->order = i;
             }
+            bc->physicsRecord = nullptr;
             colliders_.erase(it);
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
             auto it = bodies_.find(rb);
@@ -172,6 +181,7 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
             unqueueBody(it->second);
             destroyBody(it->second);
             swapRemove(bodyOrder_, it->second.order, [](BodyRec* m, size_t i) { m->order = i; });
+            rb->physicsRecord = nullptr;
             bodies_.erase(it);
         } else if (auto* v = componentAs<VehicleController>(c)) {
             auto it = vehicles_.find(v);
@@ -189,16 +199,17 @@ Rigidbody* PhysicsSystem::bodyAbove(GameObject& o) const {
         for (auto& comp : a->components()) {
             auto* rb = componentAs<Rigidbody>(comp.get());
             if (!rb) continue;
-            auto it = bodies_.find(rb);
-            if (it != bodies_.end() && world_.isValid(it->second.id)) return rb;
+            const BodyRec* r = static_cast<const BodyRec*>(rb->physicsRecord);
+            if (r && world_.isValid(r->id)) return rb;
         }
     }
     return nullptr;
 }
 
 phys::Pose PhysicsSystem::localPose(GameObject& o, GameObject& bodyObject) const {
-    glm::quat inv = glm::inverse(bodyObject.rotation());
-    return {inv * (o.position() - bodyObject.position()), glm::normalize(inv * o.rotation()), o.lossyScale()};
+    const GameObject::WorldPose b = bodyObject.worldPose(), w = o.worldPose();
+    glm::quat inv = glm::inverse(b.rotation);
+    return {inv * (w.position - b.position), glm::normalize(inv * w.rotation), w.scale};
 }
 
 void PhysicsSystem::dropCollider(ColliderRec& r) {
@@ -306,9 +317,9 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
     for (auto& comp : o.components()) {
         Component* c = comp.get();
         if (auto* bc = componentAs<BoxCollider>(c)) {
-            auto it = colliders_.find(bc);
-            if (it == colliders_.end()) continue;
-            ColliderRec& r = it->second;
+            ColliderRec* rec = colliderRec(bc);
+            if (!rec) continue;
+            ColliderRec& r = *rec;
             if (!aboveKnown) {
                 above = bodyAbove(o);
                 aboveKnown = true;
@@ -325,7 +336,8 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
             BodyRec* r = bodyRec(rb);
             if (!r || !world_.isValid(r->id)) continue;
-            world_.setPose(r->id, o.position(), o.rotation());
+            const GameObject::WorldPose w = o.worldPose();
+            world_.setPose(r->id, w.position, w.rotation);
         }
     }
     for (ObjectId id : o.children())
@@ -453,8 +465,10 @@ void PhysicsSystem::writeBack() {
         if (!o) continue;
         glm::vec3 p = world_.position(r.id);
         glm::quat q = world_.rotation(r.id);
-        if (o->position() != p) o->setPosition(p);
-        if (!sameRotation(o->rotation(), q)) o->setRotation(q);
+        // (Its world rotation does not hang on its position: read once, before either is set.)
+        const GameObject::WorldPose now = o->worldPose();
+        if (now.position != p) o->setPosition(p);
+        if (!sameRotation(now.rotation, q)) o->setRotation(q);
     }
     for (VehicleRec* rp : vehicleOrder_) {
         VehicleRec& rec = *rp;

@@ -106,6 +106,7 @@ private:
     void deliverEvents();
     Rigidbody* bodyAbove(GameObject& o) const;
     BodyRec* bodyRec(const Rigidbody* rb);
+    ColliderRec* colliderRec(const BoxCollider* c);
     phys::Pose localPose(GameObject& o, GameObject& bodyObject) const;
     void queueCollider(ColliderRec& r);
     void queueBody(BodyRec& r);

@@ -66,8 +66,7 @@ bool sameBits(const T& a, const T& b) {
 }
 }  // namespace
 
-const GameObject::WorldCache& GameObject::world() const {
-    const GameObject* p = parent();
+const GameObject::WorldCache& GameObject::worldUnder(const GameObject* p) const {
     const WorldCache* pw = p ? &p->world() : nullptr;
     const uint64_t parentStamp = pw ? pw->stamp : 0;
     WorldCache& w = world_;
@@ -106,6 +105,14 @@ glm::vec3 GameObject::position() const {
 }
 
 glm::quat GameObject::rotation() const { return world().rotation; }
+
+GameObject::WorldPose GameObject::worldPose() const {
+    const GameObject* p = parent();
+    const WorldCache& w = worldUnder(p);
+    // The parent's pose was checked (or worked out) on the way: position() would find it as it is.
+    const glm::vec3 at = p ? glm::vec3(p->world_.matrix * glm::vec4(localPosition, 1)) : localPosition;
+    return {at, w.rotation, w.scale};
+}
 
 glm::vec3 GameObject::lossyScale() const { return world().scale; }
 

@@ -41,6 +41,13 @@ public:
     glm::vec3 position() const;
     glm::quat rotation() const;
     glm::vec3 lossyScale() const;
+    // The three at once, worked out (or checked) once: the same values as the three calls give.
+    struct WorldPose {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    WorldPose worldPose() const;
     void setPosition(const glm::vec3& world);
     void setRotation(const glm::quat& world);
     void setLocalPosition(const glm::vec3& p);
@@ -113,7 +120,9 @@ private:
         glm::mat4 inverse{1};
     };
     const glm::mat4& worldInverse() const;
-    const WorldCache& world() const;
+    const WorldCache& world() const { return worldUnder(parent()); }
+    // The world pose, `p` being this object's parent (looked up by the caller).
+    const WorldCache& worldUnder(const GameObject* p) const;
     mutable WorldCache world_;
     ObjectId id_;
     ObjectId parent_;
