@@ -38,8 +38,12 @@ private:
     void hideAll();
     glm::vec2 at(float s) const;
     // The same point, looked for from the segment ending at point `from` on (a hint: any point at
-    // or before the answer's segment gives the same answer).
-    glm::vec2 at(float s, size_t from) const;
+    // or before the answer's segment gives the same answer); `from` becomes the segment found, a
+    // hint for any s further along.
+    glm::vec2 at(float s, size_t& from) const;
+    // The guide's own objects as they stand (nullptr: gone), looked up again when the tree changed.
+    void findOwnObjects();
+    uint64_t standingAt_ = 0;
     glm::vec2 direction(float s) const;
     float project(glm::vec2 p, float from, float to) const;
     glm::vec2 mapPoint(glm::vec2 ground) const;
@@ -47,6 +51,7 @@ private:
     ObjectRef level_;
     std::vector<glm::vec2> points_;
     std::vector<float> lengths_;  // cumulative, one per point
+    bool ordered_ = true;         // every length is a number: searches may start from a hint
     float s_ = 0;
     bool placed_ = false;
     glm::vec2 lo_{0}, hi_{0};
@@ -55,11 +60,13 @@ private:
     struct Arrow {
         ObjectRef object;
         MeshRenderer* mesh = nullptr;
+        GameObject* standing = nullptr;
     };
     struct Mark {
         ObjectRef object;
         RectTransform* rect = nullptr;
         Image* image = nullptr;
+        GameObject* standing = nullptr;
     };
     std::vector<Arrow> arrowObjects_;
     std::vector<Mark> dots_;
