@@ -70,6 +70,7 @@ void PhysicsSystem::colliderWoke(BoxCollider& c) {
     if (colliders_.count(&c)) return;
     ColliderRec& r = colliders_[&c];
     c.physicsRecord = &r;
+    r.system = this;
     r.comp = &c;
     r.object = c.objectId();
     r.order = colliderOrder_.size();
@@ -167,6 +168,7 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
             if (it == colliders_.end()) continue;
             // A queued entry would name a component that is gone once its memory is reused.
             unqueueCollider(it->second);
+            if (it->second.shapeWritten) std::erase(shapesWritten_, &it->second);
             dropCollider(it->second);
             if (size_t i = it->second.order; i < colliderOrder_.size()) {
                 colliderOrder_[i] = colliderOrder_.back();
@@ -226,9 +228,9 @@ void PhysicsSystem::buildCollider(ColliderRec& r) {
     dropCollider(r);
     if (!r.on) return;  // built when it is switched on
     phys::ColliderDef def;
-    def.center = r.comp->center;
-    def.size = r.comp->size;
-    def.trigger = r.comp->isTrigger;
+    def.center = r.comp->center();
+    def.size = r.comp->size();
+    def.trigger = r.comp->isTrigger();
     def.enabled = true;
     def.user = pack(r.object);
     r.comp->seenCenter = def.center;
@@ -356,28 +358,41 @@ void PhysicsSystem::syncMoved() {
     engine_.clearMoved();
 }
 
+void PhysicsSystem::colliderShapeWritten(BoxCollider& c) {
+    auto* r = static_cast<ColliderRec*>(c.physicsRecord);
+    if (!r || r->shapeWritten) return;
+    r->shapeWritten = true;
+    r->system->shapesWritten_.push_back(r);
+}
+
 void PhysicsSystem::checkShapes() {
-    // Every collider's fields are read: each lies in memory of its own, so ask for a few ahead.
-    constexpr size_t kAhead = 8;
-    const size_t n = colliderOrder_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const BoxCollider* ahead = colliderOrder_[i + kAhead].comp;
-            __builtin_prefetch(&ahead->center);
-            __builtin_prefetch(&ahead->seenSize);
-        }
-        ColliderEntry& e = colliderOrder_[i];
-        BoxCollider* c = e.comp;
-        if (c->isTrigger == c->seenTrigger && c->center == c->seenCenter && c->size == c->seenSize) continue;
-        ColliderRec& r = *e.rec;
-        if (!world_.isValid(r.id)) continue;  // taken as it is when it is built
-        if (c->isTrigger != c->seenTrigger) {
+    if (shapesWritten_.empty()) return;
+    // The colliders written, in the order of the list of all colliders, each compared with the shape
+    // the world has: a write of the same shape changes nothing.
+    std::vector<ColliderRec*> written;
+    written.swap(shapesWritten_);
+    std::sort(written.begin(), written.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->order < b->order; });
+    for (ColliderRec* rp : written) {
+        ColliderRec& r = *rp;
+        r.shapeWritten = false;
+        BoxCollider* c = r.comp;
+        // Taken as it is when it is built: no collider is built without taking its shape.
+        if (!world_.isValid(r.id)) continue;
+        const glm::vec3 center = c->center(), size = c->size();
+        if (c->isTrigger() == c->seenTrigger && center == c->seenCenter && size == c->seenSize) continue;
+        if (c->isTrigger() != c->seenTrigger) {
             dropCollider(r);  // the world keeps the trigger flag for the collider's life
             queueCollider(r);
         } else {
-            world_.setShape(r.id, c->center, c->size);
-            c->seenCenter = c->center;
-            c->seenSize = c->size;
+            world_.setShape(r.id, center, size);
+            c->seenCenter = center;
+            c->seenSize = size;
+        }
+        // A shape that never equals itself (NaN) is given to the world again at every step, as a
+        // look at every collider each step would.
+        if (!(c->center() == c->seenCenter && c->size() == c->seenSize) && !r.shapeWritten) {
+            r.shapeWritten = true;
+            shapesWritten_.push_back(&r);
         }
     }
 }

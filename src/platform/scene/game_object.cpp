@@ -53,16 +53,26 @@ ObjectRef GameObject::child(int index) const {
 namespace {
 thread_local uint64_t gWorldStamps = 0;
 
-// Bit for bit, so that a -0 or a NaN is a change: the same bits in give the same bits out.
+// Bit for bit, so that a -0 or a NaN is a change: the same bits in give the same bits out. The
+// difference is gathered in registers (8 and 4 bytes at a time) and tested once.
 template <class T>
-bool sameBits(const T& a, const T& b) {
+uint64_t bitDifference(const T& a, const T& b) {
     static_assert(sizeof(T) % 4 == 0);
-    uint32_t x[sizeof(T) / 4], y[sizeof(T) / 4];
-    std::memcpy(x, &a, sizeof(T));
-    std::memcpy(y, &b, sizeof(T));
-    uint32_t diff = 0;
-    for (size_t i = 0; i < sizeof(T) / 4; ++i) diff |= x[i] ^ y[i];
-    return diff == 0;
+    uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= sizeof(T); i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, reinterpret_cast<const char*>(&a) + i, 8);
+        std::memcpy(&y, reinterpret_cast<const char*>(&b) + i, 8);
+        diff |= x ^ y;
+    }
+    if (i < sizeof(T)) {
+        uint32_t x, y;
+        std::memcpy(&x, reinterpret_cast<const char*>(&a) + i, 4);
+        std::memcpy(&y, reinterpret_cast<const char*>(&b) + i, 4);
+        diff |= x ^ y;
+    }
+    return diff;
 }
 }  // namespace
 
@@ -70,8 +80,9 @@ const GameObject::WorldCache& GameObject::worldUnder(const GameObject* p) const 
     const WorldCache* pw = p ? &p->world() : nullptr;
     const uint64_t parentStamp = pw ? pw->stamp : 0;
     WorldCache& w = world_;
-    if (w.stamp != 0 && w.parentStamp == parentStamp && w.parent == parent_ && sameBits(w.localPosition, localPosition) &&
-        sameBits(w.localRotation, localRotation) && sameBits(w.localScale, localScale))
+    if (w.stamp != 0 && w.parentStamp == parentStamp && w.parent == parent_ &&
+        (bitDifference(w.localPosition, localPosition) | bitDifference(w.localRotation, localRotation) |
+         bitDifference(w.localScale, localScale)) == 0)
         return w;
     // The same arithmetic as composing the parents from the root every time.
     glm::mat4 local = glm::translate(glm::mat4(1), localPosition) * glm::toMat4(localRotation) *
