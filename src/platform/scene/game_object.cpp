@@ -151,6 +151,18 @@ void GameObject::setRotation(const glm::quat& world) {
     touchTransform();
 }
 
+void GameObject::setWorldPose(const glm::vec3& position, const glm::quat& rotation) {
+    if (GameObject* p = parent()) {
+        // The parent does not move in between: its inverse and rotation are the ones the two calls use.
+        localPosition = glm::vec3(p->worldInverse() * glm::vec4(position, 1));
+        localRotation = glm::inverse(p->world_.rotation) * rotation;
+    } else {
+        localPosition = position;
+        localRotation = rotation;
+    }
+    touchTransform();
+}
+
 void GameObject::setLocalPosition(const glm::vec3& p) {
     localPosition = p;
     touchTransform();

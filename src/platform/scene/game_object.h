@@ -50,6 +50,8 @@ public:
     WorldPose worldPose() const;
     void setPosition(const glm::vec3& world);
     void setRotation(const glm::quat& world);
+    // setPosition then setRotation, the parent's pose looked up once.
+    void setWorldPose(const glm::vec3& position, const glm::quat& rotation);
     void setLocalPosition(const glm::vec3& p);
     void setLocalRotation(const glm::quat& q);
     // Euler angles in degrees (x pitch, y yaw, z roll), applied in the order z, x, y.
