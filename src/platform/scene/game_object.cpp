@@ -34,11 +34,6 @@ void GameObject::setActive(bool on) {
         if (Engine* e = Engine::current()) e->onActiveChanged(*this);
 }
 
-GameObject* GameObject::parent() const {
-    Engine* e = Engine::current();
-    return e && !parent_.isNull() ? e->get(parent_) : nullptr;
-}
-
 ObjectRef GameObject::parentRef() const { return ObjectRef(parent_); }
 
 ObjectRef GameObject::child(int index) const {
@@ -256,11 +251,6 @@ Component& GameObject::addComponent(const std::string& typeName) {
 }
 
 ObjectRef::ObjectRef(const GameObject* o) : id_(o ? o->id() : ObjectId{}) {}
-
-GameObject* ObjectRef::get() const {
-    Engine* e = Engine::current();
-    return e ? e->get(id_) : nullptr;
-}
 
 GameObject* ObjectRef::operator->() const {
     if (GameObject* o = get()) return o;

@@ -10,6 +10,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/core/object_id.h"
+#include "platform/scene/object_slots.h"
 
 namespace stopline {
 
@@ -60,7 +61,7 @@ public:
     glm::vec3 forward() const;
     glm::mat4 worldMatrix() const;
 
-    GameObject* parent() const;
+    GameObject* parent() const { return parent_.isNull() ? nullptr : detail::currentObject(parent_); }
     ObjectRef parentRef() const;
     int childCount() const { return static_cast<int>(children_.size()); }
     ObjectRef child(int index) const;
@@ -150,7 +151,7 @@ public:
     ObjectRef(ObjectId id) : id_(id) {}
     ObjectRef(const GameObject* o);
     ObjectId id() const { return id_; }
-    GameObject* get() const;  // nullptr when empty or destroyed (not logged)
+    GameObject* get() const { return detail::currentObject(id_); }  // nullptr when empty or destroyed (not logged)
     bool valid() const { return get() != nullptr; }
     explicit operator bool() const { return valid(); }
     GameObject* operator->() const;  // logs and returns the stand-in when empty
