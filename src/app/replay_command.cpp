@@ -35,14 +35,8 @@ ReplayOutcome replayRun(const RunFile& run, const std::string& assetsDir, bool k
         r.error = "the run was recorded with other game data (assets " + run.assetHash + ", these are " + here + ")";
         return r;
     }
-    EngineConfig c;
-    c.assetsDir = assetsDir;
-    c.seed = run.seed;
-    c.fixedFrameTime = 1.0 / run.fps;
-    c.fixedStep = run.step;
-    c.recordTrace = false;
     {
-        Engine engine(c);
+        Engine engine(RunPlayer::engineConfig(run, assetsDir));
         std::string error;
         if (!engine.loadAssets(error)) {
             r.error = error;

@@ -54,19 +54,6 @@ void callPause(Engine& engine) {
     if (Input* in = engine.system<Input>()) in->callRecorded(&panels_Functions::pause, "pause");
 }
 
-// A slider dragged by the player: through input, so that a recorded run repeats it.
-void setSliderValue(Engine& engine, Slider& s, float value) {
-    if (Input* in = engine.system<Input>()) in->setSlider(s, value);
-    else s.setValue(value);
-}
-
-template <class T>
-T* upFrom(GameObject* o) {
-    for (GameObject* a = o; a; a = a->parent())
-        if (auto* c = a->getComponent<T>(); c && c->isActiveAndEnabled()) return c;
-    return nullptr;
-}
-
 double processSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -129,6 +116,12 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
         drawH_ = options.height;
         updateLetterbox();
     }
+    host_.setDrawnControls(&uiPtr_->hits());
+    host_.setHooks({callPause, [](const InputField&, int) {
+                        SDL_StartTextInput();
+                        return false;  // typed through SDL's text events
+                    },
+                    [](bool) { SDL_StopTextInput(); }});
     gActive = this;
     return true;
 }
@@ -142,13 +135,11 @@ void DesktopBackend::attach(Engine& engine) {
     engine_ = &engine;
     if (texturesPtr_) texturesPtr_->clear();
     mixer_.clearClips();
-    overlays_ = AdOverlays{};
-    overlays_.unattended = captureArmed_;
-    overlays_.closeAds = captureArmed_ && !scripted_;
+    host_.reset();
+    host_.overlays().unattended = captureArmed_;
+    host_.overlays().closeAds = captureArmed_ && !scripted_;
     // With a player at the screen the consent form waits for their answer.
     engine.adNetwork().setConsentFormInteractive(!captureArmed_);
-    interaction_ = UiInteraction{};
-    draggingSlider_ = {};
 }
 
 void DesktopBackend::detach(Engine& engine) {
@@ -198,7 +189,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     }
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
-    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, interaction_, overlays_, {target().width(), target().height()}, covered);
+    uiPtr_->draw(engine, uiViewport_, *texturesPtr_, host_.interaction(), host_.overlays(), {target().width(), target().height()}, covered);
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));
@@ -221,12 +212,10 @@ void DesktopBackend::drawFrame(Engine& engine) {
 
 void DesktopBackend::afterFrame(Engine& engine) {
     if (&engine != engine_) return;
-    overlays_.update(engine);
+    host_.overlays().update(engine);
     // The pressed look: the button under a held pointer.
-    interaction_.pressed = {};
-    if (Input* in = engine.system<Input>(); in && in->pointerHeld() && !overlays_.modal())
-        if (Button* b = upFrom<Button>(in->hitTest(in->pointerPosition()))) interaction_.pressed = b->objectId();
-    interaction_.caretTime = SDL_GetTicks() / 1000.0;
+    host_.updatePressedLook(engine);
+    host_.interaction().caretTime = SDL_GetTicks() / 1000.0;
     if (captureArmed_) {
         if (captured_) return;
         if (captureAt_ >= 0 && engine.time() + 1e-9 < captureAt_) return;
@@ -309,8 +298,7 @@ std::string DesktopBackend::phaseReport() const {
 
 bool DesktopBackend::pumpEvents(Engine& engine, const FramePacer::Plan& plan, uint32_t fromMs, uint32_t toMs, PacedInput& queue) {
     updateLetterbox();
-    if (Input* in = engine.system<Input>())
-        in->setScreenSize(std::max(1, static_cast<int>(inputBox_.z)), std::max(1, static_cast<int>(inputBox_.w)));
+    host_.setViewSize(engine, inputBox_.z, inputBox_.w);
     SDL_Event e;
     bool open = true;
     const double span = toMs > fromMs ? static_cast<double>(toMs - fromMs) : 0.0;
@@ -328,146 +316,43 @@ bool DesktopBackend::pumpEvents(Engine& engine, const FramePacer::Plan& plan, ui
     return open;
 }
 
-void DesktopBackend::commitField(Engine& engine, bool keep) {
-    if (interaction_.focusedField.isNull()) return;
-    if (GameObject* o = engine.get(interaction_.focusedField))
-        if (auto* f = o->getComponent<InputField>(); f && keep) {
-            if (Input* in = engine.system<Input>()) in->typeText(*f, interaction_.editText);
-            else f->type(interaction_.editText);
-        }
-    interaction_.focusedField = {};
-    interaction_.editText.clear();
-    SDL_StopTextInput();
-}
-
-void DesktopBackend::pressUi(Engine& engine, glm::vec2 ref) {
-    Input* in = engine.system<Input>();
-    GameObject* hit = in ? in->hitTest(ref) : nullptr;
-    Slider* slider = upFrom<Slider>(hit);
-    InputField* field = upFrom<InputField>(hit);
-    if (!slider && !field) {
-        // Sliders and fields without an image are not hit-tested by the input system: use where they were
-        // drawn, unless what the input system hit lies above them (it is not one of their parents).
-        const auto& hits = uiPtr_->hits();
-        for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-            if (ref.x < it->min.x || ref.x > it->max.x || ref.y < it->min.y || ref.y > it->max.y) continue;
-            GameObject* o = engine.get(it->object);
-            bool covered = false;
-            if (o && hit) {
-                covered = true;
-                for (GameObject* a = o; a; a = a->parent())
-                    if (a == hit) covered = false;
-            }
-            if (o && !covered) {
-                slider = it->kind == UiHit::Kind::Slider ? o->getComponent<Slider>() : nullptr;
-                field = it->kind == UiHit::Kind::InputField ? o->getComponent<InputField>() : nullptr;
-            }
-            break;
-        }
-    }
-    if (!interaction_.focusedField.isNull() && (!field || field->objectId() != interaction_.focusedField)) commitField(engine, true);
-    if (slider && slider->interactable) {
-        draggingSlider_ = slider->objectId();
-        ScreenRect r = Input::screenRect(slider->gameObject());
-        float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
-        setSliderValue(engine, *slider, slider->minValue + (slider->maxValue - slider->minValue) * k);
-    } else if (field && field->interactable && interaction_.focusedField.isNull()) {
-        interaction_.focusedField = field->objectId();
-        interaction_.editText = field->text();
-        SDL_StartTextInput();
-    }
-}
-
 void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
     Input* in = engine.system<Input>();
-    auto toReference = [&](float x, float y) {
-        // Window points to the reference screen through the interface's box.
-        return glm::vec2((x - inputBox_.x) * Input::kReferenceWidth / std::max(1.0f, inputBox_.z),
-                         (inputBox_.w - (y - inputBox_.y)) * Input::kReferenceHeight / std::max(1.0f, inputBox_.w));
-    };
+    // Window points to input pixels: within the interface's box.
+    auto inBox = [&](float x, float y) { return glm::vec2(x - inputBox_.x, y - inputBox_.y); };
     switch (e.type) {
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused_) {
-                focused_ = false;
-                if (in) in->releaseAll();
-                if (in) in->applicationPause(true);
-                else engine.applicationPause(true);
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused_) {
-                focused_ = true;
-                if (in) in->applicationPause(false);
-                else engine.applicationPause(false);
-            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host_.handle(engine, HostEvent::focus(false));
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) host_.handle(engine, HostEvent::focus(true));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            // A touch screen: each finger is its own pointer (1 and up; the mouse is 0), so the wheel
-            // and the pedal can be held together. SDL's mouse events made from touches are ignored.
-            if (!in) break;
-            in->setMobilePlatform(true);
-            int id = 1 + static_cast<int>(static_cast<uint64_t>(e.tfinger.fingerId) % 1000000);
-            // SDL gives the place as a fraction of the window; the input system wants it within the
-            // interface's box, in window points.
+            // A touch screen: each finger is its own pointer, so the wheel and the pedal can be held
+            // together. SDL's mouse events made from touches are ignored. SDL gives the place as a
+            // fraction of the window.
             int ww = 0, wh = 0;
             SDL_GetWindowSize(window_, &ww, &wh);
-            float x = e.tfinger.x * static_cast<float>(ww) - inputBox_.x;
-            float y = e.tfinger.y * static_cast<float>(wh) - inputBox_.y;
-            if (e.type == SDL_FINGERDOWN) {
-                glm::vec2 ref = toReference(x + inputBox_.x, y + inputBox_.y);
-                if (overlays_.press(engine, ref)) break;  // a modal ad or form takes the press
-                pressUi(engine, ref);
-                in->pointerDown(id, x, y);
-            } else if (e.type == SDL_FINGERMOTION) {
-                if (!overlays_.modal()) in->pointerMove(id, x, y);
-            } else {
-                in->pointerUp(id, x, y);
-            }
+            const int id = InputHost::fingerPointer(static_cast<uint64_t>(e.tfinger.fingerId));
+            const glm::vec2 at = inBox(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+            host_.handle(engine, e.type == SDL_FINGERDOWN     ? HostEvent::pointerDown(id, at)
+                                 : e.type == SDL_FINGERMOTION ? HostEvent::pointerMove(id, at)
+                                                              : HostEvent::pointerUp(id, at));
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-            if (in) in->setMobilePlatform(false);
-            {
-                glm::vec2 ref = toReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (overlays_.press(engine, ref)) break;  // a modal ad or form takes the press
-                pressUi(engine, ref);
-                if (in) in->pointerDown(e.button.x - inputBox_.x, e.button.y - inputBox_.y);
-            }
+            const glm::vec2 at = inBox(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            host_.handle(engine, e.type == SDL_MOUSEBUTTONDOWN ? HostEvent::pointerDown(0, at) : HostEvent::pointerUp(0, at));
             break;
+        }
         case SDL_MOUSEMOTION:
-            if (overlays_.modal() || e.motion.which == SDL_TOUCH_MOUSEID) break;
-            if (!draggingSlider_.isNull()) {
-                if (GameObject* o = engine.get(draggingSlider_))
-                    if (auto* s = o->getComponent<Slider>()) {
-                        glm::vec2 ref = toReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-                        ScreenRect r = Input::screenRect(*o);
-                        float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
-                        setSliderValue(engine, *s, s->minValue + (s->maxValue - s->minValue) * k);
-                    }
-            }
-            if (in) in->pointerMove(e.motion.x - inputBox_.x, e.motion.y - inputBox_.y);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-            draggingSlider_ = {};
-            if (in && in->pointerHeld()) in->pointerUp(e.button.x - inputBox_.x, e.button.y - inputBox_.y);
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            host_.handle(engine, HostEvent::pointerMove(0, inBox(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
             break;
         case SDL_TEXTINPUT:
-            if (!interaction_.focusedField.isNull()) {
-                interaction_.editText += e.text.text;
-                if (GameObject* o = engine.get(interaction_.focusedField))
-                    if (auto* f = o->getComponent<InputField>(); f && f->characterLimit > 0) {
-                        // Count characters, not bytes, against the limit.
-                        size_t chars = 0, cut = interaction_.editText.size();
-                        for (size_t i = 0; i < interaction_.editText.size(); ++i)
-                            if ((static_cast<unsigned char>(interaction_.editText[i]) & 0xC0) != 0x80 &&
-                                ++chars > static_cast<size_t>(f->characterLimit)) {
-                                cut = i;
-                                break;
-                            }
-                        interaction_.editText.resize(cut);
-                    }
-            }
+            host_.handle(engine, HostEvent::typed(e.text.text));
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -482,26 +367,7 @@ void DesktopBackend::handleEvent(Engine& engine, const SDL_Event& e) {
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                 break;
             }
-            if (!interaction_.focusedField.isNull()) {
-                if (!down) break;
-                if (k == SDLK_BACKSPACE && !interaction_.editText.empty()) {
-                    std::string& t = interaction_.editText;
-                    size_t i = t.size() - 1;
-                    while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
-                    t.resize(i);
-                } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
-                    commitField(engine, true);
-                } else if (k == SDLK_ESCAPE) {
-                    commitField(engine, false);
-                }
-                break;
-            }
-            if (down && k == SDLK_ESCAPE && !e.key.repeat) {
-                callPause(engine);
-                break;
-            }
-            if (e.key.repeat) break;
-            if (in) in->key(SDL_GetKeyName(k), down);
+            host_.handle(engine, HostEvent::key(SDL_GetKeyName(k), down, e.key.repeat != 0));
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:

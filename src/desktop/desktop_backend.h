@@ -12,7 +12,8 @@
 // Input::callOperation) or leaves a text field; F11 toggles full screen; F12 saves the
 // next frame as stopline-N.png in the working directory. A game controller: the left stick steers, the
 // triggers drive and brake, the pad's arrows and A act as the keys, Start pauses. Losing the window's
-// focus pauses the application (Engine::applicationPause), regaining it resumes.
+// focus pauses the application (Engine::applicationPause), regaining it resumes. The pointers, keys,
+// typing and the pause go through the InputHost the web page's front end uses too.
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/scene/pose_blend.h"
 #include "desktop/desktop_options.h"
 #include "render/gpu.h"
+#include "render/input_host.h"
 #include "render/scene_renderer.h"
 #include "render/texture_cache.h"
 #include "render/ui_renderer.h"
@@ -99,8 +101,6 @@ private:
     void handleEvent(Engine& engine, const SDL_Event& e);
     void updateLetterbox();
     void pollGamepad(Engine& engine);
-    void pressUi(Engine& engine, glm::vec2 reference);
-    void commitField(Engine& engine, bool keep);
 
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;
@@ -115,16 +115,14 @@ private:
     std::unique_ptr<TextureCache> texturesPtr_;
     RenderTarget& target() { return *targetPtr_; }
     AudioMixer mixer_;
-    AdOverlays overlays_;
-    UiInteraction interaction_;
+    // The player's pointers, keys and typing, shared with the web page's front end.
+    InputHost host_{InputHost::Rules{.mousePressEndsTouch = true, .pausedDropsPresses = false}};
     Engine* engine_ = nullptr;
-    bool focused_ = true;
     bool captureArmed_ = false, captured_ = false, drewAny_ = false;
     double captureAt_ = -1;
     bool scripted_ = false;
     PixelImage capture_;
     FrameStats lastStats_;
-    ObjectId draggingSlider_;
     SDL_GameController* pad_ = nullptr;
     bool padDriving_ = false;
     bool paced_ = false;

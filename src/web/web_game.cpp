@@ -3,9 +3,10 @@
 //
 // The page (src/web/page/index.html) keeps the canvas at 16:9 in the middle of the window, so the
 // whole canvas is the reference screen. Each touch is its own pointer (the wheel and the pedal are held
-// together); the mouse is pointer 0. A hidden tab or a page that lost focus is the game's application
-// pause, as on the desktop, so the app-open ad rule works on return. Web addresses (http and https
-// only) open in a new tab.
+// together); the mouse is pointer 0. What a pointer, a key or a pause does is the InputHost's, which
+// the desktop window shares; this file maps the page's events to it. A hidden tab or a page that lost
+// focus is the game's application pause, as on the desktop, so the app-open ad rule works on return.
+// Web addresses (http and https only) open in a new tab.
 //
 // Text fields on a touch screen: a tap on a field focuses the page's hidden <input>, so the phone's
 // own keyboard opens; what is typed there is the field's text, Enter keeps it, Escape drops it, and
@@ -43,6 +44,7 @@
 #include "platform/ui/ui_components.h"
 #include "render/gpu.h"
 #include "render/image_recipes.h"
+#include "render/input_host.h"
 #include "render/scene_renderer.h"
 #include "render/sound_recipes.h"
 #include "render/texture_cache.h"
@@ -52,24 +54,16 @@
 namespace stopline::web {
 
 using desktop::AdOverlays;
+using desktop::HostEvent;
+using desktop::InputHost;
 using desktop::RenderTarget;
 using desktop::SceneRenderer;
 using desktop::TextureCache;
-using desktop::UiHit;
-using desktop::UiInteraction;
 using desktop::UiRenderer;
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr int kFirstTouchPointer = 1;  // pointer 0 is the mouse
-
-template <class T>
-T* upFrom(GameObject* o) {
-    for (GameObject* a = o; a; a = a->parent())
-        if (auto* c = a->getComponent<T>(); c && c->isActiveAndEnabled()) return c;
-    return nullptr;
-}
 
 // A key of the page's keyboard events as the input system names keys.
 std::string keyName(const EmscriptenKeyboardEvent& e) {
@@ -89,31 +83,23 @@ public:
     void frame();
 
     // ---- events
-    void pointerDown(int id, float x, float y);
-    void pointerMove(int id, float x, float y);
-    void pointerUp(int id, float x, float y);
+    void pointer(const HostEvent& e);
     void key(const EmscriptenKeyboardEvent& e, bool down);
     void setPaused(bool paused);
     void flushForExit();
     std::string describe(const std::string& object);
-    void touched() {
-        if (Input* in = input()) in->setMobilePlatform(true);
-    }
     // The page's hidden input (the phone's keyboard): its text now, and its end.
-    void nativeFieldText(const std::string& text);
-    void nativeFieldDone(bool keep);
-    bool nativeField() const { return nativeField_; }
+    void nativeFieldText(const std::string& text) {
+        if (engine_) host_.editorText(*engine_, text);
+    }
+    void nativeFieldDone(bool keep) {
+        if (engine_ && host_.typingInEditor()) host_.endTyping(*engine_, keep);
+    }
+    bool nativeField() const { return host_.typingInEditor(); }
     bool openUrl(const std::string& url) { return engine_ && engine_->openUrl(url); }
 
 private:
     Input* input() { return engine_ ? engine_->system<Input>() : nullptr; }
-    glm::vec2 toReference(float x, float y) const {
-        return {x * Input::kReferenceWidth / std::max(1, cssW_),
-                (static_cast<float>(cssH_) - y) * Input::kReferenceHeight / std::max(1, cssH_)};
-    }
-    void pressUi(glm::vec2 ref, int id);
-    void dragSlider(glm::vec2 ref);
-    void commitField(bool keep);
     void resize();
     void chooseRenderScale(double frameMs);
     std::string clipReport();
@@ -124,17 +110,15 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<TextureCache> textures_;
-    AdOverlays overlays_;
-    UiInteraction interaction_;
+    // The player's pointers, keys and typing, shared with the desktop's front end. The page runs no
+    // frames while paused, so what comes meanwhile is dropped.
+    InputHost host_{InputHost::Rules{.mousePressEndsTouch = false, .pausedDropsPresses = true}};
+    AdOverlays& overlays_ = host_.overlays();
     WebAudio audio_;
-    ObjectId draggingSlider_;
-    int sliderPointer_ = -1;
     int cssW_ = 1280, cssH_ = 720, drawW_ = 1280, drawH_ = 720;
     double lastMs_ = 0;
     double audioMs_ = 0, drawMs_ = 0;  // the last frame's sound and drawing, wall-clock milliseconds
     long frames_ = 0;
-    bool paused_ = false;
-    bool nativeField_ = false;  // the focused field is typed in the page's hidden input
     // The 3D view's share of the canvas's pixels; fixed when the page's address gives it.
     double renderScale_ = 1.0;
     bool scaleFixed_ = false;
@@ -170,6 +154,22 @@ bool WebGame::start(std::string& error) {
     ui_ = std::make_unique<UiRenderer>();
     textures_ = std::make_unique<TextureCache>();
     if (!scene_->init(error) || !ui_->init(error)) return false;
+    host_.setDrawnControls(&ui_->hits());
+    host_.setHooks({// The in-level pause, by name (the front end knows no game type), recorded for a replay.
+                    [](Engine& e) {
+                        if (Input* in = e.system<Input>()) in->callOperation("panels_Functions", "pause");
+                    },
+                    [](const InputField& field, int pointer) {
+                        if (pointer == 0) return false;
+                        // A finger: the phone's own keyboard, through the page's hidden input (focused
+                        // inside the touch's event, as phones require).
+                        EM_ASM({ if (Module.openKeyboard) Module.openKeyboard(UTF8ToString($0), $1); },
+                               field.text().c_str(), field.characterLimit);
+                        return true;
+                    },
+                    [](bool inEditor) {
+                        if (inEditor) EM_ASM({ if (Module.closeKeyboard) Module.closeKeyboard(); });  // its blur finds no field to end
+                    }});
 
     EngineConfig c;
     c.assetsDir = "/game/assets";
@@ -210,7 +210,7 @@ void WebGame::resize() {
         drawH_ = dh;
         emscripten_set_canvas_element_size(kCanvas, drawW_, drawH_);
     }
-    if (Input* in = input()) in->setScreenSize(cssW_, cssH_);
+    if (engine_) host_.setViewSize(*engine_, static_cast<float>(cssW_), static_cast<float>(cssH_));
     sceneW_ = std::max(1, static_cast<int>(std::lround(drawW_ * renderScale_)));
     sceneH_ = std::max(1, static_cast<int>(std::lround(drawH_ * renderScale_)));
 }
@@ -232,7 +232,7 @@ void WebGame::frame() {
     double now = emscripten_get_now();
     double dt = (now - lastMs_) / 1000.0;
     lastMs_ = now;
-    if (paused_ || !engine_) return;
+    if (host_.paused() || !engine_) return;
     chooseRenderScale(dt * 1000.0);
     resize();
     // A stall (a tab in the background, a slow phone) must not throw the game far ahead.
@@ -241,10 +241,8 @@ void WebGame::frame() {
     double a0 = emscripten_get_now();
     audio_.update(*engine_);
     audioMs_ = emscripten_get_now() - a0;
-    interaction_.pressed = {};
-    if (Input* in = input(); in && in->pointerHeld() && !overlays_.modal())
-        if (Button* b = upFrom<Button>(in->hitTest(in->pointerPosition()))) interaction_.pressed = b->objectId();
-    interaction_.caretTime = now / 1000.0;
+    host_.updatePressedLook(*engine_);
+    host_.interaction().caretTime = now / 1000.0;
 
     double t0 = emscripten_get_now();
     // The 3D view at the render scale, stretched to the canvas; the interface over it at full size.
@@ -262,7 +260,7 @@ void WebGame::frame() {
     glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT,
                       sceneW_ == drawW_ && sceneH_ == drawH_ ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    ui_->draw(*engine_, glm::ivec4(0, 0, drawW_, drawH_), *textures_, interaction_, overlays_, {drawW_, drawH_});
+    ui_->draw(*engine_, glm::ivec4(0, 0, drawW_, drawH_), *textures_, host_.interaction(), overlays_, {drawW_, drawH_});
     double drawMs = emscripten_get_now() - t0;
     drawMs_ = drawMs;
     ++frames_;
@@ -275,172 +273,27 @@ void WebGame::frame() {
     }
 }
 
-void WebGame::pointerDown(int id, float x, float y) {
-    Input* in = input();
-    if (!in || paused_) return;
-    audio_.resume();
-    glm::vec2 ref = toReference(x, y);
-    if (overlays_.modal()) {
-        overlays_.press(*engine_, ref);  // a modal ad or form takes the press
-        return;
-    }
-    pressUi(ref, id);
-    in->pointerDown(id, x, y);
-}
-
-void WebGame::pointerMove(int id, float x, float y) {
-    Input* in = input();
-    if (!in || overlays_.modal()) return;
-    if (id == sliderPointer_) dragSlider(toReference(x, y));
-    in->pointerMove(id, x, y);
-}
-
-void WebGame::pointerUp(int id, float x, float y) {
-    Input* in = input();
-    if (!in) return;
-    if (id == sliderPointer_) {
-        draggingSlider_ = {};
-        sliderPointer_ = -1;
-    }
-    in->pointerUp(id, x, y);
-}
-
-void WebGame::dragSlider(glm::vec2 ref) {
-    if (GameObject* o = engine_->get(draggingSlider_))
-        if (auto* s = o->getComponent<Slider>()) {
-            ScreenRect r = Input::screenRect(*o);
-            float k = r.max.x > r.min.x ? std::clamp((ref.x - r.min.x) / (r.max.x - r.min.x), 0.0f, 1.0f) : 0.0f;
-            const float value = s->minValue + (s->maxValue - s->minValue) * k;
-            if (Input* in = input()) in->setSlider(*s, value);  // recorded, as the desktop's drags are
-            else s->setValue(value);
-        }
-}
-
-// Characters, not bytes, against a field's limit.
-std::string withinLimit(const std::string& text, int limit) {
-    if (limit <= 0) return text;
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > static_cast<size_t>(limit))
-            return text.substr(0, i);
-    return text;
-}
-
-void WebGame::commitField(bool keep) {
-    if (interaction_.focusedField.isNull()) return;
-    const ObjectId id = interaction_.focusedField;
-    const std::string text = interaction_.editText;
-    interaction_.focusedField = {};
-    interaction_.editText.clear();
-    if (nativeField_) {
-        nativeField_ = false;
-        EM_ASM({ if (Module.closeKeyboard) Module.closeKeyboard(); });  // its blur finds no field to end
-    }
-    if (GameObject* o = engine_->get(id))
-        if (auto* f = o->getComponent<InputField>(); f && keep) {
-            if (Input* in = input()) in->typeText(*f, text);  // recorded, as the desktop's typing is
-            else f->type(text);
-        }
-}
-
-void WebGame::nativeFieldText(const std::string& text) {
-    if (!nativeField_ || interaction_.focusedField.isNull()) return;
-    GameObject* o = engine_->get(interaction_.focusedField);
-    auto* f = o ? o->getComponent<InputField>() : nullptr;
-    interaction_.editText = withinLimit(text, f ? f->characterLimit : 0);
-}
-
-void WebGame::nativeFieldDone(bool keep) {
-    if (nativeField_) commitField(keep);
-}
-
-void WebGame::pressUi(glm::vec2 ref, int id) {
-    Input* in = input();
-    GameObject* hit = in->hitTest(ref);
-    Slider* slider = upFrom<Slider>(hit);
-    InputField* field = upFrom<InputField>(hit);
-    if (!slider && !field) {
-        // Sliders and fields without an image are not hit-tested by the input system: use where they were
-        // drawn, unless what the input system hit lies above them.
-        const auto& hits = ui_->hits();
-        for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-            if (ref.x < it->min.x || ref.x > it->max.x || ref.y < it->min.y || ref.y > it->max.y) continue;
-            GameObject* o = engine_->get(it->object);
-            bool covered = false;
-            if (o && hit) {
-                covered = true;
-                for (GameObject* a = o; a; a = a->parent())
-                    if (a == hit) covered = false;
-            }
-            if (o && !covered) {
-                slider = it->kind == UiHit::Kind::Slider ? o->getComponent<Slider>() : nullptr;
-                field = it->kind == UiHit::Kind::InputField ? o->getComponent<InputField>() : nullptr;
-            }
-            break;
-        }
-    }
-    if (!interaction_.focusedField.isNull() && (!field || field->objectId() != interaction_.focusedField)) commitField(true);
-    if (slider && slider->interactable) {
-        draggingSlider_ = slider->objectId();
-        sliderPointer_ = id;
-        dragSlider(ref);
-    } else if (field && field->interactable && interaction_.focusedField.isNull()) {
-        interaction_.focusedField = field->objectId();
-        interaction_.editText = field->text();
-        if (id >= kFirstTouchPointer) {
-            // A finger: the phone's own keyboard, through the page's hidden input (focused inside the
-            // touch's event, as phones require).
-            nativeField_ = true;
-            EM_ASM({ if (Module.openKeyboard) Module.openKeyboard(UTF8ToString($0), $1); }, interaction_.editText.c_str(),
-                   field->characterLimit);
-        }
-    }
+void WebGame::pointer(const HostEvent& e) {
+    if (!engine_) return;
+    if (e.kind == HostEvent::Kind::PointerDown && input() && !host_.paused()) audio_.resume();
+    host_.handle(*engine_, e);
 }
 
 void WebGame::key(const EmscriptenKeyboardEvent& e, bool down) {
-    Input* in = input();
-    if (!in || paused_) return;
-    std::string k = keyName(e);
+    if (!engine_ || !input() || host_.paused()) return;
     audio_.resume();
-    if (nativeField_) return;  // the page's input takes the keys
-    if (!interaction_.focusedField.isNull()) {
-        if (!down) return;
-        std::string& t = interaction_.editText;
-        if (k == "Backspace" && !t.empty()) {
-            size_t i = t.size() - 1;
-            while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
-            t.resize(i);
-        } else if (k == "Return") {
-            commitField(true);
-        } else if (k == "Escape") {
-            commitField(false);
-        } else if (std::string(e.key).size() >= 1 && std::string(e.key).size() <= 4 && !e.ctrlKey && !e.metaKey &&
-                   (static_cast<unsigned char>(e.key[0]) >= 0x80 || std::string(e.key).size() == 1)) {
-            GameObject* o = engine_->get(interaction_.focusedField);
-            auto* f = o ? o->getComponent<InputField>() : nullptr;
-            size_t chars = 0;
-            for (char c : t) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-            if (!f || f->characterLimit <= 0 || chars < static_cast<size_t>(f->characterLimit)) t += e.key;
-        }
-        return;
-    }
-    if (down && k == "Escape" && !e.repeat) {
-        // The in-level pause, by name (the front end knows no game type), recorded for a replay.
-        in->callOperation("panels_Functions", "pause");
-        return;
-    }
-    if (e.repeat) return;
-    in->key(k, down);
+    host_.handle(*engine_, HostEvent::key(keyName(e), down, e.repeat));
+    // A key that types a character (one, or one beyond ASCII) types it into a field that has the keys.
+    const std::string typed = e.key;
+    if (down && host_.typing() && !typed.empty() && typed.size() <= 4 && !e.ctrlKey && !e.metaKey &&
+        (static_cast<unsigned char>(typed[0]) >= 0x80 || typed.size() == 1))
+        host_.handle(*engine_, HostEvent::typed(typed));
 }
 
 void WebGame::setPaused(bool paused) {
-    if (!engine_ || paused == paused_) return;
-    paused_ = paused;
+    // Recorded (by the host): a replay pauses where the tab was hidden.
+    if (!engine_ || !host_.handle(*engine_, HostEvent::focus(!paused))) return;
     audio_.setPaused(paused);
-    if (paused)
-        if (Input* in = input()) in->releaseAll();
-    if (Input* in = input()) in->applicationPause(paused);  // recorded: a replay pauses where the tab was hidden
-    else engine_->applicationPause(paused);
     lastMs_ = emscripten_get_now();
 }
 
@@ -459,11 +312,11 @@ std::string WebGame::describe(const std::string& object) {
     std::string out = "{\"scene\":\"" + engine_->activeSceneName() + "\",\"frames\":" + std::to_string(frames_) +
                       ",\"coins\":" + std::to_string(engine_->prefs().getInt("coins", 0)) +
                       ",\"time\":" + std::to_string(engine_->time()) + ",\"drawMs\":" + std::to_string(drawMs_) +
-                      ",\"audioMs\":" + std::to_string(audioMs_) + ",\"paused\":" + (paused_ ? "true" : "false") +
+                      ",\"audioMs\":" + std::to_string(audioMs_) + ",\"paused\":" + (host_.paused() ? "true" : "false") +
                       ",\"modal\":" + (overlays_.modal() ? "true" : "false") +
                       ",\"renderScale\":" + std::to_string(renderScale_) + ",\"sceneSize\":[" + std::to_string(sceneW_) +
                       "," + std::to_string(sceneH_) + "],\"canvasSize\":[" + std::to_string(drawW_) + "," +
-                      std::to_string(drawH_) + "],\"nativeField\":" + (nativeField_ ? "true" : "false");
+                      std::to_string(drawH_) + "],\"nativeField\":" + (nativeField() ? "true" : "false");
     if (overlays_.modal()) {
         glm::vec2 lo, hi;
         UiRenderer::adCloseButton(lo, hi);
@@ -501,7 +354,7 @@ std::string WebGame::describe(const std::string& object) {
             Button* b = o.getComponent<Button>();
             if (!b || !b->isActiveAndEnabled() || !b->interactable) return;
             ScreenRect r = Input::screenRect(o);
-            if (Input* in = input(); !in || upFrom<Button>(in->hitTest((r.min + r.max) * 0.5f)) != b) return;  // covered
+            if (Input* in = input(); !in || InputHost::buttonAt(*in, (r.min + r.max) * 0.5f) != b) return;  // covered
             std::string ops;
             for (const EventBinding& e : b->onClick) ops += (ops.empty() ? "\"" : ",\"") + e.operation + "\"";
             list += (list.empty() ? "" : ",") + std::string("{\"path\":\"") + o.path() + "\",\"ops\":[" + ops +
@@ -551,23 +404,22 @@ void WebGame::flushForExit() {
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-    auto x = static_cast<float>(e->targetX), y = static_cast<float>(e->targetY);
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) gGame.pointerDown(0, x, y);
-    else if (type == EMSCRIPTEN_EVENT_MOUSEUP) gGame.pointerUp(0, x, y);
-    else gGame.pointerMove(0, x, y);
+    const glm::vec2 at(static_cast<float>(e->targetX), static_cast<float>(e->targetY));
+    gGame.pointer(type == EMSCRIPTEN_EVENT_MOUSEDOWN ? HostEvent::pointerDown(0, at)
+                  : type == EMSCRIPTEN_EVENT_MOUSEUP ? HostEvent::pointerUp(0, at)
+                                                     : HostEvent::pointerMove(0, at));
     return EM_TRUE;
 }
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
-    gGame.touched();
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        int id = kFirstTouchPointer + static_cast<int>(t.identifier);
-        auto x = static_cast<float>(t.targetX), y = static_cast<float>(t.targetY);
-        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) gGame.pointerDown(id, x, y);
-        else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) gGame.pointerMove(id, x, y);
-        else gGame.pointerUp(id, x, y);  // end and cancel
+        const int id = InputHost::fingerPointer(static_cast<uint64_t>(t.identifier));
+        const glm::vec2 at(static_cast<float>(t.targetX), static_cast<float>(t.targetY));
+        gGame.pointer(type == EMSCRIPTEN_EVENT_TOUCHSTART  ? HostEvent::pointerDown(id, at)
+                      : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? HostEvent::pointerMove(id, at)
+                                                           : HostEvent::pointerUp(id, at));  // end and cancel
     }
     return EM_TRUE;  // no mouse events made up from the touches
 }

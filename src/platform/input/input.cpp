@@ -23,26 +23,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-ScreenRect fullScreen() { return {{0, 0}, {Input::kReferenceWidth, Input::kReferenceHeight}}; }
-
-ScreenRect placeIn(const GameObject& o, const ScreenRect& parent) {
-    if (o.getComponent<Canvas>()) return fullScreen();  // a screen-space canvas covers the screen
-    const RectTransform* rt = o.getComponent<RectTransform>();
-    if (!rt) return parent;
-    glm::vec2 psize = parent.max - parent.min;
-    glm::vec2 amin = parent.min + rt->anchorMin * psize;
-    glm::vec2 amax = parent.min + rt->anchorMax * psize;
-    glm::vec2 size = (amax - amin) + rt->sizeDelta;
-    size *= glm::vec2(o.localScale.x, o.localScale.y);
-    glm::vec2 pivotAt = amin + (amax - amin) * rt->pivot + rt->anchoredPosition;
-    ScreenRect r;
-    r.min = pivotAt - size * rt->pivot;
-    r.max = r.min + size;
-    if (r.max.x < r.min.x) std::swap(r.min.x, r.max.x);
-    if (r.max.y < r.min.y) std::swap(r.min.y, r.max.y);
-    return r;
-}
-
 bool pointerTriggerAllows(const GameObject& o) {
     // A drive control hears the player through its object's pointer trigger when there is one, so
     // switching that trigger off takes the control out of the player's hands.
@@ -149,6 +129,12 @@ glm::vec2 Input::pointerPosition() const {
     for (const Pointer& ptr : pointers_)
         if (ptr.id == lastPointer_) return ptr.position;
     return glm::vec2(0);
+}
+
+bool Input::pointerHeld(int id) const {
+    for (const Pointer& ptr : pointers_)
+        if (ptr.id == id) return ptr.held;
+    return false;
 }
 
 int Input::heldCount() const {
@@ -571,11 +557,7 @@ ScreenRect Input::screenRect(const GameObject& o) {
         const UiLayout& layout = UiLayout::of(*e);
         if (const UiElement* el = layout.find(o.id())) return el->rect;
     }
-    std::vector<const GameObject*> chain;
-    for (const GameObject* a = &o; a; a = a->parent()) chain.push_back(a);
-    ScreenRect r = fullScreen();
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = placeIn(**it, r);
-    return r;
+    return UiLayout::designRect(o);  // not drawn: where it sits on the bare screen
 }
 
 GameObject* Input::hitTest(glm::vec2 p) const {

@@ -145,6 +145,7 @@ public:
     // The first held pointer's place in reference pixels (else the last known place of the last one).
     glm::vec2 pointerPosition() const;
     bool pointerHeld() const { return heldCount() > 0; }  // any pointer
+    bool pointerHeld(int id) const;                       // pointer `id`
     int heldCount() const;                                // pointers held down now
     // "Mouse X", "Mouse Y": this frame's pointer movement x kMouseAxisPerPixel (up and right positive).
     // "Horizontal" (left/right arrows, A/D), "Vertical" (up/down arrows, W/S): -1, 0 or 1.

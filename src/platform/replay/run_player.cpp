@@ -208,6 +208,16 @@ bool RunPlayer::playToEnd(std::string& error) {
     return true;
 }
 
+EngineConfig RunPlayer::engineConfig(const RunFile& run, const std::string& assetsDir) {
+    EngineConfig c;
+    c.assetsDir = assetsDir;
+    c.seed = run.seed;
+    c.fixedFrameTime = 1.0 / run.fps;
+    c.fixedStep = run.step;
+    c.recordTrace = false;
+    return c;
+}
+
 bool RunPlayer::replayAside(const RunFile& run, const std::string& assetsDir, uint64_t fromFrame, uint64_t toFrame,
                             const std::function<void(Engine&, uint64_t)>& frame, std::string& error) {
     // The replay sets the selection record to the run's; the game around it keeps its own.
@@ -215,12 +225,7 @@ bool RunPlayer::replayAside(const RunFile& run, const std::string& assetsDir, ui
     for (const auto& [name, info] : StaticRegistry::instance().all()) kept.emplace_back(&info, info.get());
     bool ok = true;
     {
-        EngineConfig c;
-        c.assetsDir = assetsDir;
-        c.seed = run.seed;
-        c.fixedFrameTime = 1.0 / run.fps;
-        c.fixedStep = run.step;
-        c.recordTrace = false;
+        EngineConfig c = engineConfig(run, assetsDir);
         c.background = true;
         Engine engine(c);
         RunPlayer player(engine, run);

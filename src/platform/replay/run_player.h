@@ -43,6 +43,10 @@ public:
     uint64_t framesPlayed() const;
     uint64_t frameTotal() const { return run_.endFrame - run_.clock.frames; }
 
+    // The engine a run plays back in: the run's seed, frame time and step, and no trace of its own
+    // (the run recorder hashes the new trace).
+    static EngineConfig engineConfig(const RunFile& run, const std::string& assetsDir);
+
     // The pose of the run's subject (the player car) at the end of each frame from `fromFrame` to
     // `toFrame` (run frames, counted from its start), replayed aside in an engine that is never
     // drawn. The process-wide statics are as they were afterwards.

@@ -65,10 +65,14 @@ float contrastRatio(Color a, Color b) {
 std::optional<TextBackground> textBackground(const GameObject& o) {
     // The images from the text's own object upwards; compose the see-through ones over what lies
     // beneath them, from the first opaque one down.
+    // An image the text stands outside of (a caption under its button) is not what it is read on.
     std::vector<std::pair<Color, const GameObject*>> layers;  // nearest first
+    const ScreenRect mine = UiLayout::designRect(o);
+    const glm::vec2 middle = (mine.min + mine.max) / 2.0f;
     for (const GameObject* a = &o; a; a = a->parent()) {
         const Image* img = a->getComponent<Image>();
         if (!img || !img->enabled()) continue;
+        if (a != &o && !UiLayout::designRect(*a).contains(middle)) continue;
         Color c = img->color * spriteFill(img->sprite());
         if (c.w <= 0.02f) continue;
         layers.push_back({c, a});
