@@ -95,7 +95,8 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
     // Every mesh renderer of an active object, from the engine's list of that type (the order does not
     // matter: a query takes the nearest blocker of those it meets).
     static const TypeInfo* const meshType = TypeRegistry::instance().find(MeshRenderer::kTypeName);
-    std::vector<std::pair<const MeshRenderer*, GameObject*>> found;
+    std::vector<std::pair<const MeshRenderer*, GameObject*>>& found = found_;
+    found.clear();
     if (meshType && meshType->id != 0) {
         const std::vector<Component*>& all = engine.instancesOf(*meshType);
         found.reserve(all.size());
@@ -111,12 +112,15 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
     }
     // A blocker read last time from the same renderer, of the same kind, on an object whose world pose
     // was not worked out anew since, is the same blocker: it is taken over as it was.
-    std::vector<Source> lastSources;
-    std::vector<Box> lastBoxes;
-    std::vector<Post> lastPosts;
+    std::vector<Source>& lastSources = lastSources_;
+    std::vector<Box>& lastBoxes = lastBoxes_;
+    std::vector<Post>& lastPosts = lastPosts_;
     lastSources.swap(sources_);
     lastBoxes.swap(boxes_);
     lastPosts.swap(posts_);
+    sources_.clear();
+    boxes_.clear();
+    posts_.clear();
     bool same = true;
     for (auto [mr, object] : found) {
         const BlockerKind kind = kindOf(mr->mesh);

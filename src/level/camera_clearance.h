@@ -12,6 +12,7 @@ namespace stopline {
 
 class Engine;
 class GameObject;
+class MeshRenderer;
 
 // Turns a camera object to look at `target`: yaw about y, then pitch down (the engine's Euler order,
 // +x pitching the view down), no roll.
@@ -52,6 +53,11 @@ private:
         uint32_t index;  // into boxes_ or posts_
     };
     std::vector<Source> sources_;
+    // The last read's lists while a read runs, and the renderers it found (kept for their memory).
+    std::vector<Source> lastSources_;
+    std::vector<Box> lastBoxes_;
+    std::vector<Post> lastPosts_;
+    std::vector<std::pair<const MeshRenderer*, GameObject*>> found_;
     glm::vec2 gridOrigin_{0};
     float cellSize_ = 16;
     int columns_ = 0, rows_ = 0;
