@@ -14,6 +14,7 @@
 #include "platform/ui/ui_components.h"
 #include "platform/motion/waypoint_follower.h"
 #include "state/selection_record.h"
+#include "world/traffic_lights1.h"
 
 namespace stopline {
 
@@ -63,6 +64,7 @@ void Autopilot::sceneLoaded() {
     obstacles_.clear();
     limits_.clear();
     presses_.clear();
+    held_.clear();
     slider_ = {};
     slideStage_ = 0;
     pedal_ = {};
@@ -76,6 +78,7 @@ void Autopilot::sceneLoaded() {
 
 void Autopilot::objectDestroyed(GameObject& o) {
     if (o.id() == car_.id()) witness_ = nullptr;
+    if (!std::binary_search(held_.begin(), held_.end(), o.id().index)) return;
     // Raw component pointers of a destroyed object must not be used again.
     for (auto& z : zones_)
         if (z.object.id() == o.id()) z.box = nullptr;
@@ -226,11 +229,11 @@ void Autopilot::readScene() {
         bool moving = item.moving;
         for (const auto& c : o.components()) {
             Component* comp = c.get();
-            if (auto* b = dynamic_cast<BoxCollider*>(comp)) {
+            if (auto* b = componentAs<BoxCollider>(comp)) {
                 box = b;
-            } else if (dynamic_cast<WaypointFollower*>(comp) || dynamic_cast<Rigidbody*>(comp)) {
+            } else if (componentAs<WaypointFollower>(comp) || componentAs<Rigidbody>(comp)) {
                 moving = true;
-            } else if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+            } else if (auto* mr = componentAs<MeshRenderer>(comp)) {
                 // A speed sign: "sign_speed50" limits the speed from where the route passes it.
                 if (mr->material && mr->mesh == "sign" && mr->material->name.rfind("sign_speed", 0) == 0 && !route_.empty()) {
                     int kmh = std::atoi(mr->material->name.c_str() + 10);
@@ -238,16 +241,16 @@ void Autopilot::readScene() {
                     float sAt = route_.project(at, 0, route_.length());
                     if (kmh > 0 && glm::distance(route_.at(sAt), at) < 10) limits_.push_back({sAt, kmh * kKmh});
                 }
-            } else if (auto* b = dynamic_cast<Button*>(comp)) {
+            } else if (auto* b = componentAs<Button>(comp)) {
                 for (const auto& ev : b->onClick)
                     if (progressOperation(ev.operation, style_)) {
                         presses_.push_back({b, ObjectRef(&o)});
                         break;
                     }
-            } else if (auto* sl = dynamic_cast<Slider*>(comp)) {
+            } else if (auto* sl = componentAs<Slider>(comp)) {
                 for (const auto& ev : sl->onValueChanged)
                     if (ev.component == "sliderControl") slider_ = ObjectRef(&o);
-            } else if (auto* dc = dynamic_cast<DriveControl*>(comp)) {
+            } else if (auto* dc = componentAs<DriveControl>(comp)) {
                 if (scene_ == Scene::OneTouch && !pedal_ && dc->role == "throttle") pedal_ = ObjectRef(&o);
             }
         }
@@ -269,6 +272,11 @@ void Autopilot::readScene() {
         if (auto* key = gm->key_parking.getComponent<Button>()) presses_.push_back({key, gm->key_parking});
     std::sort(zones_.begin(), zones_.end(), [](const Zone& a, const Zone& b) { return a.span.s0 < b.span.s0; });
     std::sort(limits_.begin(), limits_.end(), [](const Limit& a, const Limit& b) { return a.s < b.s; });
+    held_.clear();
+    for (const auto& z : zones_) held_.push_back(z.object.id().index);
+    for (const auto& ob : obstacles_) held_.push_back(ob.object.id().index);
+    for (const auto& p : presses_) held_.push_back(p.object.id().index);
+    std::sort(held_.begin(), held_.end());
 }
 
 template <class Near>
@@ -286,7 +294,7 @@ void Autopilot::readZone(GameObject& o, BoxCollider& box, const Near& nearRoute)
         if (signal) {
             GameObject* light = nullptr;
             for (GameObject* a = o.parent(); a && !light; a = a->parent())
-                if (a->getComponent("TrafficLights1")) light = a;
+                if (a->getComponent<TrafficLights1>()) light = a;
             int index = -1;
             for (size_t i = 0; i < signals_.size(); ++i)
                 if (light && signals_[i].light.id() == light->id()) index = static_cast<int>(i);

@@ -143,6 +143,7 @@ private:
     std::vector<Obstacle> obstacles_;
     std::vector<Limit> limits_;
     std::vector<Press> presses_;
+    std::vector<uint32_t> held_;  // slot indices of the objects of zones_, obstacles_ and presses_, sorted
     ObjectRef slider_;
     double slideAt_ = -1;
     int slideStage_ = 0;

@@ -106,7 +106,10 @@ float RoutePath::project(glm::vec2 p, float from, float to) const {
         float len2 = glm::dot(ab, ab);
         float u = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
         float s = std::clamp(s_[i] + u * (s_[i + 1] - s_[i]), from, to);
-        glm::vec2 q = at(s);
+        // On this segment (where at(s) would look it up) its point is worked out here, as at() does.
+        glm::vec2 q = s >= s_[i] && (s < s_[i + 1] || i + 2 == pts_.size())
+                          ? pts_[i] + (pts_[i + 1] - pts_[i]) * ((s - s_[i]) / (s_[i + 1] - s_[i]))
+                          : at(s);
         float d = glm::dot(p - q, p - q);
         if (d < bestD) {
             bestD = d;

@@ -12,6 +12,8 @@
 #include "platform/animation/animator.h"
 #include "platform/scene/field_traits.h"
 #include "platform/ui/ui_components.h"
+#include "platform/core/temp_dir.h"
+#include "platform/scene/engine.h"
 #include "test_world.h"
 
 namespace stopline::testing {
@@ -443,3 +445,38 @@ TEST(GameAnimations, EveryAnimatorInTheScenesHasItsControllerWithTheParametersTh
 
 }  // namespace
 }  // namespace stopline::testing
+
+namespace stopline {
+namespace {
+
+// The animation files are made into one library per process, shared by the engines that read them,
+// and made again when a file changes.
+TEST(AnimationFiles, EnginesShareOneLibraryMadeAgainWhenAFileChanges) {
+    TempDir dir("stopline-anim");
+    dir.write("animations/a.json", R"({"clips": [{"name": "Wave", "length": 1, "tracks": []}]})");
+    EngineConfig config;
+    config.assetsDir = dir.path().string();
+    auto libraryOf = [&](Engine& e) { return &e.system<AnimationSystem>()->library(); };
+    Engine first(config), second(config);
+    const AnimationLibrary* one = libraryOf(first);
+    ASSERT_NE(one->clip("Wave"), nullptr);
+    EXPECT_EQ(libraryOf(second), one) << "read once for both engines";
+
+    dir.write("animations/a.json", R"({"clips": [{"name": "Wave", "length": 2, "tracks": []}, {"name": "Nod", "tracks": []}]})");
+    Engine third(config);
+    const AnimationLibrary* changed = libraryOf(third);
+    ASSERT_NE(changed->clip("Nod"), nullptr);
+    EXPECT_FLOAT_EQ(changed->clip("Wave")->length, 2.0f);
+    EXPECT_FLOAT_EQ(one->clip("Wave")->length, 1.0f) << "an engine keeps the library it read";
+
+    // A faulty file: the engine's library is empty and the fault is named.
+    dir.write("animations/b.json", R"({"clips": [{"name": "Wave", "tracks": []}]})");
+    std::string error;
+    EXPECT_EQ(AnimationLibrary::shared((dir.path() / "animations").string(), error), nullptr);
+    EXPECT_NE(error.find("b.json: clip Wave: declared twice"), std::string::npos) << error;
+    Engine fourth(config);
+    EXPECT_EQ(libraryOf(fourth)->clip("Nod"), nullptr);
+}
+
+}  // namespace
+}  // namespace stopline

@@ -1,9 +1,12 @@
 #include "platform/animation/animation_library.h"
 
+#include "platform/core/json_files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/core/json_reader.h"
@@ -341,6 +344,40 @@ bool AnimationLibrary::loadDirectory(const std::string& dir, std::string& error)
         if (!loadJson(j, p.string(), error)) return false;
     }
     return true;
+}
+
+std::shared_ptr<const AnimationLibrary> AnimationLibrary::shared(const std::string& dir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        for (auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".json") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return fs::path(a) < fs::path(b); });
+    std::vector<std::shared_ptr<const Json>> trees;
+    for (const auto& f : files) {
+        auto tree = sharedJsonFile(f, error);
+        if (!tree) return nullptr;
+        trees.push_back(std::move(tree));
+    }
+    struct Made {
+        std::vector<std::string> files;
+        std::vector<std::shared_ptr<const Json>> trees;
+        std::shared_ptr<const AnimationLibrary> library;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Made> made;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = made.find(dir); it != made.end() && it->second.files == files && it->second.trees == trees)
+            return it->second.library;
+    }
+    auto lib = std::make_shared<AnimationLibrary>();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!lib->loadJson(*trees[i], files[i], error)) return nullptr;
+    std::lock_guard lock(mutex);
+    made[dir] = Made{std::move(files), std::move(trees), lib};
+    return lib;
 }
 
 const AnimationClip* AnimationLibrary::clip(const std::string& name) const {

@@ -24,6 +24,9 @@ class AnimationLibrary {
 public:
     // Reads every *.json under `dir` in name order; a missing directory is an empty library.
     bool loadDirectory(const std::string& dir, std::string& error);
+    // The same, made once per process for the same files and shared by every engine (on any thread)
+    // that reads them: nothing changes a library once it is made. nullptr with the fault in `error`.
+    static std::shared_ptr<const AnimationLibrary> shared(const std::string& dir, std::string& error);
     // Adds the clips and controllers of one file's JSON (`file` names it in errors). On error the
     // library is left as it was.
     bool loadJson(const nlohmann::json& j, const std::string& file, std::string& error);

@@ -22,19 +22,17 @@ const AnimationLibrary& AnimationSystem::library() {
         loaded_ = true;
         const std::string& dir = engine_.config().assetsDir;
         if (!dir.empty()) {
-            AnimationLibrary lib;
             std::string error;
-            if (lib.loadDirectory((std::filesystem::path(dir) / "animations").string(), error))
-                library_ = std::move(lib);
-            else
-                engine_.logError(error);
+            library_ = AnimationLibrary::shared((std::filesystem::path(dir) / "animations").string(), error);
+            if (!library_) engine_.logError(error);
         }
     }
-    return library_;
+    static const AnimationLibrary empty;
+    return library_ ? *library_ : empty;
 }
 
 void AnimationSystem::setLibrary(AnimationLibrary lib) {
-    library_ = std::move(lib);
+    library_ = std::make_shared<const AnimationLibrary>(std::move(lib));
     loaded_ = true;
 }
 

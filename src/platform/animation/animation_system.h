@@ -1,6 +1,7 @@
 #pragma once
 // Advances every playing Animator once a frame, after the timed sequences and delayed calls and
 // before lateUpdate, in the order the animators started; holds the animation files of the game.
+#include <memory>
 #include <vector>
 
 #include "platform/animation/animation_library.h"
@@ -29,7 +30,7 @@ public:
 
 private:
     Engine& engine_;
-    AnimationLibrary library_;
+    std::shared_ptr<const AnimationLibrary> library_;
     bool loaded_ = false;
     std::vector<Animator*> playing_;
     bool advancing_ = false;

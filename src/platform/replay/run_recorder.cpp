@@ -218,9 +218,9 @@ void RunRecorder::finishNow(char phase) {
     RunFile f = snapshot();
     f.endPhase = phase;
     finishedRun_ = true;
-    finished_.push_back(f);
+    finished_.push_back(std::move(f));
     while (finished_.size() > static_cast<size_t>(kKeptPerLevel)) finished_.pop_front();
-    keepOnDisk(f);
+    keepOnDisk(finished_.back());
     if (onFinished) onFinished(finished_.back());
 }
 

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,12 @@ namespace stopline {
 
 // Assets live for the whole run of the engine, shared by every scene: a material changed in one scene
 // keeps its change in the next, as the game expects of shared materials.
+//
+// The assets of a directory's files are read once per process into a store of their own that no one
+// changes, shared by every engine (on any thread) that loads the same files: its textures, sprites,
+// clips and templates are handed out as they are (nothing changes them after loading), and each engine
+// gets its own copy of a material the first time it asks for it, so that what one engine does to a
+// material is seen by no other.
 
 enum class AssetKind { Material, Texture, Clip, Sprite, Prefab };
 const char* assetKindName(AssetKind k);
@@ -66,17 +73,29 @@ public:
     // Without `materials`, a list's materials are left for a later pass.
     bool loadAssetList(const nlohmann::json& j, const std::string& file, std::string& error, bool materials = true);
 
-    const std::map<std::string, std::unique_ptr<Material>>& materials() const { return materials_; }
-    const std::map<std::string, std::unique_ptr<Texture>>& textures() const { return textures_; }
-    const std::map<std::string, std::unique_ptr<AudioClip>>& clips() const { return clips_; }
-    const std::map<std::string, std::unique_ptr<Sprite>>& sprites() const { return sprites_; }
+    // Every asset of a kind by name, the shared files' and this store's own (which hide shared ones of
+    // the same name). Listing the materials makes this store's copies of all of them.
+    std::map<std::string, Material*> materials() const;
+    std::map<std::string, Texture*> textures() const;
+    std::map<std::string, AudioClip*> clips() const;
+    std::map<std::string, Sprite*> sprites() const;
+
+    // The store of the files this one shares (nullptr when it loaded none or loaded them itself).
+    const AssetStore* shared() const { return shared_.get(); }
 
 private:
-    std::map<std::string, std::unique_ptr<Texture>> textures_;
-    std::map<std::string, std::unique_ptr<Sprite>> sprites_;
-    std::map<std::string, std::unique_ptr<AudioClip>> clips_;
-    std::map<std::string, std::unique_ptr<Material>> materials_;
-    std::map<std::string, std::unique_ptr<Prefab>> prefabs_;
+    bool loadFiles(const std::vector<std::string>& lists, const std::vector<std::string>& prefabs,
+                   const std::vector<std::shared_ptr<const nlohmann::json>>& listTrees,
+                   const std::vector<std::shared_ptr<const nlohmann::json>>& prefabTrees, std::string& error);
+    bool empty() const;
+
+    std::shared_ptr<const AssetStore> shared_;
+    std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
+    std::unordered_map<std::string, std::unique_ptr<Sprite>> sprites_;
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
+    // This engine's materials: its own and its copies of the shared ones, made when first asked for.
+    mutable std::unordered_map<std::string, std::unique_ptr<Material>> materials_;
+    std::unordered_map<std::string, std::unique_ptr<Prefab>> prefabs_;
 };
 
 }  // namespace stopline

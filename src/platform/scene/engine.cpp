@@ -81,7 +81,11 @@ Engine::~Engine() {
     all.insert(all.end(), persistentRoots_.begin(), persistentRoots_.end());
     for (ObjectId id : all)
         if (GameObject* o = get(id); o && !ended(id)) destroyNow(*o);
-    finishReleases();
+    // Nothing runs again: the lists of who updates and starts go as they are, without being pruned,
+    // and the objects in one sweep over the slots (their destructors reach no other object).
+    releaseList_.clear();
+    for (Slot& s : slots_) s.object.reset();
+    liveObjects_ = 0;
     roots_.clear();
     persistentRoots_.clear();
     scheduler_.clear();
@@ -426,21 +430,7 @@ void Engine::destroyNow(GameObject& o) {
         o.destroyPending_ = true;
         refreshHierarchy(o, false);
     }
-    std::function<void(GameObject&)> finish = [&](GameObject& x) {
-        x.destroyPending_ = true;
-        for (size_t i = 0; i < x.children_.size(); ++i)
-            if (GameObject* child = get(x.children_[i])) finish(*child);
-        for (auto& comp : x.components_) {
-            Component* c = comp.get();
-            if (c->destroyed_) continue;
-            c->destroyed_ = true;
-            if (c->type_ && c->type_->id != 0) instancesToPrune_.push_back(c->type_->id);
-            if (c->awoken_) c->onDestroy();
-            scheduler_.forget(c);
-        }
-        for (auto* s : systems_) s->objectDestroyed(x);
-    };
-    finish(o);
+    endTree(o);
     if (GameObject* parent = o.parent()) {
         std::erase(parent->children_, id);
     } else {
@@ -448,6 +438,29 @@ void Engine::destroyNow(GameObject& o) {
     }
     slots_[id.index].ended = true;
     releaseList_.push_back(id);
+}
+
+// Children first, then each component ends, then the systems hear of it.
+void Engine::endTree(GameObject& x) {
+    x.destroyPending_ = true;
+    for (size_t i = 0; i < x.children_.size(); ++i)
+        if (GameObject* child = get(x.children_[i])) endTree(*child);
+    for (auto& comp : x.components_) {
+        Component* c = comp.get();
+        if (c->destroyed_) continue;
+        c->destroyed_ = true;
+        if (c->type_ && c->type_->id != 0) instancesToPrune_.push_back(c->type_->id);
+        if (c->awoken_) c->onDestroy();
+        scheduler_.forget(c);
+    }
+    for (auto* s : systems_) s->objectDestroyed(x);
+}
+
+void Engine::releaseTree(ObjectId x) {
+    GameObject* g = get(x);
+    if (!g) return;
+    for (ObjectId c : g->children_) releaseTree(c);
+    releaseSlot(x);
 }
 
 void Engine::pruneRoots() const {
@@ -471,13 +484,7 @@ void Engine::finishReleases() {
     instancesToPrune_.clear();
     std::vector<ObjectId> list;
     list.swap(releaseList_);
-    std::function<void(ObjectId)> release = [&](ObjectId x) {
-        GameObject* g = get(x);
-        if (!g) return;
-        for (ObjectId c : g->children_) release(c);
-        releaseSlot(x);
-    };
-    for (ObjectId id : list) release(id);
+    for (ObjectId id : list) releaseTree(id);
 }
 
 void Engine::releaseSlot(ObjectId id) {

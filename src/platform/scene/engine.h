@@ -281,6 +281,8 @@ private:
     // Drops destroyed roots from the root lists in one pass: destroying n roots costs O(n), not O(n^2).
     void pruneRoots() const;
     void releaseSlot(ObjectId id);
+    void releaseTree(ObjectId id);
+    void endTree(GameObject& o);
     void finishReleases();
     void flushDestroyed();
     void forEachIn(const std::vector<ObjectId>& roots, const std::function<void(GameObject&)>& fn) const;

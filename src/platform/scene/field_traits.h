@@ -258,7 +258,7 @@ struct FieldTraits<ObjectRef> {
             return false;
         }
         ObjectId id;
-        if (!ctx.resolveObject(j.get<std::string>(), id, err)) return false;
+        if (!ctx.resolveObject(j.get_ref<const std::string&>(), id, err)) return false;
         out = ObjectRef(id);
         return true;
     }
@@ -307,7 +307,7 @@ struct AssetFieldTraits {
             err = std::string("expected the name of a ") + assetKindName(K) + ", found " + detail::jsonKind(j);
             return false;
         }
-        Asset* a = ctx.assets().find(K, j.get<std::string>());
+        Asset* a = ctx.assets().find(K, j.get_ref<const std::string&>());
         if (!a) {
             err = std::string("no ") + assetKindName(K) + " named \"" + j.get<std::string>() + "\"";
             return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <deque>
+#include <string_view>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -25,7 +26,7 @@ struct FileContext : LoadContext {
     Engine& engine;
     std::string file;
     std::vector<ObjectId> roots;
-    std::map<std::string, ObjectId> ids;
+    std::map<std::string, ObjectId, std::less<>> ids;
     // A template's paths start with its root's own name, whatever name the copy is given.
     std::string templateRootName;
     // The JSON the file was read into, to find the line of a value for a message.
@@ -49,7 +50,7 @@ struct FileContext : LoadContext {
             return true;
         }
         if (path[0] == '#') {
-            auto it = ids.find(path.substr(1));
+            auto it = ids.find(std::string_view(path).substr(1));
             if (it == ids.end()) {
                 error = "no object with id \"" + path.substr(1) + "\"";
                 return false;
@@ -496,7 +497,7 @@ public:
     // References in any file of a scene reach the objects and ids of all its files.
     bool shareNames(std::vector<FileContext*> files, std::string& error) {
         std::vector<ObjectId> roots;
-        std::map<std::string, ObjectId> ids;
+        std::map<std::string, ObjectId, std::less<>> ids;
         for (FileContext* f : files) {
             for (ObjectId r : f->roots)
                 if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
