@@ -33,8 +33,8 @@ GameObject& addCar(Engine& e, glm::vec3 at, float heading, float steer) {
     vc.steer = steer;  // circles of about 8 m: the cars stay in town
     GameObject& shell = e.createObject("Shell", &car);
     auto& box = shell.addComponent<BoxCollider>();
-    box.size = {2, 1.5f, 4};
-    box.center = {0, 0.75f, 0};
+    box.setSize({2, 1.5f, 4});
+    box.setCenter({0, 0.75f, 0});
     return car;
 }
 
@@ -50,10 +50,10 @@ void buildLevel(Engine& e, int colliders, int cars) {
         o.setPosition({anywhere(), 0, anywhere()});
         o.setRotation(glm::angleAxis(6.283f * unit(rng), glm::vec3(0, 1, 0)));
         auto& box = o.addComponent<BoxCollider>();
-        box.isTrigger = i % 2 == 0;
-        box.size = box.isTrigger ? glm::vec3(4 + 6 * unit(rng), 3, 4 + 6 * unit(rng))
-                                 : glm::vec3(0.3f + 5 * unit(rng), 3, 0.3f + 5 * unit(rng));
-        box.center = {0, 1.5f, 0};
+        box.setTrigger(i % 2 == 0);
+        box.setSize(box.isTrigger() ? glm::vec3(4 + 6 * unit(rng), 3, 4 + 6 * unit(rng))
+                                    : glm::vec3(0.3f + 5 * unit(rng), 3, 0.3f + 5 * unit(rng)));
+        box.setCenter({0, 1.5f, 0});
     }
     for (int i = 0; i < cars; ++i) addCar(e, {anywhere(), 0, anywhere()}, 6.283f * unit(rng), 0.5f);
 }

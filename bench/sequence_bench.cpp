@@ -1,8 +1,12 @@
 // One million timed sequences, each waiting a random time of 0 to 10 s, started and run to completion;
 // beside them the least such work can do: the same waits as ids in per-frame buckets, no coroutines;
 // and between the two, the least coroutines can do: the same frames (from the same pool) kept in
-// per-frame buckets, resumed in no particular order within a frame, with no records and no owners.
+// per-frame buckets, resumed in no particular order within a frame, with no records and no owners;
+// and what memory alone costs: the id buckets again with one and with three cache lines per id, in a
+// table as large as the frames.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -37,6 +41,17 @@ std::vector<double> randomWaits(int n) {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+std::size_t frameBytes = 0, frameRequest = 0;  // of the scheduled sequences' frames, as the pool saw them
+std::size_t referenceFrameBytes = 0;             // of the bare frames in buckets
+double startSeconds = 0, frameStartSeconds = 0;  // of the runs so far: starting them, before any frame
+long sequenceFaults = 0, frameFaults = 0;  // page faults taken inside the timed part of the runs so far
+
+long pageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
 // Starts every sequence at time 0 and runs frames until the last has finished; returns the seconds taken.
 double runSequences(const std::vector<double>& waits) {
     EngineConfig c;
@@ -45,10 +60,15 @@ double runSequences(const std::vector<double>& waits) {
     GameObject& o = e.createObject("waiter");
     auto& waiter = o.addComponent<BenchWaiter>();
     const int n = static_cast<int>(waits.size());
+    const long faults = pageFaults();
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) waiter.startSequence("w", waiter.waitThenCount(waits[static_cast<size_t>(i)]));
+    frameBytes = Sequence::lastFrameBytes();
+    frameRequest = Sequence::lastFrameRequest();
+    startSeconds += seconds(Clock::now() - t0);
     while (waiter.finished < n) e.runFrame();
     auto t1 = Clock::now();
+    sequenceFaults += pageFaults() - faults;
     if (waiter.finished != n) return -1;
     return seconds(t1 - t0);
 }
@@ -79,12 +99,46 @@ double runBuckets(const std::vector<double>& waits) {
     return finished == n ? seconds(t1 - t0) : -1;
 }
 
-// The same waits as coroutine frames in one bucket per frame: what is left of the scheduler's cost
-// once exact ordering, records, owners and names are taken away.
+// The same buckets of ids, but each id owns `lines` whole cache lines and its frame touches every one
+// of them: what a step costs in memory alone when its state is that many lines of a table far larger
+// than the caches (as coroutine frames and records are), fetched ahead as the scheduler does.
+double runLineBuckets(const std::vector<double>& waits, int lines) {
+    const double frame = 1.0 / 60.0;
+    const size_t n = waits.size();
+    struct alignas(64) Line {
+        uint32_t count[16];
+    };
+    std::vector<Line> state(n * static_cast<size_t>(lines));
+    std::vector<std::vector<uint32_t>> buckets;
+    auto t0 = Clock::now();
+    for (size_t i = 0; i < n; ++i) {
+        size_t f = static_cast<size_t>(std::ceil(waits[i] / frame - 1e-9));
+        if (f == 0) f = 1;
+        if (f >= buckets.size()) buckets.resize(f + 1);
+        buckets[f].push_back(static_cast<uint32_t>(i));
+    }
+    size_t finished = 0;
+    for (size_t f = 1; f < buckets.size(); ++f) {
+        const auto& ids = buckets[f];
+        for (size_t k = 0; k < ids.size(); ++k) {
+            if (k + 16 < ids.size())
+                for (int l = 0; l < lines; ++l) __builtin_prefetch(&state[size_t{ids[k + 16]} * lines + l]);
+            for (int l = 0; l < lines; ++l) ++state[size_t{ids[k]} * lines + l].count[0];
+        }
+        finished += ids.size();
+        std::vector<uint32_t>().swap(buckets[f]);
+    }
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(state.data());
+    return finished == n ? seconds(t1 - t0) : -1;
+}
+
+// The same waits as coroutine frames in one bucket per frame, the buckets holding the frames
+// themselves: what is left of the scheduler's cost once exact ordering, records, owners and names are
+// taken away.
 struct FrameBuckets {
     const double frame = 1.0 / 60.0;
-    std::vector<std::vector<uint32_t>> buckets;
-    std::vector<Sequence::Handle> handles;
+    std::vector<std::vector<Sequence::Handle>> buckets;
 };
 
 struct BucketWait {
@@ -95,11 +149,12 @@ struct BucketWait {
         size_t f = static_cast<size_t>(std::ceil(seconds / b->frame - 1e-9));
         if (f == 0) f = 1;
         if (f >= b->buckets.size()) b->buckets.resize(f + 1);
-        b->buckets[f].push_back(h.promise().slot);
+        b->buckets[f].push_back(h);
     }
     void await_resume() const noexcept {}
 };
 
+// Its frame falls in the same size class as the scheduled sequence's (the bench shows both).
 Sequence bucketWaitThenCount(FrameBuckets& b, int& finished, double seconds) {
     co_await BucketWait{&b, seconds};
     ++finished;
@@ -109,25 +164,26 @@ double runCoroutineBuckets(const std::vector<double>& waits) {
     const size_t n = waits.size();
     FrameBuckets b;
     int finished = 0;
+    const long faults = pageFaults();
     auto t0 = Clock::now();
-    b.handles.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        auto h = bucketWaitThenCount(b, finished, waits[i]).release();
-        h.promise().slot = static_cast<uint32_t>(i);
-        b.handles[i] = h;
-        h.resume();
-    }
+    for (size_t i = 0; i < n; ++i) bucketWaitThenCount(b, finished, waits[i]).release().resume();
+    referenceFrameBytes = Sequence::lastFrameBytes();
+    frameStartSeconds += seconds(Clock::now() - t0);
     for (size_t f = 1; f < b.buckets.size(); ++f) {
-        const auto& ids = b.buckets[f];
-        for (size_t k = 0; k < ids.size(); ++k) {
-            if (k + 8 < ids.size()) __builtin_prefetch(b.handles[ids[k + 8]].address());
-            auto h = b.handles[ids[k]];
+        const auto& frames = b.buckets[f];
+        for (size_t k = 0; k < frames.size(); ++k) {
+            if (k + 16 < frames.size()) {
+                __builtin_prefetch(frames[k + 16].address());
+                __builtin_prefetch(static_cast<char*>(frames[k + 16].address()) + 64);
+            }
+            auto h = frames[k];
             h.resume();
             if (h.done()) h.destroy();
         }
-        std::vector<uint32_t>().swap(b.buckets[f]);
+        std::vector<Sequence::Handle>().swap(b.buckets[f]);
     }
     auto t1 = Clock::now();
+    frameFaults += pageFaults() - faults;
     return finished == static_cast<int>(n) ? seconds(t1 - t0) : -1;
 }
 
@@ -167,23 +223,40 @@ BENCHMARK(BM_BucketBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond)->Itera
 static void BM_SequencesOverBuckets(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto waits = randomWaits(n);
-    double seq = 0, buckets = 0, frames = 0;
+    double seq = 0, buckets = 0, frames = 0, line = 0, threeLines = 0;
+    startSeconds = frameStartSeconds = 0;
+    sequenceFaults = frameFaults = 0;
     for (auto _ : state) {
         double b = runBuckets(waits);
+        double l1 = runLineBuckets(waits, 1);
+        double l3 = runLineBuckets(waits, 3);
         double c = runCoroutineBuckets(waits);
         double s = runSequences(waits);
-        if (s < 0 || b < 0 || c < 0) state.SkipWithError("a run did not finish");
+        if (s < 0 || b < 0 || c < 0 || l1 < 0 || l3 < 0) state.SkipWithError("a run did not finish");
         seq += s;
         buckets += b;
         frames += c;
+        line += l1;
+        threeLines += l3;
         state.SetIterationTime(s);
     }
     const double runs = static_cast<double>(state.iterations()) * n;
     state.counters["ns_per_sequence"] = seq / runs * 1e9;
     state.counters["ns_per_bucket_id"] = buckets / runs * 1e9;
     state.counters["ns_per_bucket_frame"] = frames / runs * 1e9;
+    state.counters["ns_per_id_line"] = line / runs * 1e9;
+    state.counters["ns_per_id_3lines"] = threeLines / runs * 1e9;
+    state.counters["ns_starting_sequence"] = startSeconds / runs * 1e9;
+    state.counters["ns_starting_frame"] = frameStartSeconds / runs * 1e9;
+    state.counters["faults_per_1k_sequences"] = static_cast<double>(sequenceFaults) / runs * 1000;
+    state.counters["faults_per_1k_frames"] = static_cast<double>(frameFaults) / runs * 1000;
     state.counters["ratio"] = seq / buckets;
     state.counters["frames_over_ids"] = frames / buckets;
+    state.counters["line_over_ids"] = line / buckets;
+    state.counters["3lines_over_ids"] = threeLines / buckets;
+    state.counters["frame_bytes"] = static_cast<double>(frameBytes);
+    state.counters["frame_request"] = static_cast<double>(frameRequest);
+    state.counters["bare_frame_bytes"] = static_cast<double>(referenceFrameBytes);
 }
 BENCHMARK(BM_SequencesOverBuckets)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 

@@ -107,7 +107,7 @@ bool Autopilot::setUp() {
     eventsSeen_ = 0;
     if (auto* box = car->getComponent<BoxCollider>()) {
         glm::vec3 s = car->lossyScale();
-        carHalf_ = glm::abs(glm::vec2(box->size.x * s.x, box->size.z * s.z)) * 0.5f;
+        carHalf_ = glm::abs(glm::vec2(box->size().x * s.x, box->size().z * s.z)) * 0.5f;
     }
     if (auto* ps = PhysicsSystem::current())
         if (auto* vc = car->getComponent<VehicleController>())
@@ -257,7 +257,7 @@ void Autopilot::readScene() {
         for (auto it = o.children().rbegin(); it != o.children().rend(); ++it)
             if (GameObject* c = engine_.get(*it)) stack.push_back({c, moving});
         if (!box || route_.empty() || o.isPersistent()) continue;
-        if (box->isTrigger)
+        if (box->isTrigger())
             readZone(o, *box, nearRoute);
         else if (moving)
             obstacles_.push_back({ObjectRef(&o), box, true, {}});

@@ -39,15 +39,15 @@ Rect colliderRect(const GameObject& o, const BoxCollider& box) {
     const glm::mat4 m = o.worldMatrix();
     const glm::vec3 x(m[0]), y(m[1]), z(m[2]);
     const glm::vec3 s(glm::length(x), glm::length(y), glm::length(z));
-    const glm::vec3 centre(m * glm::vec4(box.center, 1));
+    const glm::vec3 centre(m * glm::vec4(box.center(), 1));
     Rect r;
     r.c = flat(centre);
     r.ax = unitOr(flat(x), {1, 0});
     r.az = {-r.ax.y, r.ax.x};
     // Keep az pointing where the object's +z points, so the halves stay with their axes.
     if (glm::dot(r.az, flat(z)) < 0) r.az = -r.az;
-    r.h = glm::abs(glm::vec2(box.size.x * s.x, box.size.z * s.z)) * 0.5f;
-    float hy = std::abs(box.size.y * s.y) * 0.5f;
+    r.h = glm::abs(glm::vec2(box.size().x * s.x, box.size().z * s.z)) * 0.5f;
+    float hy = std::abs(box.size().y * s.y) * 0.5f;
     r.y0 = centre.y - hy;
     r.y1 = centre.y + hy;
     return r;

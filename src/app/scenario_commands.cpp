@@ -347,7 +347,7 @@ bool spawnZone(ScenarioContext& ctx, const Cmd& c, std::string& error) {
     std::vector<ObjectId> built;
     GameObject& zone = spawnRoot(ctx, c, built);
     auto& box = static_cast<BoxCollider&>(e.addComponentTo(zone, *typeInfoOf<BoxCollider>()));
-    box.isTrigger = true;
+    box.setTrigger(true);
     // The children start hidden, as the hint objects under rule zones do, so that showing one is seen.
     for (int64_t i = 0; i < n; ++i) {
         GameObject& child = e.createDetached("child" + std::to_string(i));

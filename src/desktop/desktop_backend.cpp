@@ -87,11 +87,14 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     uiPtr_ = std::make_unique<UiRenderer>();  // reads its font while the window is made
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
+    markStartup("video");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // Every frame is drawn into the game's own target (with its own depth) and copied to the window
+    // after: the window needs no depth of its own, and a picture that is never shown no second buffer.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, visible ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (visible && options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -100,16 +103,19 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
         error = SDL_GetError();
         return false;
     }
+    markStartup("window");
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
         error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
         return false;
     }
+    markStartup("context");
     SDL_GL_SetSwapInterval(visible ? 1 : 0);
     targetPtr_ = std::make_unique<RenderTarget>();
     scenePtr_ = std::make_unique<SceneRenderer>();
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
+    markStartup("renderers");
     if (visible) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         updateLetterbox();
@@ -134,6 +140,7 @@ void DesktopBackend::openAudio() {
 }
 
 void DesktopBackend::attach(Engine& engine) {
+    if (!drewAny_) markStartup("engine");
     engine_ = &engine;
     if (texturesPtr_) texturesPtr_->clear();
     mixer_.clearClips();
@@ -179,6 +186,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     target().resize(std::max(1, drawW_), std::max(1, drawH_));
     target().bind();
+    if (!drewAny_) markStartup("level");
     auto t0 = Clock::now();
     // Where an opaque interface image covers the whole window the 3D view cannot show: not drawn.
     const bool covered = uiViewport_ == glm::ivec4(0, 0, target().width(), target().height()) &&
@@ -186,6 +194,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     if (covered) {
         lastStats_ = FrameStats{};  // the interface is the whole picture: it clears the target itself
     } else {
+        texturesPtr_->prepareScene(engine);
         scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
         const double scale = renderScale_ > 0 ? renderScale_ : renderScaleSetting(engine);
         if (scale < 1) {
@@ -207,7 +216,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     if (frameTiming_) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-        if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds();
+        if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds(), markStartup("first frame");
         else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
         lastFrameAt_ = now;
     }
@@ -273,6 +282,12 @@ bool DesktopBackend::writeCapture(const std::string& file, std::string& error) {
     if (!captured_) {
         error = "no frame was drawn";
         return false;
+    }
+    // Nothing is drawn after the picture: the renderers' textures, meshes and shadow maps go before
+    // it is encoded, so that the encoder reuses their memory instead of adding its own on top.
+    if (gl_ && !engine_) {
+        texturesPtr_->clear();
+        scenePtr_ = std::make_unique<SceneRenderer>();
     }
     if (!stbi_write_png(file.c_str(), capture_.width, capture_.height, 4, capture_.rgba.data(), capture_.width * 4)) {
         error = file + ": cannot be written";

@@ -21,6 +21,7 @@
 #include "desktop/desktop_options.h"
 #include "desktop/headless_play.h"
 #include "desktop/game_start.h"
+#include "desktop/window_system.h"
 #include "render/image_check.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/frame_pacer.h"
@@ -80,6 +81,16 @@ void printFrameRecords(const DesktopBackend& backend, bool phases) {
                 f.size() + 1, f[f.size() / 2].ms, phase, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
                 (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size(),
                 backend.processorSecondsSinceFirstFrame() * 1000 / static_cast<double>(f.size()));
+    // Where the first frame's time and memory went: each milestone's time since the start, the
+    // process's peak memory then, and the memory present then: its own and that of mapped files.
+    std::string marks;
+    for (const StartupMark& m : startupMarks()) {
+        char one[128];
+        std::snprintf(one, sizeof one, "%s%s %.0f ms %.1f MB (%.1f own + %.1f files)", marks.empty() ? "" : ", ", m.what,
+                      (m.at - processStart) * 1000, m.peakKb / 1024.0, m.anonKb / 1024.0, m.fileKb / 1024.0);
+        marks += one;
+    }
+    std::printf("stopline: start-up: %s\n", marks.c_str());
 }
 
 int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -45,7 +46,25 @@ bool tryDriver(const char* driver, std::string& error) {
     return false;
 }
 
+std::vector<StartupMark> gMarks;
+
 }  // namespace
+
+void markStartup(const char* what) {
+    StartupMark m{what, std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(), 0, 0, 0};
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "VmHWM:", 6) == 0) m.peakKb = std::atol(line + 6);
+            if (std::strncmp(line, "RssAnon:", 8) == 0) m.anonKb = std::atol(line + 8);
+            if (std::strncmp(line, "RssFile:", 8) == 0) m.fileKb = std::atol(line + 8);
+        }
+        std::fclose(f);
+    }
+    gMarks.push_back(m);
+}
+
+const std::vector<StartupMark>& startupMarks() { return gMarks; }
 
 std::string diagnoseXDisplay(const std::string& display) {
     // ":N", ":N.S", "unix:N": a local server listens on /tmp/.X11-unix/XN (and, on Linux, on the

@@ -1,6 +1,7 @@
 #pragma once
 // Starting SDL's video on the window system the player has, and saying why when there is none.
 #include <string>
+#include <vector>
 
 namespace stopline::desktop {
 
@@ -15,5 +16,16 @@ bool startVideo(bool visible, std::string& error);
 
 // Why an X display cannot be reached, from its socket: "" when something listens there.
 std::string diagnoseXDisplay(const std::string& display);
+
+// Start-up milestones for the frame benchmark (--stats): each keeps the steady clock in seconds and the
+// process's peak memory and its present anonymous (its own) and file-backed (program and libraries)
+// memory in kB at that moment.
+struct StartupMark {
+    const char* what;
+    double at;
+    long peakKb, anonKb, fileKb;
+};
+void markStartup(const char* what);
+const std::vector<StartupMark>& startupMarks();
 
 }  // namespace stopline::desktop

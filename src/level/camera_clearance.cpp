@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -12,6 +13,9 @@
 namespace stopline {
 
 namespace {
+
+using namespace std::string_view_literals;
+constexpr std::string_view kBuilding = "building"sv, kTree = "tree"sv, kStreetlight = "streetlight"sv;
 
 // The first t in [0, 1] where a + t (b - a) enters the unit box [-1, 1]^3, or 2 when it never does.
 float enterUnitBox(glm::vec3 a, glm::vec3 b) {
@@ -74,25 +78,71 @@ void aimCamera(GameObject& camera, glm::vec3 target) {
     camera.setEulerAngles(glm::vec3(pitch, yaw, 0));
 }
 
+namespace {
+// What a mesh renderer stands for here.
+enum BlockerKind : uint8_t { kNone, kBuildingBox, kTreePost, kLampPost };
+BlockerKind kindOf(const std::string& mesh) {
+    if (mesh == kBuilding) return kBuildingBox;
+    if (mesh == kTree) return kTreePost;
+    if (mesh == kStreetlight) return kLampPost;
+    return kNone;
+}
+}  // namespace
+
 void CameraClearance::refresh(Engine& engine, double seconds) {
     if (engine.time() - readAt_ < seconds) return;
     readAt_ = engine.time();
+    // Every mesh renderer of an active object, from the engine's list of that type (the order does not
+    // matter: a query takes the nearest blocker of those it meets).
+    static const TypeInfo* const meshType = TypeRegistry::instance().find(MeshRenderer::kTypeName);
+    std::vector<std::pair<const MeshRenderer*, GameObject*>>& found = found_;
+    found.clear();
+    if (meshType && meshType->id != 0) {
+        const std::vector<Component*>& all = engine.instancesOf(*meshType);
+        found.reserve(all.size());
+        for (Component* c : all)
+            if (GameObject* o = engine.get(c->objectId()); o && o->activeInHierarchy())
+                found.emplace_back(static_cast<const MeshRenderer*>(c), o);
+    } else {
+        engine.forEachObject([&](GameObject& o) {
+            if (!o.activeInHierarchy()) return;
+            for (const auto& c : o.components())
+                if (&c->type() == meshType) found.emplace_back(static_cast<const MeshRenderer*>(c.get()), &o);
+        });
+    }
+    // A blocker read last time from the same renderer, of the same kind, on an object whose world pose
+    // was not worked out anew since, is the same blocker: it is taken over as it was.
+    std::vector<Source>& lastSources = lastSources_;
+    std::vector<Box>& lastBoxes = lastBoxes_;
+    std::vector<Post>& lastPosts = lastPosts_;
+    lastSources.swap(sources_);
+    lastBoxes.swap(boxes_);
+    lastPosts.swap(posts_);
+    sources_.clear();
     boxes_.clear();
     posts_.clear();
-    // Every mesh renderer of an active object, in hierarchy order, found by its type's record rather
-    // than by name.
-    static const TypeInfo* const meshType = TypeRegistry::instance().find(MeshRenderer::kTypeName);
-    std::vector<std::pair<MeshRenderer*, GameObject*>> found;
-    engine.forEachObject([&](GameObject& o) {
-        if (!o.activeInHierarchy()) return;
-        for (const auto& c : o.components())
-            if (&c->type() == meshType) found.emplace_back(static_cast<MeshRenderer*>(c.get()), &o);
-    });
+    bool same = true;
     for (auto [mr, object] : found) {
+        const BlockerKind kind = kindOf(mr->mesh);
+        if (kind == kNone) continue;
         GameObject& o = *object;
+        const uint64_t stamp = o.worldStamp();
+        const size_t at = sources_.size();
+        const uint32_t index = static_cast<uint32_t>(kind == kBuildingBox ? boxes_.size() : posts_.size());
+        sources_.push_back({mr, stamp, kind, index});
+        if (at < lastSources.size()) {
+            const Source& was = lastSources[at];
+            if (was.renderer == mr && was.stamp == stamp && was.kind == kind) {
+                if (kind == kBuildingBox) boxes_.push_back(lastBoxes[was.index]);
+                else posts_.push_back(lastPosts[was.index]);
+                same = same && was.index == index;
+                continue;
+            }
+        }
+        same = false;
         const glm::vec3 p = o.position();
         const glm::vec3 s = o.lossyScale();
-        if (mr->mesh == "building") {
+        if (kind == kBuildingBox) {
             // The building mesh: 8 x 12 x 8 m standing on its origin.
             glm::mat4 world = glm::translate(glm::mat4(1), p) * glm::mat4_cast(o.rotation()) *
                               glm::scale(glm::mat4(1), s) * glm::translate(glm::mat4(1), {0, 6, 0}) *
@@ -105,12 +155,14 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
             }
             // Room for rounding: a box is passed over only when the segment is plainly clear of it.
             boxes_.push_back({glm::inverse(world), centre, radius * 1.001f + 0.01f});
-        } else if (mr->mesh == "tree") {
+        } else if (kind == kTreePost) {
             posts_.push_back({{p.x, p.z}, 1.5f * std::max(s.x, s.z), p.y + 0.4f * s.y, p.y + 5.5f * s.y});
-        } else if (mr->mesh == "streetlight") {
+        } else {
             posts_.push_back({{p.x, p.z}, 0.3f * std::max(s.x, s.z), p.y, p.y + 6.2f * s.y});
         }
     }
+    // The same blockers in the same places: the cells already hold them.
+    if (same && sources_.size() == lastSources.size() && columns_ > 0) return;
     sortIntoCells();
 }
 

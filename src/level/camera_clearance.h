@@ -12,6 +12,7 @@ namespace stopline {
 
 class Engine;
 class GameObject;
+class MeshRenderer;
 
 // Turns a camera object to look at `target`: yaw about y, then pitch down (the engine's Euler order,
 // +x pitching the view down), no roll.
@@ -44,6 +45,19 @@ private:
     void forEachNear(glm::vec2 lo, glm::vec2 hi, Fn&& fn) const;
     std::vector<Box> boxes_;
     std::vector<Post> posts_;
+    // Where each blocker was read from, in reading order, to know at the next read which still hold.
+    struct Source {
+        const void* renderer;
+        uint64_t stamp;  // its object's world stamp when read
+        uint8_t kind;
+        uint32_t index;  // into boxes_ or posts_
+    };
+    std::vector<Source> sources_;
+    // The last read's lists while a read runs, and the renderers it found (kept for their memory).
+    std::vector<Source> lastSources_;
+    std::vector<Box> lastBoxes_;
+    std::vector<Post> lastPosts_;
+    std::vector<std::pair<const MeshRenderer*, GameObject*>> found_;
     glm::vec2 gridOrigin_{0};
     float cellSize_ = 16;
     int columns_ = 0, rows_ = 0;

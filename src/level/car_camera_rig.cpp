@@ -43,8 +43,7 @@ void CarCameraRig::follow(float fraction, float dt) {
     float diff = std::remainder(target - yaw_, 360.0f);
     yaw_ += diff * fraction;
     GameObject& rig = gameObject();
-    rig.setPosition(car->position());
-    rig.setRotation(glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)));
+    rig.setWorldPose(car->position(), glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)));
 }
 
 void CarCameraRig::keepInView(float dt) {
@@ -58,8 +57,9 @@ void CarCameraRig::keepInView(float dt) {
     }
     clearance_.refresh(engine());
     const glm::vec3 focusLocal(0, 1.2f, 0);  // above the car, which the rig stands on
-    const glm::vec3 focus = rig.position() + focusLocal;
-    const glm::vec3 eye = rig.position() + rig.rotation() * restLocal_;
+    const GameObject::WorldPose at = rig.worldPose();
+    const glm::vec3 focus = at.position + focusLocal;
+    const glm::vec3 eye = at.position + at.rotation * restLocal_;
     const float clear = clearance_.clearFraction(focus, eye);
     // In front of a blocker at once; back out smoothly once the view is clear again.
     if (clear < reach_) reach_ = clear;

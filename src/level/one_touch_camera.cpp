@@ -17,20 +17,22 @@ void OneTouchCamera::lateUpdate() {
     fwd.y = 0;
     if (glm::length(fwd) < 1e-4f) fwd = glm::vec3(0, 0, 1);
     fwd = glm::normalize(fwd);
-    const glm::vec3 desired = car->position() - fwd * distance + glm::vec3(0, height, 0);
+    const glm::vec3 carAt = car->position();
+    const glm::vec3 desired = carAt - fwd * distance + glm::vec3(0, height, 0);
     glm::vec3 pos = desired;
     if (placed_) {
         // Frame-rate independent easing towards the place behind the car.
         float t = 1.0f - std::exp(-std::max(smoothing, 0.0f) * static_cast<float>(engine().deltaTime()));
-        pos = gameObject().position() + (desired - gameObject().position()) * t;
+        const glm::vec3 was = gameObject().position();
+        pos = was + (desired - was) * t;
     }
     placed_ = true;
     // Nothing between the car and the camera: in front of the first blocker.
     clearance_.refresh(engine());
-    const glm::vec3 focus = car->position() + glm::vec3(0, lookHeight, 0);
+    const glm::vec3 focus = carAt + glm::vec3(0, lookHeight, 0);
     pos = focus + (pos - focus) * std::max(0.15f, clearance_.clearFraction(focus, pos));
     gameObject().setPosition(pos);
-    aimCamera(gameObject(), car->position() + glm::vec3(0, lookHeight, 0));
+    aimCamera(gameObject(), focus);
 }
 
 STOPLINE_COMPONENT(OneTouchCamera) {

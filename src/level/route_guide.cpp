@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -40,6 +41,7 @@ GameObject& uiBox(Engine& e, const std::string& name, GameObject* parent, glm::v
 }  // namespace
 
 bool RouteGuide::readRoute() {
+    dotsPlaced_ = false;
     points_.clear();
     lengths_.clear();
     Gamemanager* gm = Gamemanager::instance.get();
@@ -57,10 +59,12 @@ bool RouteGuide::readRoute() {
         return false;
     }
     float total = 0;
+    ordered_ = true;
     lo_ = hi_ = points_[0];
     for (size_t i = 0; i < points_.size(); ++i) {
         if (i) total += glm::distance(points_[i - 1], points_[i]);
         lengths_.push_back(total);
+        ordered_ = ordered_ && std::isfinite(total);
         lo_ = glm::min(lo_, points_[i]);
         hi_ = glm::max(hi_, points_[i]);
     }
@@ -68,9 +72,21 @@ bool RouteGuide::readRoute() {
 }
 
 glm::vec2 RouteGuide::at(float s) const {
+    size_t from = 0;
+    return at(s, from);
+}
+
+glm::vec2 RouteGuide::at(float s, size_t& from) const {
     s = std::clamp(s, 0.0f, lengths_.back());
-    size_t i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin());
+    // The first point whose distance along the route is beyond s (none of those before `from` is).
+    size_t i = from;
+    if (ordered_ && i > 0 && i - 1 < lengths_.size() && lengths_[i - 1] <= s) {
+        while (i < lengths_.size() && lengths_[i] <= s) ++i;
+    } else {
+        i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin());
+    }
     i = std::clamp<size_t>(i, 1, points_.size() - 1);
+    from = i;  // the segment's start lies at or before s, so it may start the next search beyond s
     const float seg = lengths_[i] - lengths_[i - 1];
     const float f = seg > 1e-6f ? (s - lengths_[i - 1]) / seg : 0;
     return points_[i - 1] + (points_[i] - points_[i - 1]) * f;
@@ -83,13 +99,21 @@ glm::vec2 RouteGuide::direction(float s) const {
 
 float RouteGuide::project(glm::vec2 p, float from, float to) const {
     float best = from, bestD = 1e30f;
-    for (size_t i = 1; i < points_.size(); ++i) {
-        if (lengths_[i] < from || lengths_[i - 1] > to) continue;
+    // The segments that reach `from` and start no later than `to`, in order.
+    const size_t first =
+        ordered_ ? static_cast<size_t>(std::lower_bound(lengths_.begin(), lengths_.end(), from) - lengths_.begin()) : 1;
+    for (size_t i = std::max<size_t>(first, 1); i < points_.size(); ++i) {
+        if (lengths_[i] < from) continue;
+        if (lengths_[i - 1] > to) {
+            if (ordered_) break;
+            continue;
+        }
         const glm::vec2 a = points_[i - 1], d = points_[i] - a;
         const float dd = glm::dot(d, d);
         float t = dd > 1e-9f ? std::clamp(glm::dot(p - a, d) / dd, 0.0f, 1.0f) : 0;
         const float s = std::clamp(lengths_[i - 1] + t * (lengths_[i] - lengths_[i - 1]), from, to);
-        const float dist = glm::distance(at(s), p);
+        size_t from = i;
+        const float dist = glm::distance(at(s, from), p);
         if (dist < bestD) bestD = dist, best = s;
     }
     return best;
@@ -131,11 +155,22 @@ void RouteGuide::build() {
     carMark_ = mark(uiBox(e, "RouteCar", &layer, mapPosition, {20, 20}));
 }
 
+void RouteGuide::findOwnObjects() {
+    // Nothing is destroyed without the engine's hierarchy version changing.
+    const uint64_t version = engine().hierarchyVersion();
+    if (version == standingAt_) return;
+    standingAt_ = version;
+    for (Arrow& a : arrowObjects_) a.standing = a.object.get();
+    for (Mark* m : {&map_, &carMark_, &finishMark_}) m->standing = m->object.get();
+    for (Mark& d : dots_) d.standing = d.object.get();
+}
+
 void RouteGuide::hideAll() {
+    findOwnObjects();
     for (const Arrow& a : arrowObjects_)
-        if (a.object.get() && a.mesh) a.mesh->tint = kHidden;
+        if (a.standing && a.mesh) a.mesh->tint = kHidden;
     auto hide = [](const Mark& m) {
-        if (m.object.get() && m.image) m.image->color = kHidden;
+        if (m.standing && m.image) m.image->color = kHidden;
     };
     hide(map_);
     hide(carMark_);
@@ -165,8 +200,13 @@ void RouteGuide::lateUpdate() {
     s_ = placed_ ? project(pos, s_ - 4, s_ + 30) : project(pos, 0, lengths_.back());
     placed_ = true;
     const float end = lengths_.back();
+    findOwnObjects();
+    // Above the road and tipped up towards the driver, so that the camera behind the car sees each
+    // one whole rather than edge-on; it points along the route, into the turn where it bends.
+    static const glm::quat kTilt = glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0));
+    size_t from = 0;  // the arrows lie ever further along: each looks for its place from the last's
     for (size_t i = 0; i < arrowObjects_.size(); ++i) {
-        GameObject* o = arrowObjects_[i].object.get();
+        GameObject* o = arrowObjects_[i].standing;
         if (!o) continue;
         MeshRenderer* mr = arrowObjects_[i].mesh;
         const float s = s_ + ahead + spacing * static_cast<float>(i);
@@ -175,28 +215,43 @@ void RouteGuide::lateUpdate() {
             mr->tint = kHidden;
             continue;
         }
-        const glm::vec2 p = at(s), d = direction(s);
-        // Above the road and tipped up towards the driver, so that the camera behind the car sees each
-        // one whole rather than edge-on; it points along the route, into the turn where it bends.
+        // As at(s) and direction(s), the points found in order along the route.
+        const glm::vec2 behind = at(s - 1.0f, from);
+        size_t next = from;
+        const glm::vec2 p = at(s, next);
+        const glm::vec2 across = at(s + 1.0f, next) - behind;
+        const glm::vec2 d = glm::length(across) > 1e-6f ? glm::normalize(across) : glm::vec2(0, 1);
         o->setPosition({p.x, 2.2f, p.y});
-        o->setRotation(glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) *
-                       glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0)));
+        o->setRotation(glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) * kTilt);
         // Brightest just ahead, fading into the distance.
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
         mr->tint = Color{1, 1, 1, 0.35f + 0.6f * fade};
     }
     auto paint = [](const Mark& m, glm::vec2 centre, Color c) {
-        if (!m.object.get()) return;
+        if (!m.standing) return;
         if (m.rect) m.rect->anchoredPosition = centre;
         if (m.image) m.image->color = c;
     };
     paint(map_, mapPosition, Color{0.05f, 0.07f, 0.1f, 0.7f});
-    for (size_t i = 0; i < dots_.size(); ++i) {
-        const float s = end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1);
-        // The way still to go is bright, the way behind dim.
-        paint(dots_[i], mapPoint(at(s)), s >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+    // The dots stand still on the map while the route and the map's place and size stay the same.
+    // (Compared bit for bit: a -0 or a NaN there is a change too.)
+    const MapPlace place{mapSize, mapPosition};
+    if (!dotsPlaced_ || std::memcmp(&dotsFor_, &place, sizeof place) != 0 || dotSpots_.size() != dots_.size()) {
+        dotSpots_.clear();
+        for (size_t i = 0; i < dots_.size(); ++i) {
+            const float s = end * static_cast<float>(i) / static_cast<float>(dots_.size() - 1);
+            dotSpots_.push_back({s, mapPoint(at(s))});
+        }
+        finishSpot_ = mapPoint(points_.back());
+        dotsFor_ = place;
+        dotsPlaced_ = true;
     }
-    paint(finishMark_, mapPoint(points_.back()), Color{0.2f, 0.85f, 0.3f, 1});
+    for (size_t i = 0; i < dots_.size(); ++i) {
+        // The way still to go is bright, the way behind dim.
+        const DotSpot& d = dotSpots_[i];
+        paint(dots_[i], d.onMap, d.along >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+    }
+    paint(finishMark_, finishSpot_, Color{0.2f, 0.85f, 0.3f, 1});
     paint(carMark_, mapPoint(pos), Color{0.2f, 0.6f, 1, 1});
 }
 

@@ -37,6 +37,13 @@ private:
     void build();
     void hideAll();
     glm::vec2 at(float s) const;
+    // The same point, looked for from the segment ending at point `from` on (a hint: any point at
+    // or before the answer's segment gives the same answer); `from` becomes the segment found, a
+    // hint for any s further along.
+    glm::vec2 at(float s, size_t& from) const;
+    // The guide's own objects as they stand (nullptr: gone), looked up again when the tree changed.
+    void findOwnObjects();
+    uint64_t standingAt_ = 0;
     glm::vec2 direction(float s) const;
     float project(glm::vec2 p, float from, float to) const;
     glm::vec2 mapPoint(glm::vec2 ground) const;
@@ -44,6 +51,7 @@ private:
     ObjectRef level_;
     std::vector<glm::vec2> points_;
     std::vector<float> lengths_;  // cumulative, one per point
+    bool ordered_ = true;         // every length is a number: searches may start from a hint
     float s_ = 0;
     bool placed_ = false;
     glm::vec2 lo_{0}, hi_{0};
@@ -52,16 +60,32 @@ private:
     struct Arrow {
         ObjectRef object;
         MeshRenderer* mesh = nullptr;
+        GameObject* standing = nullptr;
     };
     struct Mark {
         ObjectRef object;
         RectTransform* rect = nullptr;
         Image* image = nullptr;
+        GameObject* standing = nullptr;
     };
     std::vector<Arrow> arrowObjects_;
     std::vector<Mark> dots_;
     Mark map_, carMark_, finishMark_;
     bool built_ = false;
+    // Where the route's dots and the finish lie on the map, worked out for the route read last and
+    // the map's size and place below.
+    struct DotSpot {
+        float along;  // metres along the route
+        glm::vec2 onMap;
+    };
+    std::vector<DotSpot> dotSpots_;
+    glm::vec2 finishSpot_{0};
+    struct MapPlace {
+        float size = 0;
+        glm::vec2 position{0};
+    };
+    MapPlace dotsFor_;
+    bool dotsPlaced_ = false;
 };
 
 }  // namespace stopline

@@ -203,11 +203,13 @@ PixelImage RenderTarget::read() const {
     img.rgba.resize(static_cast<size_t>(width_ * height_ * 4));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<uint8_t> raw(img.rgba.size());
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    // GL rows start at the bottom: turned over in place (no second copy of the picture).
     size_t row = static_cast<size_t>(width_ * 4);
-    for (int y = 0; y < height_; ++y)  // GL rows start at the bottom
-        std::copy_n(&raw[static_cast<size_t>(height_ - 1 - y) * row], row, &img.rgba[static_cast<size_t>(y) * row]);
+    for (int y = 0; y < height_ / 2; ++y)
+        std::swap_ranges(img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row),
+                         img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y + 1) * row),
+                         img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height_ - 1 - y) * row));
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
 }

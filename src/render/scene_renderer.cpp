@@ -534,8 +534,6 @@ struct SceneRenderer::Impl {
             !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
             !vignette.build(kVignetteVS, kVignetteFS, error) || !edge.build(kEdgeVS, kEdgeFS, error))
             return false;
-        shadow.create(kShadowSize);
-        stillShadow.create(kShadowSize);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &pointVao);
         glGenBuffers(1, &pointVbo);
@@ -686,6 +684,14 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!drawn) return stats;
     stats.hasCamera = true;
+    // The shadow maps (16 MB) at the first view drawn: a menu whose panels hide the world needs none.
+    if (!R.shadow.texture()) {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        R.shadow.create(kShadowSize);
+        R.stillShadow.create(kShadowSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    }
     // With anti-aliasing the view is drawn apart and filtered into the bound target at the end.
     GLint outerFbo = 0;
     const bool filtered = R.antiAliasing;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <string_view>
 #ifndef __EMSCRIPTEN__
 #include <thread>
 #endif
@@ -10,6 +15,8 @@
 #include "render/gpu.h"
 #include "render/image_recipes.h"
 #include "platform/input/input.h"
+#include "platform/media/render_components.h"
+#include "render/mesh_library.h"
 #include "platform/physics/physics_components.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_components.h"
@@ -51,7 +58,17 @@ std::vector<uint8_t> halvePicture(const std::vector<uint8_t>& src, int w, int h,
     return out;
 }
 
-GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int channels, bool repeat) {
+std::vector<std::vector<uint8_t>> mipChain(const std::vector<uint8_t>& pixels, int w, int h, int channels) {
+    std::vector<std::vector<uint8_t>> chain;
+    while (w > 1 || h > 1) {
+        chain.push_back(halvePicture(chain.empty() ? pixels : chain.back(), w, h, channels));
+        w = std::max(1, w / 2), h = std::max(1, h / 2);
+    }
+    return chain;
+}
+
+GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int channels, bool repeat,
+                       const std::vector<std::vector<uint8_t>>* chain) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -66,8 +83,12 @@ GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int cha
     for (int lod = 0;; ++lod) {
         glTexImage2D(GL_TEXTURE_2D, lod, rgba ? GL_RGBA8 : GL_R8, w, h, 0, rgba ? GL_RGBA : GL_RED, GL_UNSIGNED_BYTE, cur->data());
         if (w == 1 && h == 1) break;
-        level = halvePicture(*cur, w, h, channels);
-        cur = &level;
+        if (chain) {
+            cur = &(*chain)[static_cast<size_t>(lod)];
+        } else {
+            level = halvePicture(*cur, w, h, channels);
+            cur = &level;
+        }
         w = std::max(1, w / 2), h = std::max(1, h / 2);
     }
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -78,6 +99,48 @@ GLuint uploadMipmapped(const std::vector<uint8_t>& pixels, int w, int h, int cha
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     return t;
 }
+
+void makeInParallel(size_t n, const std::function<void(size_t)>& make, const std::function<void(size_t)>& use) {
+#ifdef __EMSCRIPTEN__
+    for (size_t i = 0; i < n; ++i) make(i), use(i);
+#else
+    std::atomic<size_t> next{0};
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[n]);
+    for (size_t i = 0; i < n; ++i) done[i] = false;
+    auto takeOne = [&] {
+        const size_t i = next++;
+        if (i >= n) return false;
+        make(i);
+        done[i].store(true, std::memory_order_release);
+        done[i].notify_one();
+        return true;
+    };
+    const size_t helpers = n < 2 ? 0 : std::min<size_t>({n - 1, std::max(1u, std::thread::hardware_concurrency()) - 1, 7});
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < helpers; ++k) threads.emplace_back([&] { while (takeOne()) {} });
+    for (size_t i = 0; i < n; ++i) {
+        // This thread makes pictures too while the one it needs next is not done.
+        while (!done[i].load(std::memory_order_acquire))
+            if (!takeOne()) done[i].wait(false, std::memory_order_acquire);
+        use(i);
+    }
+    for (std::thread& t : threads) t.join();
+#if defined(__GLIBC__)
+    // Each helper thread allocated from a heap of its own, which keeps what it freed: given back
+    // now, or it stays on top of whatever the frame allocates next.
+    if (helpers > 0) malloc_trim(0);
+#endif
+#endif
+}
+
+namespace {
+
+struct MadePicture {
+    PixelImage img;
+    std::vector<std::vector<uint8_t>> chain;
+};
+
+}  // namespace
 
 bool TextureCache::interfaceHidesWorld(Engine& engine) {
     // Only what the interface lays out is drawn, so only that can hide the world.
@@ -102,13 +165,53 @@ const GpuTexture& TextureCache::texture(const Texture* t) {
     if (!t) return white();
     auto it = byAsset_.find(t);
     if (it != byAsset_.end()) return it->second;
-    PixelImage img = makeTexture(t->recipe);
-    GpuTexture g;
-    g.id = uploadTexture(img, true, true);
+    return storeTexture(byAsset_[t], t->recipe, makeTexture(t->recipe));
+}
+
+const GpuTexture& TextureCache::storeTexture(GpuTexture& g, const nlohmann::json& recipe, const PixelImage& img,
+                                             const std::vector<std::vector<uint8_t>>* chain) {
+    g.id = uploadMipmapped(img.rgba, img.width, img.height, 4, true, chain);
     g.width = img.width;
     g.height = img.height;
-    g.tile = textureTile(t->recipe);
-    return byAsset_[t] = g;
+    g.tile = textureTile(recipe);
+    return g;
+}
+
+void TextureCache::prepareScene(Engine& engine) {
+    if (preparedFor_ == &engine && preparedVersion_ == engine.hierarchyVersion()) return;
+    preparedFor_ = &engine;
+    preparedVersion_ = engine.hierarchyVersion();
+    // What the 3D view would ask for: a material's texture, else the model's own kind of texture.
+    std::vector<const Texture*> textures;
+    std::vector<const char*> kinds;
+    for (const Component* c : engine.instancesOf(*typeInfoOf<MeshRenderer>())) {
+        if (c->isDestroyed() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+        const auto* mr = static_cast<const MeshRenderer*>(c);
+        const Texture* t = mr->material ? mr->material->mainTexture : nullptr;
+        if (t) {
+            if (!byAsset_.count(t) && std::find(textures.begin(), textures.end(), t) == textures.end()) textures.push_back(t);
+        } else if (const char* kind = modelFallbackTexture(modelNamed(mr->mesh))) {
+            if (!builtins_.count(kind) && std::find_if(kinds.begin(), kinds.end(), [&](const char* k) { return std::string_view(k) == kind; }) == kinds.end())
+                kinds.push_back(kind);
+        }
+    }
+    const size_t n = textures.size() + kinds.size();
+    if (n < 2) return;  // made when drawn
+    std::vector<nlohmann::json> recipes(kinds.size());
+    for (size_t k = 0; k < kinds.size(); ++k) recipes[k] = nlohmann::json{{"kind", kinds[k]}};
+    auto recipeOf = [&](size_t i) -> const nlohmann::json& { return i < textures.size() ? textures[i]->recipe : recipes[i - textures.size()]; };
+    std::vector<MadePicture> made(n);
+    makeInParallel(
+        n,
+        [&](size_t i) {
+            made[i].img = makeTexture(recipeOf(i));
+            made[i].chain = mipChain(made[i].img.rgba, made[i].img.width, made[i].img.height, 4);
+        },
+        [&](size_t i) {
+            GpuTexture& slot = i < textures.size() ? byAsset_[textures[i]] : builtins_[kinds[i - textures.size()]];
+            storeTexture(slot, recipeOf(i), made[i].img, &made[i].chain);
+            made[i] = MadePicture{};
+        });
 }
 
 const GpuTexture& TextureCache::sprite(const Sprite* s) {
@@ -118,9 +221,9 @@ const GpuTexture& TextureCache::sprite(const Sprite* s) {
     return storeSprite(s, makeSprite(s->recipe));
 }
 
-const GpuTexture& TextureCache::storeSprite(const Sprite* s, const PixelImage& img) {
+const GpuTexture& TextureCache::storeSprite(const Sprite* s, const PixelImage& img, const std::vector<std::vector<uint8_t>>* chain) {
     GpuTexture g;
-    g.id = uploadMipmapped(img.rgba, img.width, img.height, 4, false);
+    g.id = uploadMipmapped(img.rgba, img.width, img.height, 4, false, chain);
     g.width = img.width;
     g.height = img.height;
     g.slice = img.slice;
@@ -138,33 +241,25 @@ void TextureCache::prepareInterface(Engine& engine, const UiLayout& layout) {
         if (s && !byAsset_.count(s) && std::find(missing.begin(), missing.end(), s) == missing.end()) missing.push_back(s);
     }
     if (missing.size() < 2) return;  // made when drawn
-    std::vector<PixelImage> made(missing.size());
-#ifdef __EMSCRIPTEN__
-    for (size_t i = 0; i < missing.size(); ++i) made[i] = makeSprite(missing[i]->recipe);
-#else
     // A recipe is read only, and a picture is made from its recipe alone.
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < missing.size();) made[i] = makeSprite(missing[i]->recipe);
-    };
-    const size_t helpers = std::min<size_t>({missing.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1, 7});
-    std::vector<std::thread> threads;
-    for (size_t k = 0; k < helpers; ++k) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-#endif
-    for (size_t i = 0; i < missing.size(); ++i) storeSprite(missing[i], made[i]);
+    std::vector<MadePicture> made(missing.size());
+    makeInParallel(
+        missing.size(),
+        [&](size_t i) {
+            made[i].img = makeSprite(missing[i]->recipe);
+            made[i].chain = mipChain(made[i].img.rgba, made[i].img.width, made[i].img.height, 4);
+        },
+        [&](size_t i) {
+            storeSprite(missing[i], made[i].img, &made[i].chain);
+            made[i] = MadePicture{};
+        });
 }
 
 const GpuTexture& TextureCache::builtin(const std::string& kind) {
     auto it = builtins_.find(kind);
     if (it != builtins_.end()) return it->second;
-    PixelImage img = makeTexture(nlohmann::json{{"kind", kind}});
-    GpuTexture g;
-    g.id = uploadTexture(img, true, true);
-    g.width = img.width;
-    g.height = img.height;
-    return builtins_[kind] = g;
+    const nlohmann::json recipe{{"kind", kind}};
+    return storeTexture(builtins_[kind], recipe, makeTexture(recipe));
 }
 
 const GpuTexture& TextureCache::white() {

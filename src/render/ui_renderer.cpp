@@ -91,6 +91,7 @@ struct UiRenderer::Impl {
     // is the error when that failed (empty when it worked).
     std::string fontFile = findFontFile();
     std::future<std::string> fontBaked;
+    std::vector<std::vector<uint8_t>> fontChain;  // the atlas's smaller pictures, made with it
     // The frame being built: every vertex in one buffer, drawn in runs of one texture each.
     std::vector<UiVertex> verts;
     std::vector<UiBatch> batches;
@@ -439,7 +440,9 @@ UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {
     auto bake = [&I] {
         std::string error;
         if (I.fontFile.empty()) return std::string("DejaVuSans.ttf not found (install fonts-dejavu-core)");
-        return I.font.load(I.fontFile, error) ? std::string() : (error.empty() ? std::string("no font") : error);
+        if (!I.font.load(I.fontFile, error)) return error.empty() ? std::string("no font") : error;
+        I.fontChain = mipChain(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1);
+        return std::string();
     };
 #ifdef __EMSCRIPTEN__
     I.fontBaked = std::async(std::launch::deferred, bake);
@@ -470,8 +473,9 @@ bool UiRenderer::init(std::string& error) {
         std::fprintf(stderr, "stopline: no text drawing: %s\n", fontError.c_str());
     } else {
         // One byte a pixel, read as white with the coverage in alpha.
-        I.fontTex = uploadMipmapped(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1, false);
+        I.fontTex = uploadMipmapped(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1, false, &I.fontChain);
         I.font.releaseCoverage();
+        I.fontChain = {};
     }
     return true;
 }

@@ -1,12 +1,14 @@
 // What blocks a driving camera's view of its car: buildings as boxes, trees and lamp posts as upright
 // cylinders, each only where it really stands between the two.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "level/camera_clearance.h"
+#include "platform/media/render_components.h"
 #include "test_world.h"
 
 namespace stopline::testing {
@@ -158,6 +160,82 @@ TEST(CameraClearance, ManyBlockersBlockAsTheNearestOfThemAloneWould) {
         blocked += expected[k] < 1 ? 1 : 0;
     }
     EXPECT_GE(blocked, 100) << "the lines must meet buildings for this to tell anything";
+}
+
+// A second read keeps the blockers whose objects' world poses did not change: after each kind of
+// change (written through a setter or straight into the fields, on the object or above it), what it
+// holds must be what a fresh read finds.
+TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
+    const std::string scene = R"({"objects": [
+        {"name": "block", "position": [0, 0, 0], "children": [
+            {"name": "b0", "position": [0, 0, -14], "components": [{"type": "MeshRenderer", "mesh": "building"}]},
+            {"name": "b1", "position": [20, 0, -14], "rotation": [0, 30, 0], "components": [{"type": "MeshRenderer", "mesh": "building"}]},
+            {"name": "t0", "position": [-8, 0, -4], "components": [{"type": "MeshRenderer", "mesh": "tree"}]},
+            {"name": "l0", "position": [10, 0, 3], "components": [{"type": "MeshRenderer", "mesh": "streetlight"}]}
+        ]},
+        {"name": "other", "position": [40, 0, 0], "children": [
+            {"name": "b2", "position": [0, 0, 10], "components": [{"type": "MeshRenderer", "mesh": "building"}]}
+        ]},
+        {"name": "car", "position": [5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "car"}]}
+    ]})";
+    struct Change {
+        const char* what;
+        std::function<void(TestWorld&)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](TestWorld&) {}},
+        {"a building moved by a setter", [](TestWorld& w) { w.obj("/block/b0").setPosition({3, 0, -12}); }},
+        {"a building's fields written", [](TestWorld& w) { w.obj("/block/b0").localPosition = {-3, 0, -10}; }},
+        {"a building turned in its fields", [](TestWorld& w) { w.obj("/block/b1").localRotation = quatFromEulerDegrees({0, 75, 0}); }},
+        {"the parent moved", [](TestWorld& w) { w.obj("/block").setPosition({4, 0, 2}); }},
+        {"the parent's scale written", [](TestWorld& w) { w.obj("/block").localScale = glm::vec3(1.5f); }},
+        {"a tree's fields written", [](TestWorld& w) { w.obj("/block/t0").localPosition.x = 2; }},
+        {"a building put under another parent", [](TestWorld& w) { w.obj("/block/b1").setParent(&w.obj("/other")); }},
+        {"a building hidden", [](TestWorld& w) { w.obj("/other/b2").setActive(false); }},
+        {"the parent hidden", [](TestWorld& w) { w.obj("/block").setActive(false); }},
+        {"a building that became a tree", [](TestWorld& w) { w.obj("/block/b0").getComponent<MeshRenderer>()->mesh = "tree"; }},
+        {"a car that became a building", [](TestWorld& w) { w.obj("/car").getComponent<MeshRenderer>()->mesh = "building"; }},
+        {"a building destroyed", [](TestWorld& w) {
+             w.engine().destroy(w.obj("/block/b1"));
+             w.frames(1);
+         }},
+        {"a building added", [](TestWorld& w) {
+             GameObject& o = w.engine().createObject("b3", &w.obj("/other"));
+             o.localPosition = {-30, 0, -6};
+             o.addComponent<MeshRenderer>().mesh = "building";
+         }},
+    };
+    // Lines of sight from a lattice of car places in every direction, over the whole street.
+    std::vector<std::pair<glm::vec3, glm::vec3>> lines;
+    for (float x = -40; x <= 60; x += 3)
+        for (float z = -30; z <= 20; z += 3)
+            for (int d = 0; d < 3; ++d) {
+                const float turn = 0.3f + static_cast<float>(d) * 2.1f;
+                lines.push_back({{x, 1.2f, z}, {x + 12 * std::cos(turn), 3.0f, z + 12 * std::sin(turn)}});
+            }
+    for (const Change& change : changes) {
+        TestWorld w({{"S", scene}});
+        w.load("S");
+        Engine& e = w.engine();
+        CameraClearance kept;
+        kept.refresh(e, 0);
+        std::vector<float> before;
+        for (const auto& [a, b] : lines) before.push_back(kept.clearFraction(a, b));
+        change.apply(w);
+        kept.refresh(e, 0);
+        CameraClearance fresh;
+        fresh.refresh(e, 0);
+        EXPECT_EQ(kept.blockers(), fresh.blockers()) << change.what;
+        int differ = 0, moved = 0;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const float f = fresh.clearFraction(lines[k].first, lines[k].second);
+            differ += kept.clearFraction(lines[k].first, lines[k].second) != f ? 1 : 0;
+            moved += before[k] != f ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0) << change.what;
+        // The change must show in some view, or the case proves nothing.
+        if (std::string(change.what) != "nothing") EXPECT_GT(moved, 0) << change.what;
+    }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(SchoolScene, PlayerCarsAndLevelContentHoldWhatTheRulesAddress) {
         ASSERT_NE(finish, nullptr) << l;
         auto* zone = finish->getComponent<BoxCollider>();
         ASSERT_NE(zone, nullptr);
-        EXPECT_TRUE(zone->isTrigger);
+        EXPECT_TRUE(zone->isTrigger());
         if (l <= 9) {
             EXPECT_GE(finish->child(0)->childCount(), 1) << l;
         } else {
@@ -142,7 +142,7 @@ TEST_F(SchoolScene, EveryParkingTemplateHasAFinishBayAndObstacles) {
         int bays = 0, obstacles = 0;
         for (int c = 0; c < level->childCount(); ++c) {
             GameObject& o = *level->child(c).get();
-            if (o.tag == "FinishP" && o.getComponent<BoxCollider>() && o.getComponent<BoxCollider>()->isTrigger) ++bays;
+            if (o.tag == "FinishP" && o.getComponent<BoxCollider>() && o.getComponent<BoxCollider>()->isTrigger()) ++bays;
             if (o.tag == "Fail" && o.getComponent<BoxCollider>()) ++obstacles;
         }
         EXPECT_EQ(bays, 1) << name;

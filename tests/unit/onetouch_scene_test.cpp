@@ -151,7 +151,7 @@ TEST_F(OneTouchScene, EachLevelHasItsRouteZonesObstaclesAndPoints) {
             auto* box = o.getComponent<BoxCollider>();
             if (o.name == "checkpoint" || o.name == "instration" || o.name == "Finish") {
                 ASSERT_NE(box, nullptr) << o.path();
-                EXPECT_TRUE(box->isTrigger) << o.path();
+                EXPECT_TRUE(box->isTrigger()) << o.path();
             }
             checkpoints += o.name == "checkpoint";
             instructions += o.name == "instration";
@@ -163,7 +163,7 @@ TEST_F(OneTouchScene, EachLevelHasItsRouteZonesObstaclesAndPoints) {
             if (o.tag == "fail") {
                 ++obstacles;
                 ASSERT_NE(box, nullptr) << o.path();
-                EXPECT_FALSE(box->isTrigger) << o.path();
+                EXPECT_FALSE(box->isTrigger()) << o.path();
             }
             for (int i = 0; i < o.childCount(); ++i) walk(*o.child(i).get());
         };

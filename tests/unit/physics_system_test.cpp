@@ -177,8 +177,8 @@ TEST_F(PhysicsScene, ZoneSpawnedOnTheCarEntersAtTheNextStep) {
     GameObject& z = w.engine().createObject("Spawned");
     z.setPosition({0, 0, 40});
     auto& bc = z.addComponent<BoxCollider>();
-    bc.isTrigger = true;
-    bc.size = {4, 3, 4};
+    bc.setTrigger(true);
+    bc.setSize({4, 3, 4});
     z.addComponent<PhysRecorder>().label = "spawned";
     step();
     EXPECT_EQ(drain(), "car:enter Spawned spawned:enter Car");
@@ -319,13 +319,93 @@ TEST_F(PhysicsScene, HiddenCarComesBackWithItsColliderAttached) {
     EXPECT_TRUE(entered) << "the child collider rides on the body again";
 }
 
+// The physics system looks at a collider's shape again only when it was written: every way of
+// writing it must reach the world. After each, the world's box equals that of a collider built fresh
+// with the final values at the same place.
+TEST(ColliderShapes, EveryWayOfWritingAShapeReachesTheWorld) {
+    const char* scene = R"({"objects": [
+      {"name": "Post", "position": [3, 0, 4], "rotation": [0, 30, 0], "components": [{"type": "BoxCollider", "size": [1, 2, 1]}]}
+    ]})";
+    auto byField = [](BoxCollider& c, const char* field, const Value& v) {
+        std::string err;
+        ASSERT_TRUE(c.type().field(field)->set(c.type().self(&c), v, err)) << err;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(BoxCollider&, GameObject&)> write;
+        glm::vec3 center, size;
+        bool trigger;
+    };
+    const Case cases[] = {
+        {"size through the setter", [](BoxCollider& c, GameObject&) { c.setSize({4, 2, 6}); }, {0, 0, 0}, {4, 2, 6}, false},
+        {"center through the setter", [](BoxCollider& c, GameObject&) { c.setCenter({1, 0, -2}); }, {1, 0, -2}, {1, 2, 1}, false},
+        {"size as a scenario sets it", [&](BoxCollider& c, GameObject&) { byField(c, "size", glm::vec3(2, 2, 9)); }, {0, 0, 0}, {2, 2, 9}, false},
+        {"center as a scenario sets it", [&](BoxCollider& c, GameObject&) { byField(c, "center", glm::vec3(0, 1, 3)); }, {0, 1, 3}, {1, 2, 1}, false},
+        {"the trigger flag as a scenario sets it", [&](BoxCollider& c, GameObject&) { byField(c, "isTrigger", true); }, {0, 0, 0}, {1, 2, 1}, true},
+        {"written while switched off, then switched on", [](BoxCollider& c, GameObject&) {
+             c.setEnabled(false);
+             c.setSize({5, 2, 5});
+             c.setEnabled(true);
+         }, {0, 0, 0}, {5, 2, 5}, false},
+        {"written while its object is hidden, then shown", [](BoxCollider& c, GameObject& o) {
+             o.setActive(false);
+             c.setCenter({2, 0, 2});
+             o.setActive(true);
+         }, {2, 0, 2}, {1, 2, 1}, false},
+        {"written twice, the last holds", [](BoxCollider& c, GameObject&) {
+             c.setSize({7, 2, 7});
+             c.setSize({3, 2, 8});
+         }, {0, 0, 0}, {3, 2, 8}, false},
+        {"written and written back", [](BoxCollider& c, GameObject&) {
+             c.setSize({7, 2, 7});
+             c.setSize({1, 2, 1});
+         }, {0, 0, 0}, {1, 2, 1}, false},
+        {"size and trigger flag at once", [](BoxCollider& c, GameObject&) {
+             c.setSize({6, 2, 2});
+             c.setTrigger(true);
+         }, {0, 0, 0}, {6, 2, 2}, true},
+    };
+    for (const Case& k : cases) {
+        TestWorld w({{"S", scene}});
+        w.load("S");
+        Engine& e = w.engine();
+        auto steps = [&](int n) {
+            for (int i = 0; i < n; ++i) e.runFrame(e.fixedDeltaTime());
+        };
+        steps(1);
+        GameObject& post = w.obj("/Post");
+        BoxCollider& c = *post.getComponent<BoxCollider>();
+        k.write(c, post);
+        steps(2);
+        // A fresh collider on an object standing where the post stands.
+        GameObject& twin = e.createObject("Twin");
+        twin.setPosition(post.position());
+        twin.setRotation(post.rotation());
+        BoxCollider& fresh = twin.addComponent<BoxCollider>();
+        fresh.setCenter(k.center);
+        fresh.setSize(k.size);
+        fresh.setTrigger(k.trigger);
+        steps(1);
+        PhysicsSystem& ps = *PhysicsSystem::current();
+        const phys::ColliderId kept = ps.colliderOf(c), made = ps.colliderOf(fresh);
+        ASSERT_TRUE(ps.world().isValid(kept)) << k.what;
+        ASSERT_TRUE(ps.world().isValid(made)) << k.what;
+        const phys::World::Shape a = ps.world().worldShape(kept), b = ps.world().worldShape(made);
+        EXPECT_EQ(ps.world().isTrigger(kept), k.trigger) << k.what;
+        for (auto [x, y] : {std::pair{a.c, b.c}, {a.h, b.h}, {a.ax, b.ax}, {a.lo, b.lo}, {a.hi, b.hi}})
+            EXPECT_EQ(x, y) << k.what;
+        EXPECT_EQ(a.yc, b.yc) << k.what;
+        EXPECT_EQ(a.hy, b.hy) << k.what;
+    }
+}
+
 TEST_F(PhysicsScene, ShapeChangesReachTheWorld) {
     putCarAt(10);
     step();
-    zone().getComponent<BoxCollider>()->size = {6, 3, 30};
+    zone().getComponent<BoxCollider>()->setSize({6, 3, 30});
     step();
     EXPECT_EQ(drain(), "car:enter Zone zone:enter Car");
-    zone().getComponent<BoxCollider>()->isTrigger = false;  // now a solid: the pair starts over
+    zone().getComponent<BoxCollider>()->setTrigger(false);  // now a solid: the pair starts over
     step();
     EXPECT_EQ(drain(), "car:collide Zone zone:collide Car");
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
+#include <stdexcept>
 
 #include "platform/core/scheduler.h"
 
@@ -303,6 +305,131 @@ TEST(Scheduler, PooledFramesAreNeverSharedAcrossBurstsAndStops) {
     EXPECT_EQ(broken, 0);
     EXPECT_EQ(s.runningTotal(), 0);
     EXPECT_GT(finished, 30000);
+}
+
+// Frames of several sizes, started interleaved, each keeping a pattern of its own across its waits.
+// Frames that fit a cache line lie within one, and frames of whole lines begin on one.
+template <int Words>
+Sequence keepWords(int id, double first, double second, int& broken, int& finished) {
+    uint32_t pattern[Words];
+    for (uint32_t& p : pattern) p = static_cast<uint32_t>(id) * 2654435761u + Words;
+    co_await wait(first);
+    for (uint32_t p : pattern) broken += p != static_cast<uint32_t>(id) * 2654435761u + Words;
+    co_await wait(second);
+    for (uint32_t p : pattern) broken += p != static_cast<uint32_t>(id) * 2654435761u + Words;
+    ++finished;
+}
+
+TEST(Scheduler, FramesOfEverySizeKeepTheirOwnMemoryAndSpanNoMoreLinesThanTheyNeed) {
+    using Make = Sequence (*)(int, double, double, int&, int&);
+    const Make makers[] = {&keepWords<1>, &keepWords<3>, &keepWords<6>, &keepWords<10>, &keepWords<17>, &keepWords<40>};
+    Scheduler s;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> w(0, 0.5);
+    int broken = 0, finished = 0, started = 0, straddling = 0, offLine = 0;
+    std::map<size_t, int> sizes;  // frame bytes -> frames of that size
+    double now = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        s.beginFrame();
+        now += 1.0 / 60.0;
+        s.setNow(now);
+        for (int i = 0; i < 60; ++i) {
+            Sequence seq = makers[(i + frame) % 6](started, w(rng), w(rng), broken, finished);
+            const size_t bytes = Sequence::lastFrameBytes();
+            Sequence::Handle h = seq.release();
+            const auto at = reinterpret_cast<uintptr_t>(h.address());
+            ++sizes[bytes];
+#if !defined(__SANITIZE_ADDRESS__)  // frames are not pooled there
+            if (bytes <= 64 && at / 64 != (at + bytes - 1) / 64) ++straddling;
+            if (bytes % 64 == 0 && at % 64 != 0) ++offLine;
+#endif
+            s.start(owner(i % 3), "k", Sequence(h));
+            ++started;
+        }
+        if (frame == 60) s.stopAll(owner(2));  // some end while they wait: their frames go back early
+        s.runDue(now);
+    }
+    for (int frame = 0; frame < 60; ++frame) {
+        s.beginFrame();
+        now += 1.0 / 60.0;
+        s.setNow(now);
+        s.runDue(now);
+    }
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(s.runningTotal(), 0);
+    EXPECT_GT(finished, started / 2);
+    EXPECT_GE(sizes.size(), 4u) << "the fixture should make frames of several size classes";
+    EXPECT_EQ(straddling, 0) << "a frame that fits a line should lie within one";
+    EXPECT_EQ(offLine, 0) << "a frame of whole lines should begin on a line";
+}
+
+// A sequence's error ends that sequence alone and is reported with its name, however steps nest: an
+// error is never charged to another sequence resumed before or after it, nor to the one whose step
+// started the failing one.
+struct Failing {
+    std::vector<std::string> errors;
+    std::vector<std::string> log;
+    Scheduler scheduler{[this](const std::string& e) { errors.push_back(e); }};
+};
+
+Sequence failAfter(Failing& f, std::string name, int waits) {
+    for (int i = 0; i < waits; ++i) co_await wait(0.1);
+    f.log.push_back(name + " throws");
+    throw std::runtime_error("broke " + name);
+}
+
+Sequence fine(Failing& f, std::string name) {
+    co_await wait(0.1);
+    f.log.push_back(name + " ran");
+}
+
+Sequence starter(Failing& f, std::string inner, int innerWaits, bool throwAfter) {
+    co_await wait(0.1);
+    f.scheduler.start(owner(1), inner, failAfter(f, inner, innerWaits));  // may fail inside this step
+    f.log.push_back("starter goes on");
+    co_await wait(0.1);
+    if (throwAfter) throw std::runtime_error("broke starter");
+    f.log.push_back("starter ran");
+}
+
+TEST(Scheduler, AnErrorEndsItsOwnSequenceAndIsReportedWithItsName) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"first step", {"sequence a ended by an error: broke a"}},
+        {"after waits", {"sequence a ended by an error: broke a"}},
+        {"inside another's step", {"sequence inner ended by an error: broke inner"}},
+        {"inside another's step, which fails later",
+         {"sequence inner ended by an error: broke inner", "sequence s ended by an error: broke starter"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Failing f;
+        const std::string what = c.what;
+        f.scheduler.start(owner(0), "before", fine(f, "before"));
+        if (what == "first step") f.scheduler.start(owner(0), "a", failAfter(f, "a", 0));
+        if (what == "after waits") f.scheduler.start(owner(0), "a", failAfter(f, "a", 2));
+        if (what.rfind("inside", 0) == 0)
+            f.scheduler.start(owner(0), "s", starter(f, "inner", 0, what.find("later") != std::string::npos));
+        f.scheduler.start(owner(0), "after", fine(f, "after"));
+        double now = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            f.scheduler.beginFrame();
+            now += 1.0 / 60.0;
+            f.scheduler.setNow(now);
+            f.scheduler.runDue(now);
+        }
+        EXPECT_EQ(f.errors, c.errors);
+        EXPECT_EQ(f.scheduler.runningTotal(), 0);
+        EXPECT_NE(std::find(f.log.begin(), f.log.end(), "before ran"), f.log.end());
+        EXPECT_NE(std::find(f.log.begin(), f.log.end(), "after ran"), f.log.end());
+        if (what.rfind("inside", 0) == 0)
+            EXPECT_NE(std::find(f.log.begin(), f.log.end(), "starter goes on"), f.log.end());
+        if (what == "inside another's step")
+            EXPECT_NE(std::find(f.log.begin(), f.log.end(), "starter ran"), f.log.end());
+    }
 }
 
 Sequence waitOnce(double seconds) { co_await wait(seconds); }

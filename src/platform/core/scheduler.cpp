@@ -92,6 +92,8 @@ uint32_t Scheduler::allocate(Kind kind, Component* owner, uint32_t name) {
     } else {
         slot = static_cast<uint32_t>(records_.size());
         records_.emplace_back();
+        // A burst of starts fills fresh records in a row: fetch the one a few starts ahead for writing.
+        records_.prefetchAhead(slot);
     }
     Record& r = records_[slot];
     r.kind = kind;
@@ -322,10 +324,10 @@ void Scheduler::resume(uint32_t slot) {
     currentScheduler() = previous;
     Record& after = records_[slot];
     after.running = false;
-    if (h.promise().error) {
+    if (std::exception_ptr error = Sequence::takeError()) {
         std::string what = "unknown error";
         try {
-            std::rethrow_exception(h.promise().error);
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
             what = e.what();
         } catch (...) {

@@ -69,7 +69,9 @@ private:
     // A record has at most one waiting step at a time, so a waiting step names its record by slot alone:
     // a record that ends while its step waits keeps its slot until the step is taken, and only then is
     // the slot reused.
-    struct Record {  // 48 bytes: a frame's steps touch records in due order, all over the table
+    // A frame's steps touch records in due order, all over the table: a record is one whole line, so a
+    // step fetches one line of it rather than two for every other record.
+    struct alignas(64) Record {
         Kind kind = Kind::Free;
         bool running = false;    // its step is executing right now
         bool cancelled = false;  // stopped while running: destroyed when the step returns
@@ -93,6 +95,11 @@ private:
         Record& operator[](uint32_t i) { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
         const Record& operator[](uint32_t i) const { return pages_[i >> kPageBits][i & (kPageSize - 1)]; }
         uint32_t size() const { return size_; }
+        // Fetches for writing the record a few slots after `i`, when it is on the same page.
+        void prefetchAhead(uint32_t i) {
+            constexpr uint32_t kAhead = 8;
+            if ((i & (kPageSize - 1)) + kAhead < kPageSize) __builtin_prefetch(&(*this)[i] + kAhead, 1);
+        }
         void emplace_back() {
             if ((size_ & (kPageSize - 1)) == 0 && (size_ >> kPageBits) == pages_.size())
                 pages_.push_back(std::make_unique<Record[]>(kPageSize));

@@ -11,6 +11,20 @@ namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClasses = 64;        // frames up to 1 KiB are pooled
 constexpr std::size_t kSlabBytes = 64 * 1024;  // pooled frames are cut from slabs aligned to their size
+constexpr std::size_t kLine = 64;
+constexpr std::size_t kWriteAhead = 8;  // frames fetched ahead of a burst of starts
+
+// The size class of a frame of `size` bytes (1-based, in granules; 0 when it is not pooled). Frames of
+// 33 to 64 bytes take a whole line, so that none of them straddles two.
+std::size_t classOf(std::size_t size) {
+    std::size_t cls = (size + kGranule - 1) / kGranule;
+    if (cls == 3) cls = 4;
+    return cls == 0 || cls > kClasses ? 0 : cls;
+}
+
+// Where a slab's first frame begins: after the slab's header, and on a line for frames of whole lines
+// (and on 32 bytes for frames of 32), so that a frame spans no more lines than its size needs.
+std::size_t firstOffset(std::size_t size) { return size % kLine == 0 ? kLine : size == 32 ? 32 : kGranule; }
 
 struct FramePool;
 
@@ -19,8 +33,7 @@ struct FramePool;
 struct SlabHeader {
     FramePool* pool;
 };
-constexpr std::size_t kHeaderBytes = kGranule;
-static_assert(sizeof(SlabHeader) <= kHeaderBytes);
+static_assert(sizeof(SlabHeader) <= kGranule);
 
 SlabHeader* slabOf(void* frame) {
     return reinterpret_cast<SlabHeader*>(reinterpret_cast<std::uintptr_t>(frame) & ~(kSlabBytes - 1));
@@ -54,6 +67,7 @@ struct FrameClass {
     std::vector<void*> slabs;  // cut for this class, in the order they were cut
     std::size_t foreign = 0;   // frames in `free` from slabs of other pools (or of ended ones)
     std::size_t handedOut = 0;  // since `free` was last laid out
+    std::size_t cutFrames = 0;  // frames its slabs were cut into
 };
 
 struct FramePool {
@@ -68,9 +82,10 @@ struct FramePool {
             o.free[i].insert(o.free[i].end(), classes[i].free.begin(), classes[i].free.end());
         }
     }
-    static std::size_t perSlab(std::size_t size) { return (kSlabBytes - kHeaderBytes) / size; }
+    static std::size_t perSlab(std::size_t size) { return (kSlabBytes - firstOffset(size)) / size; }
     void cut(FrameClass& c, char* slab, std::size_t size) {
-        for (std::size_t i = perSlab(size); i-- > 0;) c.free.push_back(slab + kHeaderBytes + i * size);
+        const std::size_t first = firstOffset(size);
+        for (std::size_t i = perSlab(size); i-- > 0;) c.free.push_back(slab + first + i * size);
     }
     void refill(FrameClass& c, std::size_t size) {
         {
@@ -87,11 +102,14 @@ struct FramePool {
         reinterpret_cast<SlabHeader*>(slab)->pool = this;
         c.slabs.push_back(slab);
         cut(c, slab, size);  // handed out in address order
+        c.cutFrames += perSlab(size);
     }
     void* take(FrameClass& c, std::size_t size) {
         if (c.free.empty()) refill(c, size);
         void* frame = c.free.back();
         c.free.pop_back();
+        // A burst takes frames in a row: the one taken a few starts from now is fetched for writing.
+        if (c.free.size() > kWriteAhead) __builtin_prefetch(c.free[c.free.size() - kWriteAhead], 1);
         if (slabOf(frame)->pool != this) --c.foreign;
         ++c.handedOut;
         return frame;
@@ -103,7 +121,7 @@ struct FramePool {
             return;
         }
         // Every frame of our slabs is back when `free` holds as many of ours as they were cut into.
-        const std::size_t frames = c.slabs.size() * perSlab(size);
+        const std::size_t frames = c.cutFrames;
         if (c.foreign != 0 || c.free.size() != frames) return;
         if (c.handedOut * 4 < frames) return;  // few went through: laying out would cost more than it saves
         c.free.clear();
@@ -116,22 +134,33 @@ FramePool& pool() {
     thread_local FramePool p;
     return p;
 }
+
+thread_local std::size_t lastBytes = 0;
+thread_local std::size_t lastRequest = 0;
 }  // namespace
+
+std::size_t Sequence::lastFrameBytes() noexcept { return lastBytes; }
+std::size_t Sequence::lastFrameRequest() noexcept { return lastRequest; }
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer every frame is its own allocation, so a use after the end is caught.
-void* Sequence::promise_type::operator new(std::size_t size) { return ::operator new(size); }
+void* Sequence::promise_type::operator new(std::size_t size) {
+    lastRequest = lastBytes = size;
+    return ::operator new(size);
+}
 void Sequence::promise_type::operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 #else
 void* Sequence::promise_type::operator new(std::size_t size) {
-    std::size_t cls = (size + kGranule - 1) / kGranule;
-    if (cls == 0 || cls > kClasses) return ::operator new(size);
+    const std::size_t cls = classOf(size);
+    lastRequest = size;
+    lastBytes = cls ? cls * kGranule : size;
+    if (cls == 0) return ::operator new(size);
     return pool().take(pool().classes[cls - 1], cls * kGranule);
 }
 
 void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept {
-    std::size_t cls = (size + kGranule - 1) / kGranule;
-    if (cls == 0 || cls > kClasses) {
+    const std::size_t cls = classOf(size);
+    if (cls == 0) {
         ::operator delete(p);
         return;
     }

@@ -24,7 +24,8 @@ void WaypointFollower::advance(float distance) {
     for (int guard = 0; guard < 2 * n + 2 && distance > 0; ++guard) {
         GameObject* target = waypoints[static_cast<size_t>(current)].get();
         if (target) {
-            glm::vec3 to = target->position() - pos;
+            const glm::vec3 there = target->position();
+            glm::vec3 to = there - pos;
             float len = glm::length(to);
             if (len > distance) {
                 heading = to / len;
@@ -33,7 +34,7 @@ void WaypointFollower::advance(float distance) {
                 break;
             }
             if (len > 1e-6f) heading = to / len;
-            pos = target->position();
+            pos = there;
             distance -= len;
         }
         if (current + 1 >= n && !loop) {
@@ -42,10 +43,11 @@ void WaypointFollower::advance(float distance) {
         }
         current = (current + 1) % n;
     }
-    self.setPosition(pos);
     glm::vec2 flat{heading.x, heading.z};
     if (faceDirection && glm::length(flat) > 1e-6f)
-        self.setRotation(glm::angleAxis(std::atan2(flat.x, flat.y), glm::vec3(0, 1, 0)));
+        self.setWorldPose(pos, glm::angleAxis(std::atan2(flat.x, flat.y), glm::vec3(0, 1, 0)));
+    else
+        self.setPosition(pos);
 }
 
 STOPLINE_ENGINE_COMPONENT(WaypointFollower) {

@@ -16,6 +16,20 @@ namespace {
 
 // The components only report their lifecycle; the physics system does the rest at its next step.
 
+void BoxCollider::setCenter(glm::vec3 c) {
+    center_ = c;
+    shapeWritten();
+}
+void BoxCollider::setSize(glm::vec3 s) {
+    size_ = s;
+    shapeWritten();
+}
+void BoxCollider::setTrigger(bool on) {
+    isTrigger_ = on;
+    shapeWritten();
+}
+void BoxCollider::shapeWritten() { PhysicsSystem::colliderShapeWritten(*this); }
+
 void BoxCollider::awake() {
     if (auto* p = PhysicsSystem::current()) p->colliderWoke(*this);
 }
@@ -56,7 +70,9 @@ void DriveControl::awake() {
 }
 
 STOPLINE_ENGINE_COMPONENT(BoxCollider) {
-    t.field("center", &BoxCollider::center).field("size", &BoxCollider::size).field("isTrigger", &BoxCollider::isTrigger);
+    t.property("center", &BoxCollider::center, &BoxCollider::setCenter)
+        .property("size", &BoxCollider::size, &BoxCollider::setSize)
+        .property("isTrigger", &BoxCollider::isTrigger, &BoxCollider::setTrigger);
 }
 
 STOPLINE_ENGINE_COMPONENT(Rigidbody) {

@@ -14,18 +14,30 @@ namespace stopline {
 class BoxCollider : public Component {
 public:
     STOPLINE_TYPE_NAME(BoxCollider);
-    glm::vec3 center{0};
-    glm::vec3 size{1};
-    bool isTrigger = false;
+    // The shape, written only through the setters (scene data and scenarios too), which tell the
+    // physics system: it looks at a collider's shape again only when it was written.
+    glm::vec3 center() const { return center_; }
+    glm::vec3 size() const { return size_; }
+    bool isTrigger() const { return isTrigger_; }
+    void setCenter(glm::vec3 c);
+    void setSize(glm::vec3 s);
+    void setTrigger(bool on);
 
     void awake() override;
     void onEnable() override;
     void onDisable() override;
 
-    // The shape as the physics system last took it, kept here so that its check of every collider
-    // each step reads one place in memory.
+    // The shape as the physics system last took it.
     glm::vec3 seenCenter{0}, seenSize{1};
     bool seenTrigger = false;
+    // The physics system's record of it, from when it wakes until its object is destroyed.
+    void* physicsRecord = nullptr;
+
+private:
+    void shapeWritten();
+    glm::vec3 center_{0};
+    glm::vec3 size_{1};
+    bool isTrigger_ = false;
 };
 
 class Rigidbody : public Component {
@@ -44,6 +56,8 @@ public:
     // is turned off again before the next step (plain writes to isKinematic are read once per step).
     void setKinematic(bool on);
     bool stopRequested = false;  // for the physics system: a kinematic switch since the last step
+    // The physics system's record of it, from when it wakes until its object is destroyed.
+    void* physicsRecord = nullptr;
 
     void awake() override;
     void onEnable() override;

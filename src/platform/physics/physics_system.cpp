@@ -12,7 +12,10 @@ namespace {
 uint64_t pack(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
 ObjectId unpack(uint64_t v) { return ObjectId{uint32_t(v >> 32), uint32_t(v & 0xffffffffu)}; }
 
-phys::Pose worldPose(const GameObject& o) { return {o.position(), o.rotation(), o.lossyScale()}; }
+phys::Pose worldPose(const GameObject& o) {
+    const GameObject::WorldPose w = o.worldPose();
+    return {w.position, w.rotation, w.scale};
+}
 
 template <class T>
 void swapRemove(std::vector<T*>& order, size_t index, auto&& setIndex) {
@@ -66,6 +69,8 @@ phys::VehicleModel* PhysicsSystem::vehicleModel(const VehicleController& v) {
 void PhysicsSystem::colliderWoke(BoxCollider& c) {
     if (colliders_.count(&c)) return;
     ColliderRec& r = colliders_[&c];
+    c.physicsRecord = &r;
+    r.system = this;
     r.comp = &c;
     r.object = c.objectId();
     r.order = colliderOrder_.size();
@@ -88,6 +93,7 @@ void PhysicsSystem::colliderSwitched(BoxCollider& c, bool on) {
 void PhysicsSystem::bodyWoke(Rigidbody& rb) {
     if (bodies_.count(&rb)) return;
     BodyRec& r = bodies_[&rb];
+    rb.physicsRecord = &r;
     r.comp = &rb;
     r.object = rb.objectId();
     r.order = bodyOrder_.size();
@@ -147,8 +153,11 @@ void PhysicsSystem::unqueueBody(BodyRec& r) {
 }
 
 PhysicsSystem::BodyRec* PhysicsSystem::bodyRec(const Rigidbody* rb) {
-    auto it = bodies_.find(rb);
-    return it == bodies_.end() ? nullptr : &it->second;
+    return rb ? static_cast<BodyRec*>(rb->physicsRecord) : nullptr;
+}
+
+PhysicsSystem::ColliderRec* PhysicsSystem::colliderRec(const BoxCollider* c) {
+    return c ? static_cast<ColliderRec*>(c->physicsRecord) : nullptr;
 }
 
 void PhysicsSystem::objectDestroyed(GameObject& o) {
@@ -159,12 +168,14 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
             if (it == colliders_.end()) continue;
             // A queued entry would name a component that is gone once its memory is reused.
             unqueueCollider(it->second);
+            if (it->second.shapeWritten) std::erase(shapesWritten_, &it->second);
             dropCollider(it->second);
             if (size_t i = it->second.order; i < colliderOrder_.size()) {
                 colliderOrder_[i] = colliderOrder_.back();
                 colliderOrder_.pop_back();
                 if (i < colliderOrder_.size()) colliderOrder_[i].rec->order = i;
             }
+            bc->physicsRecord = nullptr;
             colliders_.erase(it);
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
             auto it = bodies_.find(rb);
@@ -172,6 +183,7 @@ void PhysicsSystem::objectDestroyed(GameObject& o) {
             unqueueBody(it->second);
             destroyBody(it->second);
             swapRemove(bodyOrder_, it->second.order, [](BodyRec* m, size_t i) { m->order = i; });
+            rb->physicsRecord = nullptr;
             bodies_.erase(it);
         } else if (auto* v = componentAs<VehicleController>(c)) {
             auto it = vehicles_.find(v);
@@ -189,16 +201,17 @@ Rigidbody* PhysicsSystem::bodyAbove(GameObject& o) const {
         for (auto& comp : a->components()) {
             auto* rb = componentAs<Rigidbody>(comp.get());
             if (!rb) continue;
-            auto it = bodies_.find(rb);
-            if (it != bodies_.end() && world_.isValid(it->second.id)) return rb;
+            const BodyRec* r = static_cast<const BodyRec*>(rb->physicsRecord);
+            if (r && world_.isValid(r->id)) return rb;
         }
     }
     return nullptr;
 }
 
 phys::Pose PhysicsSystem::localPose(GameObject& o, GameObject& bodyObject) const {
-    glm::quat inv = glm::inverse(bodyObject.rotation());
-    return {inv * (o.position() - bodyObject.position()), glm::normalize(inv * o.rotation()), o.lossyScale()};
+    const GameObject::WorldPose b = bodyObject.worldPose(), w = o.worldPose();
+    glm::quat inv = glm::inverse(b.rotation);
+    return {inv * (w.position - b.position), glm::normalize(inv * w.rotation), w.scale};
 }
 
 void PhysicsSystem::dropCollider(ColliderRec& r) {
@@ -215,9 +228,9 @@ void PhysicsSystem::buildCollider(ColliderRec& r) {
     dropCollider(r);
     if (!r.on) return;  // built when it is switched on
     phys::ColliderDef def;
-    def.center = r.comp->center;
-    def.size = r.comp->size;
-    def.trigger = r.comp->isTrigger;
+    def.center = r.comp->center();
+    def.size = r.comp->size();
+    def.trigger = r.comp->isTrigger();
     def.enabled = true;
     def.user = pack(r.object);
     r.comp->seenCenter = def.center;
@@ -306,9 +319,9 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
     for (auto& comp : o.components()) {
         Component* c = comp.get();
         if (auto* bc = componentAs<BoxCollider>(c)) {
-            auto it = colliders_.find(bc);
-            if (it == colliders_.end()) continue;
-            ColliderRec& r = it->second;
+            ColliderRec* rec = colliderRec(bc);
+            if (!rec) continue;
+            ColliderRec& r = *rec;
             if (!aboveKnown) {
                 above = bodyAbove(o);
                 aboveKnown = true;
@@ -325,7 +338,8 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
             BodyRec* r = bodyRec(rb);
             if (!r || !world_.isValid(r->id)) continue;
-            world_.setPose(r->id, o.position(), o.rotation());
+            const GameObject::WorldPose w = o.worldPose();
+            world_.setPose(r->id, w.position, w.rotation);
         }
     }
     for (ObjectId id : o.children())
@@ -344,28 +358,41 @@ void PhysicsSystem::syncMoved() {
     engine_.clearMoved();
 }
 
+void PhysicsSystem::colliderShapeWritten(BoxCollider& c) {
+    auto* r = static_cast<ColliderRec*>(c.physicsRecord);
+    if (!r || r->shapeWritten) return;
+    r->shapeWritten = true;
+    r->system->shapesWritten_.push_back(r);
+}
+
 void PhysicsSystem::checkShapes() {
-    // Every collider's fields are read: each lies in memory of its own, so ask for a few ahead.
-    constexpr size_t kAhead = 8;
-    const size_t n = colliderOrder_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const BoxCollider* ahead = colliderOrder_[i + kAhead].comp;
-            __builtin_prefetch(&ahead->center);
-            __builtin_prefetch(&ahead->seenSize);
-        }
-        ColliderEntry& e = colliderOrder_[i];
-        BoxCollider* c = e.comp;
-        if (c->isTrigger == c->seenTrigger && c->center == c->seenCenter && c->size == c->seenSize) continue;
-        ColliderRec& r = *e.rec;
-        if (!world_.isValid(r.id)) continue;  // taken as it is when it is built
-        if (c->isTrigger != c->seenTrigger) {
+    if (shapesWritten_.empty()) return;
+    // The colliders written, in the order of the list of all colliders, each compared with the shape
+    // the world has: a write of the same shape changes nothing.
+    std::vector<ColliderRec*> written;
+    written.swap(shapesWritten_);
+    std::sort(written.begin(), written.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->order < b->order; });
+    for (ColliderRec* rp : written) {
+        ColliderRec& r = *rp;
+        r.shapeWritten = false;
+        BoxCollider* c = r.comp;
+        // Taken as it is when it is built: no collider is built without taking its shape.
+        if (!world_.isValid(r.id)) continue;
+        const glm::vec3 center = c->center(), size = c->size();
+        if (c->isTrigger() == c->seenTrigger && center == c->seenCenter && size == c->seenSize) continue;
+        if (c->isTrigger() != c->seenTrigger) {
             dropCollider(r);  // the world keeps the trigger flag for the collider's life
             queueCollider(r);
         } else {
-            world_.setShape(r.id, c->center, c->size);
-            c->seenCenter = c->center;
-            c->seenSize = c->size;
+            world_.setShape(r.id, center, size);
+            c->seenCenter = center;
+            c->seenSize = size;
+        }
+        // A shape that never equals itself (NaN) is given to the world again at every step, as a
+        // look at every collider each step would.
+        if (!(c->center() == c->seenCenter && c->size() == c->seenSize) && !r.shapeWritten) {
+            r.shapeWritten = true;
+            shapesWritten_.push_back(&r);
         }
     }
 }
@@ -453,8 +480,10 @@ void PhysicsSystem::writeBack() {
         if (!o) continue;
         glm::vec3 p = world_.position(r.id);
         glm::quat q = world_.rotation(r.id);
-        if (o->position() != p) o->setPosition(p);
-        if (!sameRotation(o->rotation(), q)) o->setRotation(q);
+        // (Its world rotation does not hang on its position: read once, before either is set.)
+        const GameObject::WorldPose now = o->worldPose();
+        if (now.position != p) o->setPosition(p);
+        if (!sameRotation(now.rotation, q)) o->setRotation(q);
     }
     for (VehicleRec* rp : vehicleOrder_) {
         VehicleRec& rec = *rp;

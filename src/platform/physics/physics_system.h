@@ -56,6 +56,8 @@ public:
     void bodyWoke(Rigidbody& rb);
     void bodySwitched(Rigidbody& rb);
     void vehicleWoke(VehicleController& v);
+    // A collider's center, size or trigger flag was written: it is looked at in the next step.
+    static void colliderShapeWritten(BoxCollider& c);
 
     // Engine hooks.
     void fixedStep(double dt) override;
@@ -68,7 +70,9 @@ private:
         ObjectId object;
         phys::ColliderId id;
         Rigidbody* attachedTo = nullptr;  // nullptr: static
+        PhysicsSystem* system = nullptr;
         bool on = false;                  // component enabled and object active
+        bool shapeWritten = false;        // in shapesWritten_
         bool pending = false;             // in pendingColliders_, at pendingIndex
         size_t pendingIndex = 0;
         size_t order = 0;                 // index in colliderOrder_
@@ -106,6 +110,7 @@ private:
     void deliverEvents();
     Rigidbody* bodyAbove(GameObject& o) const;
     BodyRec* bodyRec(const Rigidbody* rb);
+    ColliderRec* colliderRec(const BoxCollider* c);
     phys::Pose localPose(GameObject& o, GameObject& bodyObject) const;
     void queueCollider(ColliderRec& r);
     void queueBody(BodyRec& r);
@@ -124,6 +129,7 @@ private:
         ColliderRec* rec;
     };
     std::vector<ColliderEntry> colliderOrder_;
+    std::vector<ColliderRec*> shapesWritten_;  // colliders whose shape was written since they were looked at
     std::vector<BoxCollider*> pendingColliders_;
     std::vector<Rigidbody*> pendingBodies_;
     std::vector<phys::Event> events_;

@@ -40,7 +40,7 @@ Engine::Engine(EngineConfig config)
       rng_(config_.seed),
       internet_(config_.internet) {
     previous_ = detail::currentEngine;
-    detail::currentEngine = this;
+    makeCurrent(this);
     currentScheduler() = &scheduler_;
     slots_.emplace_back();  // index 0 unused
     frameTicks_ = std::max<int64_t>(1, secondsToTicks(config_.fixedFrameTime));
@@ -94,7 +94,7 @@ Engine::~Engine() {
     adNetwork_.reset();
     prefs_.reset();
     if (currentScheduler() == &scheduler_) currentScheduler() = nullptr;
-    detail::currentEngine = previous_;
+    makeCurrent(previous_);
     if (detail::currentEngine) currentScheduler() = &detail::currentEngine->scheduler_;
 }
 
@@ -827,7 +827,7 @@ void Engine::restoreRandom(uint32_t seed, uint64_t draws, const std::deque<int>&
 void Engine::runFrameTicks(int64_t frameTicks) {
     inFrame_ = true;
     Engine* previous = detail::currentEngine;
-    detail::currentEngine = this;
+    makeCurrent(this);
     currentScheduler() = &scheduler_;
     scheduler_.beginFrame();
 
@@ -889,7 +889,7 @@ void Engine::runFrameTicks(int64_t frameTicks) {
     flushDestroyed();
     prefs_->pollErrors();  // faults met by the background writer reach the log here
 
-    detail::currentEngine = previous ? previous : this;
+    makeCurrent(previous ? previous : this);
     if (detail::currentEngine) currentScheduler() = &detail::currentEngine->scheduler_;
     inFrame_ = false;
 }

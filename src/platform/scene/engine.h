@@ -97,12 +97,7 @@ public:
     bool sceneLoadPending() const { return pendingScene_.has_value(); }
 
     // ---- objects ----
-    GameObject* get(ObjectId id) const {
-        if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
-        const Slot& s = slots_[id.index];
-        if (s.generation != id.generation || !s.object) return nullptr;
-        return s.object.get();
-    }
+    GameObject* get(ObjectId id) const { return detail::objectIn(slots_, id); }
     GameObject& createObject(const std::string& name, GameObject* parent = nullptr);
     // Creates a copy of a template under `parent` (or at the scene root). Empty ref on a bad template.
     ObjectRef instantiate(const Prefab& prefab, GameObject* parent = nullptr);
@@ -254,11 +249,12 @@ public:
     void clearMoved() { moved_.clear(); }
 
 private:
-    struct Slot {
-        std::unique_ptr<GameObject> object;
-        uint32_t generation = 1;
-        bool ended = false;  // destroyed; a root stays in its list until the lists are pruned
-    };
+    using Slot = detail::ObjectSlot;
+    // Makes `e` the engine game code talks to (with its object table).
+    static void makeCurrent(Engine* e) {
+        detail::currentEngine = e;
+        detail::currentSlots = e ? &e->slots_ : nullptr;
+    }
     void refreshHierarchy(GameObject& o, bool parentActive);
     void dropFromPhases(const std::function<bool(Component*)>& gone);
     // Component::isActiveAndEnabled, asked of this engine's own component in its frame: read in

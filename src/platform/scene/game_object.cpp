@@ -34,11 +34,6 @@ void GameObject::setActive(bool on) {
         if (Engine* e = Engine::current()) e->onActiveChanged(*this);
 }
 
-GameObject* GameObject::parent() const {
-    Engine* e = Engine::current();
-    return e && !parent_.isNull() ? e->get(parent_) : nullptr;
-}
-
 ObjectRef GameObject::parentRef() const { return ObjectRef(parent_); }
 
 ObjectRef GameObject::child(int index) const {
@@ -53,26 +48,36 @@ ObjectRef GameObject::child(int index) const {
 namespace {
 thread_local uint64_t gWorldStamps = 0;
 
-// Bit for bit, so that a -0 or a NaN is a change: the same bits in give the same bits out.
+// Bit for bit, so that a -0 or a NaN is a change: the same bits in give the same bits out. The
+// difference is gathered in registers (8 and 4 bytes at a time) and tested once.
 template <class T>
-bool sameBits(const T& a, const T& b) {
+uint64_t bitDifference(const T& a, const T& b) {
     static_assert(sizeof(T) % 4 == 0);
-    uint32_t x[sizeof(T) / 4], y[sizeof(T) / 4];
-    std::memcpy(x, &a, sizeof(T));
-    std::memcpy(y, &b, sizeof(T));
-    uint32_t diff = 0;
-    for (size_t i = 0; i < sizeof(T) / 4; ++i) diff |= x[i] ^ y[i];
-    return diff == 0;
+    uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= sizeof(T); i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, reinterpret_cast<const char*>(&a) + i, 8);
+        std::memcpy(&y, reinterpret_cast<const char*>(&b) + i, 8);
+        diff |= x ^ y;
+    }
+    if (i < sizeof(T)) {
+        uint32_t x, y;
+        std::memcpy(&x, reinterpret_cast<const char*>(&a) + i, 4);
+        std::memcpy(&y, reinterpret_cast<const char*>(&b) + i, 4);
+        diff |= x ^ y;
+    }
+    return diff;
 }
 }  // namespace
 
-const GameObject::WorldCache& GameObject::world() const {
-    const GameObject* p = parent();
+const GameObject::WorldCache& GameObject::worldUnder(const GameObject* p) const {
     const WorldCache* pw = p ? &p->world() : nullptr;
     const uint64_t parentStamp = pw ? pw->stamp : 0;
     WorldCache& w = world_;
-    if (w.stamp != 0 && w.parentStamp == parentStamp && w.parent == parent_ && sameBits(w.localPosition, localPosition) &&
-        sameBits(w.localRotation, localRotation) && sameBits(w.localScale, localScale))
+    if (w.stamp != 0 && w.parentStamp == parentStamp && w.parent == parent_ &&
+        (bitDifference(w.localPosition, localPosition) | bitDifference(w.localRotation, localRotation) |
+         bitDifference(w.localScale, localScale)) == 0)
         return w;
     // The same arithmetic as composing the parents from the root every time.
     glm::mat4 local = glm::translate(glm::mat4(1), localPosition) * glm::toMat4(localRotation) *
@@ -107,6 +112,14 @@ glm::vec3 GameObject::position() const {
 
 glm::quat GameObject::rotation() const { return world().rotation; }
 
+GameObject::WorldPose GameObject::worldPose() const {
+    const GameObject* p = parent();
+    const WorldCache& w = worldUnder(p);
+    // The parent's pose was checked (or worked out) on the way: position() would find it as it is.
+    const glm::vec3 at = p ? glm::vec3(p->world_.matrix * glm::vec4(localPosition, 1)) : localPosition;
+    return {at, w.rotation, w.scale};
+}
+
 glm::vec3 GameObject::lossyScale() const { return world().scale; }
 
 void GameObject::touchTransform() {
@@ -129,6 +142,18 @@ void GameObject::setRotation(const glm::quat& world) {
         localRotation = glm::inverse(p->rotation()) * world;
     } else {
         localRotation = world;
+    }
+    touchTransform();
+}
+
+void GameObject::setWorldPose(const glm::vec3& position, const glm::quat& rotation) {
+    if (GameObject* p = parent()) {
+        // The parent does not move in between: its inverse and rotation are the ones the two calls use.
+        localPosition = glm::vec3(p->worldInverse() * glm::vec4(position, 1));
+        localRotation = glm::inverse(p->world_.rotation) * rotation;
+    } else {
+        localPosition = position;
+        localRotation = rotation;
     }
     touchTransform();
 }
@@ -226,11 +251,6 @@ Component& GameObject::addComponent(const std::string& typeName) {
 }
 
 ObjectRef::ObjectRef(const GameObject* o) : id_(o ? o->id() : ObjectId{}) {}
-
-GameObject* ObjectRef::get() const {
-    Engine* e = Engine::current();
-    return e ? e->get(id_) : nullptr;
-}
 
 GameObject* ObjectRef::operator->() const {
     if (GameObject* o = get()) return o;

@@ -10,6 +10,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/core/object_id.h"
+#include "platform/scene/object_slots.h"
 
 namespace stopline {
 
@@ -41,8 +42,17 @@ public:
     glm::vec3 position() const;
     glm::quat rotation() const;
     glm::vec3 lossyScale() const;
+    // The three at once, worked out (or checked) once: the same values as the three calls give.
+    struct WorldPose {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    WorldPose worldPose() const;
     void setPosition(const glm::vec3& world);
     void setRotation(const glm::quat& world);
+    // setPosition then setRotation, the parent's pose looked up once.
+    void setWorldPose(const glm::vec3& position, const glm::quat& rotation);
     void setLocalPosition(const glm::vec3& p);
     void setLocalRotation(const glm::quat& q);
     // Euler angles in degrees (x pitch, y yaw, z roll), applied in the order z, x, y.
@@ -51,7 +61,7 @@ public:
     glm::vec3 forward() const;
     glm::mat4 worldMatrix() const;
 
-    GameObject* parent() const;
+    GameObject* parent() const { return parent_.isNull() ? nullptr : detail::currentObject(parent_); }
     ObjectRef parentRef() const;
     int childCount() const { return static_cast<int>(children_.size()); }
     ObjectRef child(int index) const;
@@ -87,6 +97,10 @@ public:
 
     // A marker of transform changes, for physics and drawing to know what moved.
     uint64_t transformVersion() const { return transformVersion_; }
+    // Changes whenever the world pose is worked out anew (this object's local values, its parent or a
+    // parent's pose changed), never while it holds: what was made from the world pose at one stamp
+    // still holds at the same stamp. Unique to each working out in this thread.
+    uint64_t worldStamp() const { return world().stamp; }
 
 private:
     friend class Engine;
@@ -109,7 +123,9 @@ private:
         glm::mat4 inverse{1};
     };
     const glm::mat4& worldInverse() const;
-    const WorldCache& world() const;
+    const WorldCache& world() const { return worldUnder(parent()); }
+    // The world pose, `p` being this object's parent (looked up by the caller).
+    const WorldCache& worldUnder(const GameObject* p) const;
     mutable WorldCache world_;
     ObjectId id_;
     ObjectId parent_;
@@ -135,7 +151,7 @@ public:
     ObjectRef(ObjectId id) : id_(id) {}
     ObjectRef(const GameObject* o);
     ObjectId id() const { return id_; }
-    GameObject* get() const;  // nullptr when empty or destroyed (not logged)
+    GameObject* get() const { return detail::currentObject(id_); }  // nullptr when empty or destroyed (not logged)
     bool valid() const { return get() != nullptr; }
     explicit operator bool() const { return valid(); }
     GameObject* operator->() const;  // logs and returns the stand-in when empty
