@@ -235,7 +235,7 @@ int desktopMain(const RunOptions& run, const std::vector<std::string>& allArgs) 
         std::cerr << "stopline: " << printable(error) << "\n";
         return 2;
     }
-    if (!o.imageStats.empty()) return imageStats(o.imageStats, std::cout);
+    if (!o.imageStats.empty()) return imageStats(o.imageStats, std::cout, o.imageRegion);
     if (o.clipStats) return clipStats(run.assetsDir, std::cout);
     if (!replayFile.empty()) {
         RunFile recorded;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace stopline::desktop {
@@ -98,6 +99,15 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
                 error = "--image-stats needs a PNG file (and optionally a second one to compare)";
                 return false;
             }
+        } else if (a == "--region" && i + 1 < args.size()) {
+            const std::string& v = args[++i];
+            int x = 0, y = 0, w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4 || x < 0 || y < 0 || w <= 0 || h <= 0) {
+                error = "--region takes X,Y,WIDTH,HEIGHT in pixels from the top left, not \"" + v + "\"";
+                return false;
+            }
+            o.imageRegion = {x, y, w, h};
         } else {
             error = "unknown argument \"" + a + "\"";
             return false;

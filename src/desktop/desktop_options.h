@@ -22,6 +22,7 @@ struct DesktopOptions {
     double renderScale = -1;         // --render-scale 0.5..1: the 3D view's resolution; -1 follows the player's setting
     bool review = false;             // --review: screenshots show the run review on level scenes (play always does)
     std::vector<std::string> imageStats;  // --image-stats FILE [OTHER]: describe or compare PNGs
+    std::vector<int> imageRegion;         // --region X,Y,W,H: with --image-stats, only that rectangle (from the top left)
     bool clipStats = false;               // --clip-stats: generate every sound clip of the assets and describe it
 };
 

@@ -31,23 +31,33 @@ bool load(const std::string& file, Loaded& out, std::ostream& err) {
 }
 }  // namespace
 
-int imageStats(const std::vector<std::string>& files, std::ostream& out) {
+int imageStats(const std::vector<std::string>& files, std::ostream& out, const std::vector<int>& region) {
     Loaded a;
     if (!load(files[0], a, out)) return 1;
-    size_t n = static_cast<size_t>(a.w) * static_cast<size_t>(a.h);
+    int x0 = 0, y0 = 0, x1 = a.w, y1 = a.h;
+    if (region.size() == 4) {
+        x0 = region[0], y0 = region[1], x1 = region[0] + region[2], y1 = region[1] + region[3];
+        if (x1 > a.w || y1 > a.h) {
+            out << files[0] << ": the region reaches past the " << a.w << "x" << a.h << " picture\n";
+            return 1;
+        }
+    }
+    auto at = [](const Loaded& img, int x, int y) { return img.px.get() + (static_cast<size_t>(y) * img.w + x) * 4; };
+    size_t n = static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0);
     std::unordered_set<uint32_t> colours;
     double sum = 0, sum2 = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char* p = a.px.get() + i * 4;
-        colours.insert(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
-        double l = (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
-        sum += l;
-        sum2 += l * l;
-    }
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = at(a, x, y);
+            colours.insert(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+            double l = (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
+            sum += l;
+            sum2 += l * l;
+        }
     double mean = sum / static_cast<double>(n);
     double spread = std::sqrt(std::max(0.0, sum2 / static_cast<double>(n) - mean * mean));
     char line[256];
-    std::snprintf(line, sizeof line, "size %dx%d colours %zu mean %.4f spread %.4f", a.w, a.h, colours.size(), mean, spread);
+    std::snprintf(line, sizeof line, "size %dx%d colours %zu mean %.4f spread %.4f", x1 - x0, y1 - y0, colours.size(), mean, spread);
     out << line;
     if (files.size() > 1) {
         Loaded b;
@@ -57,10 +67,11 @@ int imageStats(const std::vector<std::string>& files, std::ostream& out) {
             return 0;
         }
         size_t changed = 0;
-        for (size_t i = 0; i < n * 4; i += 4) {
-            const unsigned char *p = a.px.get() + i, *q = b.px.get() + i;
-            if (std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8) ++changed;
-        }
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char *p = at(a, x, y), *q = at(b, x, y);
+                if (std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8) ++changed;
+            }
         std::snprintf(line, sizeof line, " differs %.4f", static_cast<double>(changed) / static_cast<double>(n));
         out << line;
     }

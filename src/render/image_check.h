@@ -7,7 +7,8 @@
 
 namespace stopline::desktop {
 
-int imageStats(const std::vector<std::string>& files, std::ostream& out);
+// `region` (x, y, width, height from the top left), when given, limits both to that rectangle.
+int imageStats(const std::vector<std::string>& files, std::ostream& out, const std::vector<int>& region = {});
 
 // `stopline --clip-stats`: generates every clip of the asset lists under `assetsDir` and prints, per clip,
 // its length, peak and loudness, so that a recipe that yields silence or garbage shows. Exit status 1

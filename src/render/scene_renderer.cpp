@@ -110,7 +110,10 @@ void main() {
     if (vLook >= 3 || (material && uEmissive != 0)) {
         rgb = base.rgb;
     } else {
-        vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+        // The side seen is lit: a sheet seen from below, or any face however its triangles are wound
+        // (the view's mirror turns which of them the rasteriser calls front).
+        vec3 n = normalize(vNormal);
+        if (dot(n, uCamPos - vWorld) < 0.0) n = -n;
         vec3 light = uAmbient * (0.75 + 0.25 * n.y);  // a little sky light from above
         if (uSunOn != 0) {
             float ndl = max(dot(n, -uSunDir), 0.0);

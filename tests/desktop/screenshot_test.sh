@@ -42,6 +42,7 @@ shots=(
   "night|$desk_assets||--scene Night --at 1"
   "snow|$desk_assets||--scene Snow --at 1"
   "panels|$desk_assets||--scene Panels --at 0.5"
+  "litblock|$desk_assets||--scene LitBlock --at 1 --aa off"
   "splash|$game_assets|scenes/splash.json|--scene Splash --at 1.5"
   "menu|$game_assets|scenes/main_menu.json|--scene Main_Menu --at 2"
   "school|$game_assets|scenes/school_car_driving.json|--scene School_car_driving --record MainMenu.School_Car=true --record MainMenu.LevelNo2=0 --at 3"
@@ -198,6 +199,14 @@ if check_picture street_scale_1 && check_picture street_scale_0.5; then
   else
     fail "render scale 0.5: $d of the pixels differ, brightness $m against $full (the same scene, stretched, expected)"
   fi
+fi
+# The sun lights the faces turned to it: a block seen corner-on, the sun from its left; the face the
+# sun falls on is bright, the other only in the sky's light.
+if [ -s "$work/litblock.png" ]; then
+  sunny=$(stats "$work/litblock.png" --region 480,250,120,180 | field mean)
+  shaded=$(stats "$work/litblock.png" --region 680,250,120,180 | field mean)
+  if awk "BEGIN{exit !($sunny > $shaded + 0.2)}"; then pass "sunlight: the face to the sun $sunny, the face away $shaded"
+  else fail "sunlight: the face to the sun $sunny is not lit above the face away $shaded"; fi
 fi
 if [ "$(cat "$work/scale_bad.rc")" != 0 ] && grep -q -- '--render-scale takes' "$work/scale_bad.log"; then
   pass "--render-scale 2: $(head -1 "$work/scale_bad.log")"
