@@ -184,7 +184,7 @@ Sequence Gamemanager::snow_mode_call() {
 
 void Gamemanager::update() {
     if (Text* t = coinLabel.get()) {
-        t->setText(std::to_string(coinBalance()));
+        coinText_.show(*t);
     } else if (!coinsLabelFaultLogged_) {
         coinsLabelFaultLogged_ = true;  // once, not every frame
         reportSceneFault("Gamemanager.Coins is not bound to a text");

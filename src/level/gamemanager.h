@@ -2,6 +2,7 @@
 // The controller of the "School_car_driving" scene: builds the chosen parking, school-driving or
 // driving-mode level, runs the school-driving intro, the engine start and seatbelt, the weather
 // looks and the music playlist, and owns the scene bindings that the panels and the rule judge use.
+#include "level/coin_text.h"
 #include "platform/scene/assets.h"
 #include "platform/media/audio_source.h"
 #include "platform/scene/game_object.h"
@@ -158,6 +159,7 @@ private:
     void showLevelContent(int level) const { levelContents[level].show(); }
 
     bool coinsLabelFaultLogged_ = false;
+    CoinText coinText_;
 };
 
 }  // namespace stopline

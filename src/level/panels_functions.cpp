@@ -52,9 +52,8 @@ void panels_Functions::start() { engine().setTimeScale(1); }
 
 void panels_Functions::update() {
     // The whole balance, awards and penalties of this level included; there is no per-level total.
-    const std::string coins = std::to_string(coinBalance());
     for (const CompRef<Text>* label : {&totalrewrd, &totalrewrdfail, &totalrewrd_parking, &totalrewrdfail_p})
-        if (Text* t = label->get()) t->setText(coins);
+        if (Text* t = label->get()) coinText_.show(*t);
 }
 
 // ---- pause and resume: time runs on; the car is braked and silenced ----

@@ -3,6 +3,7 @@
 // control-type switch, the weather views and web links; and the coin totals of the result panels.
 #include "platform/media/audio_source.h"
 #include "platform/scene/game_object.h"
+#include "level/coin_text.h"
 #include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
 
@@ -60,6 +61,8 @@ public:
 private:
     void switchControl(int control);
     void goHomeToModePanel();
+
+    CoinText coinText_;
 };
 
 // The parking music of the scene's level controller. Only the school-driving scene has parking

@@ -20,7 +20,18 @@ int changeCoins(int amount) {
     return static_cast<int>(next);
 }
 
-int coinBalance() { return Prefs::getInt(keys::coins); }
+int coinBalance() {
+    // Read every frame by the coin labels: kept while the store is unchanged (one cache per thread,
+    // as each thread runs its own engine).
+    thread_local uint64_t readAt = 0;  // no store has stamp 0
+    thread_local int balance = 0;
+    const uint64_t now = Prefs::stamp();
+    if (now != readAt) {
+        balance = Prefs::getInt(keys::coins);
+        readAt = now;
+    }
+    return balance;
+}
 
 GateResult passAdGate(const keys::AdUnlock& gate) {
     if (Prefs::has(gate.key) && Prefs::getInt(gate.key) != 0) return GateResult::AlreadyOpen;

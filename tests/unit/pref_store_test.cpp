@@ -269,6 +269,41 @@ TEST_F(PrefStoreTest, ChangeSinkHearsEverySet) {
     EXPECT_TRUE(sameBits(heard[2].second, std::string("Ana")));
 }
 
+// Readers keep what they read while the stamp stays: a missed change would show a stale balance.
+TEST_F(PrefStoreTest, StampChangesWithEveryChangedValueAndNamesOneStoreOnly) {
+    auto s = open();
+    s->setInt("coins", 5);
+    uint64_t was = s->stamp();
+    s->setInt("coins", 5);  // the same value: what was read still holds
+    EXPECT_EQ(s->stamp(), was);
+    const std::function<void(PrefStore&)> changes[] = {
+        [](PrefStore& p) { p.setInt("coins", 6); },
+        [](PrefStore& p) { p.setInt("coins", -6); },
+        [](PrefStore& p) { p.setFloat("volume", 0.5f); },
+        [](PrefStore& p) { p.setFloat("volume", -0.f); },
+        [](PrefStore& p) { p.setString("PlayerName", "Ana"); },
+        [](PrefStore& p) { p.setString("coins", "6"); },  // another kind under the same key
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i](*s);
+        EXPECT_NE(s->stamp(), was) << "change " << i;
+        was = s->stamp();
+    }
+    // Two stores never share a stamp, not even a store opened again on the same values, nor one in memory.
+    s->save();
+    const uint64_t first = s->stamp();
+    s.reset();
+    auto again = open();
+    PrefStore memory{fs::path()};
+    PrefStore otherMemory{fs::path()};
+    EXPECT_NE(again->stamp(), first);
+    EXPECT_NE(memory.stamp(), again->stamp());
+    EXPECT_NE(memory.stamp(), otherMemory.stamp());
+    memory.setInt("coins", 1);
+    otherMemory.setInt("coins", 1);
+    EXPECT_NE(memory.stamp(), otherMemory.stamp());
+}
+
 struct Damage {
     const char* name;
     std::string (*bytes)(const std::string& good);

@@ -323,8 +323,16 @@ std::string PrefStore::serialize(const PrefMap& values) {
 
 // ---- Store ----
 
+namespace {
+// Stamps are handed out from one counter for every store, so a stamp never names two states.
+uint64_t nextStamp() {
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
 PrefStore::PrefStore(std::filesystem::path dir, ErrorSink onError)
-    : dir_(std::move(dir)), onError_(std::move(onError)) {
+    : dir_(std::move(dir)), onError_(std::move(onError)), stamp_(nextStamp()) {
     if (dir_.empty()) {
         persistent_ = false;
         return;
@@ -535,6 +543,7 @@ void PrefStore::set(const std::string& key, PrefValue v) {
             changed = false;
         }
         stored = &it->second;
+        if (changed) stamp_ = nextStamp();
         if (changed && persistent_) {
             ++changeSeq_;
             // Only the first change of a batch wakes the writer; later ones ride along for free.

@@ -82,6 +82,9 @@ class PrefStore {
     bool has(const std::string& key) const;
     std::optional<PrefValue> raw(const std::string& key) const;
     PrefMap snapshot() const;
+    // Names the values as they are now: a set that changes a value gives a new stamp, and no two
+    // stores ever share one, so a reader may keep what it read for as long as the stamp is the same.
+    uint64_t stamp() const { return stamp_; }
 
     void setInt(const std::string& key, int32_t v);
     void setFloat(const std::string& key, float v);
@@ -139,6 +142,8 @@ class PrefStore {
     int lockFd_ = -1;
     mutable std::vector<std::string> kindReported_;  // keys whose kind mismatch was reported
     std::atomic<bool> diskFull_{false};
+
+    uint64_t stamp_ = 0;  // set by the constructor and by every changing set; only this thread writes it
 
     mutable std::mutex mu_;           // guards everything below that the writer reads
     std::condition_variable wakeCv_;  // wakes the writer

@@ -6,6 +6,7 @@
 namespace stopline::Prefs {
 
 int getInt(const std::string& key, int def) { return engine().prefs().getInt(key, def); }
+uint64_t stamp() { return engine().prefs().stamp(); }
 float getFloat(const std::string& key, float def) { return engine().prefs().getFloat(key, def); }
 std::string getString(const std::string& key, const std::string& def) { return engine().prefs().getString(key, def); }
 void setInt(const std::string& key, int v) { engine().prefs().setInt(key, v); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace stopline {
@@ -12,6 +13,8 @@ void setInt(const std::string& key, int v);
 void setFloat(const std::string& key, float v);
 void setString(const std::string& key, const std::string& v);
 bool has(const std::string& key);
+// The store's stamp (PrefStore::stamp): the same while no value of the store has changed.
+uint64_t stamp();
 void save();  // durable on return
 }  // namespace Prefs
 
