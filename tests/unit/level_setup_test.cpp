@@ -100,6 +100,31 @@ TEST_F(SchoolScene, CoinLabelShowsTheBalanceEveryFrame) {
     EXPECT_EQ(gm().coinLabel->text(), "-10");
     EXPECT_EQ(panels().totalrewrd->text(), "-10");
     EXPECT_EQ(panels().totalrewrdfail_p->text(), "-10");
+
+    // Later frames follow every change of the balance, and put back a label text written over.
+    struct Step {
+        const char* what;
+        int coins;
+        const char* overwrite;  // written into the labels before the frame, or null
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"a new balance", 40, nullptr, "40"},
+        {"the same balance, the labels written over", 40, "x", "40"},
+        {"back to the balance shown before", -10, nullptr, "-10"},
+        {"zero", 0, nullptr, "0"},
+        {"the int limit", 2147483647, "", "2147483647"},
+    };
+    for (const Step& s : steps) {
+        Prefs::setInt("coins", s.coins);
+        if (s.overwrite)
+            for (Text* t : {gm().coinLabel.get(), panels().totalrewrd.get(), panels().totalrewrdfail_p.get()})
+                t->setText(s.overwrite);
+        engine().runFrame();
+        EXPECT_EQ(gm().coinLabel->text(), s.shown) << s.what;
+        EXPECT_EQ(panels().totalrewrd->text(), s.shown) << s.what;
+        EXPECT_EQ(panels().totalrewrdfail_p->text(), s.shown) << s.what;
+    }
 }
 
 TEST_F(SchoolScene, ARecordIndexOutsideTheSceneIsAFaultNotACrash) {
