@@ -90,8 +90,10 @@ struct UiRenderer::Impl {
     // The font is read and its glyphs baked while the window and the GL context are being made; this
     // is the error when that failed (empty when it worked).
     std::string fontFile = findFontFile();
-    std::future<std::string> fontBaked;
     std::vector<std::vector<uint8_t>> fontChain;  // the atlas's smaller pictures, made with it
+    // After everything the reading thread writes: destroyed first, it waits for the thread before
+    // the font and its pictures go.
+    std::future<std::string> fontBaked;
     // The frame being built: every vertex in one buffer, drawn in runs of one texture each.
     std::vector<UiVertex> verts;
     std::vector<UiBatch> batches;
