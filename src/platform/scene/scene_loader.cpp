@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kMaxTemplateDepth = SceneLoader::kMaxTemplateDepth;
 
-using IdMap = std::map<std::string, ObjectId, std::less<>>;
+// Ids by their text, which a plan or the file's tree keeps while the build lasts.
+using IdMap = std::unordered_map<std::string_view, ObjectId>;
 
 struct FileContext : LoadContext {
     Engine& engine;
@@ -31,7 +32,14 @@ struct FileContext : LoadContext {
     // The ids of this file's objects; once the files of a scene are all built, `ids` is the one
     // table of all of them that each file's references look in.
     IdMap ownIds;
+    std::vector<std::pair<std::string_view, ObjectId>> idOrder;  // ownIds in the file's order
     const IdMap* ids = &ownIds;
+    // Adds an id of this file; false when the file has it already.
+    bool addId(std::string_view id, ObjectId object) {
+        if (!ownIds.try_emplace(id, object).second) return false;
+        idOrder.emplace_back(id, object);
+        return true;
+    }
     // A template's paths start with its root's own name, whatever name the copy is given.
     std::string templateRootName;
     // The JSON the file was read into, to find the line of a value for a message.
@@ -341,9 +349,8 @@ public:
         if (jId) {
             failAt = jId;
             if (!jId->is_string()) return fail(path, "\"id\" must be a text");
-            std::string id = jId->get<std::string>();
-            if (ctx.ownIds.count(id)) return fail(path, "id \"" + id + "\" is used twice");
-            ctx.ownIds[id] = obj->id();
+            const std::string& id = jId->get_ref<const std::string&>();
+            if (!ctx.addId(id, obj->id())) return fail(path, "id \"" + id + "\" is used twice");
         }
         if (jTag) {
             failAt = jTag;
@@ -408,12 +415,13 @@ public:
             engine_.attach(*obj, parent);
             built.push_back(obj->id());
         }
+        engine_.reserveParts(*obj, plan.children.size(), plan.components.size());
         // The plan's name is the object's, but for a template copy that keeps its root's name.
         const PathStep path = step(parentStep, plan.name.empty() ? std::string_view(ownedNames_.emplace_back(obj->name))
                                                                   : std::string_view(plan.name));
         if (plan.id) {
-            auto [it, added] = ctx.ownIds.try_emplace(plan.idText, obj->id());
-            if (!added) return fail(plan.id, pathText(path), "id \"" + plan.idText + "\" is used twice");
+            if (!ctx.addId(plan.idText, obj->id()))
+                return fail(plan.id, pathText(path), "id \"" + plan.idText + "\" is used twice");
         }
         if (plan.tag) obj->tag = plan.tagText;
         if (plan.active >= 0) obj->initActive(plan.active == 1);
@@ -519,10 +527,10 @@ public:
         for (FileContext* f : files) {
             for (ObjectId r : f->roots)
                 if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
-            for (auto& [k, v] : *f->ids) {
+            for (auto& [k, v] : f->idOrder) {
                 auto [it, added] = ids.try_emplace(k, v);
                 if (!added && it->second != v) {
-                    error = f->file + ": id \"" + k + "\" is used in another file of the scene too";
+                    error = f->file + ": id \"" + std::string(k) + "\" is used in another file of the scene too";
                     return false;
                 }
             }
