@@ -142,6 +142,8 @@ public:
     bool comesBefore(const GameObject& a, const GameObject& b) const;
     bool comesBefore(const Component& a, const Component& b) const;
     size_t objectCount() const { return liveObjects_; }
+    // The memory of this engine's objects and components.
+    const ObjectArena& arena() const { return arena_; }
     // Changes whenever the tree changes shape: an object joins, leaves or moves in it, turns active or
     // inactive, or a component is added, enabled or disabled (for caches of what the tree holds).
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }

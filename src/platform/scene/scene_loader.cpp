@@ -1,6 +1,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <deque>
@@ -204,13 +205,15 @@ bool compileObject(const nlohmann::json& def, ObjectPlan& out) {
     return out.prefab || !out.name.empty();
 }
 
+std::atomic<bool> gSharedPlans{true};
+
 // The plans of every file's objects, shared by the engines of all threads. An entry belongs to the
 // tree it was made from; once that tree is gone its address may be reused, so an entry whose tree
 // has expired is made again.
 class PlanCache {
 public:
     std::shared_ptr<const ObjectPlan> find(const nlohmann::json& def, const std::shared_ptr<const void>& owner) {
-        if (!owner) return nullptr;
+        if (!owner || !gSharedPlans.load(std::memory_order_relaxed)) return nullptr;
         {
             std::lock_guard lock(mutex_);
             auto it = plans_.find(&def);
@@ -641,6 +644,8 @@ private:
 };
 
 }  // namespace
+
+bool SceneLoader::useSharedPlans(bool on) { return gSharedPlans.exchange(on); }
 
 std::string SceneLoader::where(const std::string& file, const nlohmann::json& root, const nlohmann::json* value,
                                const std::vector<std::string>& prefix) {
