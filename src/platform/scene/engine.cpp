@@ -687,8 +687,20 @@ void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
     }
     GameObject* cur = get(self);
     if (!cur) return;
-    std::vector<ObjectId> children = cur->children_;
-    for (ObjectId c : children) {
+    // The children as they are now (hooks below may change the list): on the stack for the usual few.
+    constexpr size_t kFew = 16;
+    ObjectId few[kFew];
+    std::vector<ObjectId> many;
+    const size_t count = cur->children_.size();
+    const ObjectId* children = few;
+    if (count <= kFew) {
+        std::copy(cur->children_.begin(), cur->children_.end(), few);
+    } else {
+        many = cur->children_;
+        children = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const ObjectId c = children[i];
         GameObject* child = get(c);
         GameObject* me = get(self);
         if (child && me) refreshHierarchy(*child, me->activeInHierarchy_);
