@@ -209,6 +209,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
         lastStats_ = FrameStats{};  // the interface is the whole picture: it clears the target itself
     } else {
         texturesPtr_->prepareScene(engine);
+        if (!drewAny_) markStartup("textures");
         scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
         const double scale = renderScale_ > 0 ? renderScale_ : renderScaleSetting(engine);
         if (scale < 1) {
@@ -219,9 +220,11 @@ void DesktopBackend::drawFrame(Engine& engine) {
             lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
         }
     }
+    if (!drewAny_) markStartup("3D view");  // its commands given; the driver may still be drawing
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
     uiPtr_->draw(engine, uiViewport_, *texturesPtr_, host_.interaction(), host_.overlays(), {target().width(), target().height()}, covered);
+    if (!drewAny_) markStartup("interface");
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));
