@@ -132,7 +132,7 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
     markStartup("renderers");
     // The programs are made: the driver's compiler runs next at the level's first frames.
-    compilerCode_.release();
+    compilerCode_.releaseAside();
     if (visible) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         updateLetterbox();

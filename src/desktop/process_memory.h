@@ -7,6 +7,7 @@
 // variants its states ask for. Code pages are read-only copies of the library file, which the system
 // still holds, so letting them go loses nothing: a page that runs again is mapped again from the file.
 #include <string>
+#include <thread>
 
 namespace stopline::desktop {
 
@@ -22,13 +23,22 @@ long residentFileKb();
 // (the renderer made new variants).
 class CompilerCode {
 public:
-    explicit CompilerCode(std::string library = "libLLVM") : library_(std::move(library)) {}
+    explicit CompilerCode(std::string library = "libLLVM");
+    ~CompilerCode();
+    CompilerCode(const CompilerCode&) = delete;
+    CompilerCode& operator=(const CompilerCode&) = delete;
     void release();
-    // After each drawn frame: one read of the process's memory counters.
+    // The same on a helper thread (letting go of ~35 MB of mappings takes a few milliseconds): the
+    // caller goes on with work that runs no compiler, the next afterFrame() waits for it.
+    void releaseAside();
+    // After each drawn frame: one read of the process's memory counters (a few microseconds).
     void afterFrame();
 
 private:
+    long residentFileKb() const;
     std::string library_;
+    std::thread aside_;
+    int statm_ = -1;  // /proc/self/statm, kept open
     long residentAfterRelease_ = -1;
 };
 

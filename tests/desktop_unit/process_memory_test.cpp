@@ -116,6 +116,12 @@ TEST(CompilerCode, ReleasedAgainOnlyAfterTheCompilerRan) {
     CompilerCode keeper(compiler.name());
     keeper.afterFrame();  // never released yet: the first frame releases
     EXPECT_LT(compiler.resident(), 1 << 10);
+    {
+        CompilerCode aside(compiler.name());
+        compiler.run(24 << 20);
+        aside.releaseAside();
+    }  // waits for its helper
+    EXPECT_LT(compiler.resident(), 1 << 10) << "released on the helper thread";
 
     struct Step {
         const char* what;
