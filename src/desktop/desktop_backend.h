@@ -22,6 +22,7 @@
 #include "platform/scene/frame_pacer.h"
 #include "platform/scene/pose_blend.h"
 #include "desktop/desktop_options.h"
+#include "desktop/process_memory.h"
 #include "render/gpu.h"
 #include "render/input_host.h"
 #include "render/scene_renderer.h"
@@ -116,13 +117,13 @@ private:
     std::unique_ptr<TextureCache> texturesPtr_;
     RenderTarget& target() { return *targetPtr_; }
     AudioMixer mixer_;
+    CompilerCode compilerCode_;  // the GL driver's compiler, in memory only while it runs
     // The player's pointers, keys and typing, shared with the web page's front end.
     InputHost host_{InputHost::Rules{.mousePressEndsTouch = true, .pausedDropsPresses = false}};
     Engine* engine_ = nullptr;
     bool captureArmed_ = false, captured_ = false, drewAny_ = false;
     double captureAt_ = -1;
     bool scripted_ = false;
-    PixelImage capture_;
     FrameStats lastStats_;
     SDL_GameController* pad_ = nullptr;
     bool padDriving_ = false;
