@@ -131,8 +131,6 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
     markStartup("renderers");
-    // The programs are made: the driver's compiler runs next at the level's first frames.
-    compilerCode_.releaseAside();
     if (visible) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         updateLetterbox();
@@ -243,7 +241,6 @@ void DesktopBackend::drawFrame(Engine& engine) {
         glBlitFramebuffer(0, 0, target().width(), target().height(), 0, 0, drawW_, drawH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    compilerCode_.afterFrame();
 }
 
 void DesktopBackend::afterFrame(Engine& engine) {

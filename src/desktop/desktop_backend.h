@@ -22,7 +22,6 @@
 #include "platform/scene/frame_pacer.h"
 #include "platform/scene/pose_blend.h"
 #include "desktop/desktop_options.h"
-#include "desktop/process_memory.h"
 #include "render/gpu.h"
 #include "render/input_host.h"
 #include "render/scene_renderer.h"
@@ -117,7 +116,6 @@ private:
     std::unique_ptr<TextureCache> texturesPtr_;
     RenderTarget& target() { return *targetPtr_; }
     AudioMixer mixer_;
-    CompilerCode compilerCode_;  // the GL driver's compiler, in memory only while it runs
     // The player's pointers, keys and typing, shared with the web page's front end.
     InputHost host_{InputHost::Rules{.mousePressEndsTouch = true, .pausedDropsPresses = false}};
     Engine* engine_ = nullptr;
