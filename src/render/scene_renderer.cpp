@@ -35,6 +35,8 @@ constexpr int kBatchFrames = 120;
 constexpr float kCellSize = 40.0f;
 // The ground's layers are flat and cheap to transform: merged over larger cells, for fewer draws.
 constexpr float kGroundCellSize = 160.0f;
+// Opaque draws between flushes on a software renderer (see the opaque meshes' loop).
+constexpr int kDrawsPerFlush = 48;
 
 const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -105,31 +107,20 @@ float sunShadow(vec3 n) {
 void main() {
     bool material = vLook == 0 || vLook == 4;
     vec4 base = material ? texture(uTex, vUv) * (uHasMaterial != 0 ? uColor : vColor * uColor) : vColor;
-#ifdef CUT_OUT
     if (base.a < 0.35) discard;
-#endif
     vec3 rgb;
-#ifdef LIT
-#ifdef UNLIT
     if (vLook >= 3 || (material && uEmissive != 0)) {
         rgb = base.rgb;
-    } else
-#endif
-    {
+    } else {
         // The side seen is lit: a sheet seen from below, or any face however its triangles are wound
         // (the view's mirror turns which of them the rasteriser calls front).
         vec3 n = normalize(vNormal);
         if (dot(n, uCamPos - vWorld) < 0.0) n = -n;
         vec3 light = uAmbient * (0.75 + 0.25 * n.y);  // a little sky light from above
-#ifdef SUN
-        float ndl = max(dot(n, -uSunDir), 0.0);
-#ifdef SHADOW
-        light += uSunColor * ndl * sunShadow(n);
-#else
-        light += uSunColor * ndl;
-#endif
-#endif
-#ifdef LAMPS
+        if (uSunOn != 0) {
+            float ndl = max(dot(n, -uSunDir), 0.0);
+            light += uSunColor * ndl * sunShadow(n);
+        }
         for (int i = 0; i < uPointCount; ++i) {
             vec3 d = uPointPos[i] - vWorld;
             float dist = length(d);
@@ -138,24 +129,16 @@ void main() {
             att *= att;
             light += uPointColor[i] * att * (0.35 + 0.65 * max(dot(n, d / max(dist, 1e-4)), 0.0));
         }
-#endif
         rgb = base.rgb * light;
-#ifdef GLASS
         if (vLook == 2) {
             vec3 v = normalize(uCamPos - vWorld);
             float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
             rgb += vec3(0.35) * fres * (uAmbient + 0.2) + 0.06 * uAmbient;
         }
-#endif
     }
-#else
-    rgb = base.rgb;
-#endif
-#ifdef FOG
     float dist = length(uCamPos - vWorld);
     float fog = 1.0 - exp(-uFog * dist);
     rgb = mix(rgb, uFogColor, clamp(fog, 0.0, 1.0));
-#endif
     fragColor = vec4(rgb, base.a);
 }
 )";
@@ -296,61 +279,6 @@ void main() {
 }
 )";
 
-// The parts of the mesh shader a draw can need. Each combination is a program of its own: a software
-// renderer runs every branch of a shader for every pixel whether or not the branch is taken, so a
-// pixel pays only for what its draw can show.
-enum MeshFeature : unsigned {
-    kCutOut = 1u << 0,  // a texel or colour under the cut-out alpha: its pixels may be discarded
-    kLit = 1u << 1,     // parts lit by the sky, sun and lamps
-    kUnlit = 1u << 2,   // parts that glow
-    kSun = 1u << 3,
-    kShadow = 1u << 4,  // the sun's shadow map reaches it
-    kLamps = 1u << 5,   // a lamp reaches it
-    kGlass = 1u << 6,   // glass parts with their sheen
-    kFog = 1u << 7,
-};
-constexpr float kCutOutAlpha = 0.35f;  // as the shader's discard
-
-constexpr unsigned kAllMeshFeatures = kCutOut | kLit | kUnlit | kSun | kShadow | kLamps | kGlass | kFog;
-
-// A combination made whole: the sun, its shadow, lamps and glass only light lit parts.
-unsigned meshFeatures(unsigned f) {
-    if (!(f & kLit)) f = (f & ~(kSun | kShadow | kLamps | kGlass)) | kUnlit;
-    if (!(f & kSun)) f &= ~kShadow;
-    return f;
-}
-
-std::string meshDefines(unsigned f) {
-    std::string d;
-    const std::pair<MeshFeature, const char*> names[] = {{kCutOut, "CUT_OUT"}, {kLit, "LIT"},       {kUnlit, "UNLIT"}, {kSun, "SUN"},
-                                                         {kShadow, "SHADOW"},  {kLamps, "LAMPS"}, {kGlass, "GLASS"}, {kFog, "FOG"}};
-    for (auto [bit, name] : names)
-        if (f & bit) d += std::string("#define ") + name + "\n";
-    return d;
-}
-
-// What a model's parts can show, for the shader features its draws need.
-struct PartFacts {
-    bool materialParts = false;      // Material or MaterialGlow parts: the material's texture and colour
-    bool litMaterialParts = false;   // Material parts: lit unless the material glows
-    bool litFixedParts = false;      // Fixed or Glass parts
-    bool glowParts = false;          // Glow or MaterialGlow parts
-    bool glass = false;
-    float materialPartAlpha = 1;     // the lowest colour alpha of its material parts (drawn without a material)
-    float fixedAlpha = 1;            // the lowest colour alpha of its other parts
-    void add(const Model& m) {
-        for (const ModelPart& p : m.parts) {
-            const bool material = p.look == PartLook::Material || p.look == PartLook::MaterialGlow;
-            materialParts |= material;
-            litMaterialParts |= p.look == PartLook::Material;
-            litFixedParts |= p.look == PartLook::Fixed || p.look == PartLook::Glass;
-            glowParts |= p.look == PartLook::Glow || p.look == PartLook::MaterialGlow;
-            glass |= p.look == PartLook::Glass;
-            (material ? materialPartAlpha : fixedAlpha) = std::min(material ? materialPartAlpha : fixedAlpha, p.color.w);
-        }
-    }
-};
-
 struct Batch;
 
 struct DrawItem {
@@ -366,8 +294,6 @@ struct DrawItem {
     float viewDepth;
     int stillFrames = 0;           // frames its pose has been the same
     const Batch* batch = nullptr;  // set: stands for that batch of still meshes, in world space
-    unsigned features = 0;         // the mesh shader's features it needs this frame (MeshFeature)
-    uint32_t lamps = 0;            // the frame's lamps that reach it, a bit each
 };
 
 // Still meshes of one cell of the city that look alike (material, tint, texture), merged into one
@@ -375,7 +301,6 @@ struct DrawItem {
 struct Batch {
     GpuMesh mesh;
     DrawItem look;  // the first member, with the batch's bounds
-    PartFacts facts;  // of all its members' models
 };
 
 struct PointLightData {
@@ -449,9 +374,8 @@ struct MeshProgram {
         uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
         uShadowTexel;
     uint32_t boundLights = ~0u;
-    uint32_t frameSet = 0;  // the frame whose uniforms it holds
-    bool build(std::string& error, const std::string& defines) {
-        if (!program.build(kMeshVS, kMeshFS, error, defines)) return false;
+    bool build(std::string& error) {
+        if (!program.build(kMeshVS, kMeshFS, error)) return false;
         GLuint p = program.id();
         auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
         uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
@@ -466,26 +390,7 @@ struct MeshProgram {
 };
 
 struct SceneRenderer::Impl {
-    // The mesh program in each combination of features drawn so far (the usual ones made at the start).
-    std::map<unsigned, std::unique_ptr<MeshProgram>> meshPrograms;
-    MeshProgram* meshProgram(unsigned features, std::string& error) {
-        auto& slot = meshPrograms[features];
-        if (!slot) {
-            slot = std::make_unique<MeshProgram>();
-            if (!slot->build(error, meshDefines(features))) {
-                slot.reset();
-                meshPrograms.erase(features);
-                return nullptr;
-            }
-        }
-        return slot.get();
-    }
-    std::map<const Model*, PartFacts> partFacts;
-    const PartFacts& factsOf(const Model* m) {
-        auto [it, fresh] = partFacts.try_emplace(m);
-        if (fresh) it->second.add(*m);
-        return it->second;
-    }
+    MeshProgram mesh;
     ShaderProgram depth, sky, points, vignette, edge;
     bool antiAliasing = false;
     RenderTarget aaTarget;  // the 3D view before the edge filter, while anti-aliasing is on
@@ -573,12 +478,9 @@ struct SceneRenderer::Impl {
     template <class KeyOf, class UvScaleOf>
     std::vector<std::unique_ptr<Batch>> mergeCell(const std::vector<const DrawItem*>& members, KeyOf keyOf, UvScaleOf uvScaleOf) {
         std::map<LookKey, std::pair<MeshData, const DrawItem*>> groups;
-        std::map<LookKey, PartFacts> facts;
         for (const DrawItem* it : members) {
-            const LookKey key = keyOf(*it);
-            auto& [data, first] = groups[key];
+            auto& [data, first] = groups[keyOf(*it)];
             if (!first) first = it;
-            facts[key].add(*it->modelDef);
             const MeshData& src = cpuMeshOf(it->modelDef);
             glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
             glm::vec2 uvScale = uvScaleOf(*it);
@@ -606,7 +508,6 @@ struct SceneRenderer::Impl {
             b->look.centre = b->mesh.boundsCentre();
             b->look.radius = b->mesh.boundsRadius();
             b->look.batch = b.get();
-            b->facts = facts[key];
             out.push_back(std::move(b));
         }
         return out;
@@ -665,11 +566,8 @@ struct SceneRenderer::Impl {
 
 
     bool init(std::string& error) {
-        // The programs a lit daytime street needs at its first frame; the others when first drawn.
-        for (unsigned f : {kAllMeshFeatures, kLit | kSun | kShadow | kFog,
-                           kLit | kSun | kFog, kLit | kSun | kShadow | kGlass | kUnlit | kFog})
-            if (!meshProgram(meshFeatures(f), error)) return false;
-        if (!depth.build(kDepthVS, kDepthFS, error) || !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
+        if (!mesh.build(error) || !depth.build(kDepthVS, kDepthFS, error) ||
+            !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
             !vignette.build(kVignetteVS, kVignetteFS, error) || !edge.build(kEdgeVS, kEdgeFS, error))
             return false;
         glGenVertexArrays(1, &emptyVao);
@@ -998,46 +896,33 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     float fog = rs.skybox ? sky.fog : 0.0f;
 
     // ---- meshes: opaque first, then see-through ones from far to near
-    // The program of a draw's features, with this frame's uniforms set when it is first used in it.
-    MeshProgram* current = nullptr;
-    auto useMeshProgram = [&](unsigned features) -> MeshProgram& {
-        std::string error;
-        MeshProgram* P = R.meshProgram(features, error);
-        if (!P) P = R.meshPrograms.at(kAllMeshFeatures).get();  // made at the start
-        if (P == current) return *P;
-        current = P;
-        P->program.use();
-        if (P->frameSet == frame) return *P;
-        P->frameSet = frame;
-        P->boundLights = ~0u;
-        glUniformMatrix4fv(P->uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        glUniformMatrix4fv(P->uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
-        glUniform1i(P->uTex, 0);
-        glUniform1i(P->uShadow, 1);
-        glUniform3fv(P->uAmbient, 1, glm::value_ptr(ambient));
-        glUniform1i(P->uSunOn, sunOn ? 1 : 0);
-        glUniform1i(P->uShadowOn, shadowOn ? 1 : 0);
-        glUniform3fv(P->uSunDir, 1, glm::value_ptr(sunDir));
-        glUniform3fv(P->uSunColor, 1, glm::value_ptr(sunColor));
-        glUniform3fv(P->uCamPos, 1, glm::value_ptr(camPos));
-        glUniform3fv(P->uFogColor, 1, glm::value_ptr(fogColor));
-        glUniform1f(P->uFog, fog);
-        glUniform1f(P->uShadowTexel, 1.0f / kShadowSize);
-        return *P;
-    };
+    {
+        MeshProgram& P = R.mesh;
+        P.program.use();
+        P.boundLights = ~0u;
+        glUniformMatrix4fv(P.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(P.uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
+        glUniform1i(P.uTex, 0);
+        glUniform1i(P.uShadow, 1);
+        glUniform3fv(P.uAmbient, 1, glm::value_ptr(ambient));
+        glUniform1i(P.uSunOn, sunOn ? 1 : 0);
+        glUniform1i(P.uShadowOn, shadowOn ? 1 : 0);
+        glUniform3fv(P.uSunDir, 1, glm::value_ptr(sunDir));
+        glUniform3fv(P.uSunColor, 1, glm::value_ptr(sunColor));
+        glUniform3fv(P.uCamPos, 1, glm::value_ptr(camPos));
+        glUniform3fv(P.uFogColor, 1, glm::value_ptr(fogColor));
+        glUniform1f(P.uFog, fog);
+        glUniform1f(P.uShadowTexel, 1.0f / kShadowSize);
+    }
     // Each mesh is lit by the lamps whose reach meets its bounding sphere, in the order of the frame's
     // list: the lamps left out add nothing to any of its pixels, and shading pays for every lamp.
-    auto lampsReaching = [&](const DrawItem& it) {
+    auto bindLights = [&](MeshProgram& P, const DrawItem& it) {
         uint32_t mask = 0;
         for (size_t i = 0; i < lights.size(); ++i) {
             float reach = lights[i].range + it.radius;
             glm::vec3 d = lights[i].pos - it.centre;
             if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
         }
-        return mask;
-    };
-    auto bindLights = [&](MeshProgram& P, const DrawItem& it) {
-        const uint32_t mask = it.lamps;
         if (mask == P.boundLights) return;
         P.boundLights = mask;
         glm::vec3 pos[kMaxPointLights], col[kMaxPointLights];
@@ -1081,26 +966,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             l.uvScale = glm::max(glm::vec2(1), mesh.groundExtent() * glm::vec2(std::abs(it.objectScale.x), std::abs(it.objectScale.z)) / l.tex->tile);
         return l;
     };
-    // The features of the mesh shader a draw needs (and the lamps that reach it).
-    Frustum shadowBox(lightVP);
-    auto setFeatures = [&](DrawItem& it) {
-        const PartFacts& f = it.batch ? it.batch->facts : R.factsOf(it.modelDef);
-        const Look look = lookOf(it);
-        it.lamps = lampsReaching(it);
-        unsigned out = fog > 0 ? kFog : 0u;
-        if (f.litFixedParts || (f.litMaterialParts && !look.glows)) out |= kLit;
-        if (f.glowParts || (f.litMaterialParts && look.glows)) out |= kUnlit;
-        if (sunOn) out |= kSun;
-        if (shadowOn && shadowBox.sees(it.centre, it.radius)) out |= kShadow;  // elsewhere the lookup gives full sun
-        if (it.lamps) out |= kLamps;
-        if (f.glass) out |= kGlass;
-        // The lowest alpha a pixel can have: a filtered texel is no lower than the lowest texel. A
-        // 255th of margin for the renderer's rounding.
-        const float materialAlpha = look.tex->minAlpha * look.color.w * (it.material ? 1.0f : f.materialPartAlpha);
-        const float margin = 1.0f / 255;
-        if ((f.materialParts && materialAlpha < kCutOutAlpha + margin) || f.fixedAlpha < kCutOutAlpha + margin) out |= kCutOut;
-        it.features = meshFeatures(out);
-    };
 
     GLenum culled = GL_FRONT;
     auto drawItem = [&](const DrawItem& it) {
@@ -1108,7 +973,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         const GpuTexture* tex = look.tex;
         glm::vec4 color = look.color;
         glm::vec2 offset = look.offset;
-        MeshProgram& P = useMeshProgram(it.features);
+        MeshProgram& P = R.mesh;
         const GpuMesh& mesh = it.batch ? it.batch->mesh : R.meshOf(it.modelDef);
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
         glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
@@ -1130,7 +995,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         mesh.draw();
         ++stats.drawCalls;
         stats.triangles += mesh.triangles();
-        if (it.features & kCutOut) ++stats.cutOutDraws;
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
     // Still opaque meshes (the ground too, per layer) are drawn in batches per cell; a cell whose still meshes
@@ -1175,28 +1039,31 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     Frustum viewBox(viewProj);
     for (const DrawItem* it : loose) {
         if (!viewBox.sees(it->centre, it->radius)) continue;
-        setFeatures(const_cast<DrawItem&>(*it));  // one of R.items
         (seeThrough(*it) ? blended : opaque).push_back(it);
     }
-    for (DrawItem& it : R.batchItems)
-        if (viewBox.sees(it.centre, it.radius)) setFeatures(it), opaque.push_back(&it);
+    for (const DrawItem& it : R.batchItems)
+        if (viewBox.sees(it.centre, it.radius)) opaque.push_back(&it);
     // The ground goes last: it lies under everything. Its layers (grass, roads, pavements, markings)
     // from the top one down, so that each pixel is shaded for the layer that shows, not for every
     // layer under it.
-    // Meshes that may cut out pixels go after the others (their shader may discard, which can keep a
-    // renderer from testing depth before shading).
     auto groundFirst = std::stable_partition(opaque.begin(), opaque.end(), [](auto* it) { return !it->modelDef->ground; });
-    std::sort(opaque.begin(), groundFirst, [](auto* a, auto* b) {
-        const bool ca = a->features & kCutOut, cb = b->features & kCutOut;
-        return ca != cb ? cb : a->viewDepth < b->viewDepth;
-    });
+    std::sort(opaque.begin(), groundFirst, [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
     std::sort(groundFirst, opaque.end(), [](auto* a, auto* b) {
         return a->centre.y != b->centre.y ? a->centre.y > b->centre.y : a->viewDepth < b->viewDepth;
     });
     glEnable(GL_CULL_FACE);
     glCullFace(culled);
     R.beginSamples(0);
-    for (auto* it : opaque) drawItem(*it);
+    // A renderer that draws on the processor bins the frame's triangles on this thread and shades
+    // them on its own threads only once the commands are flushed: unflushed, the shading of the whole
+    // view waits for the last draw to be binned. Flushed every few dozen draws, the near meshes are
+    // shaded while the far ones and the ground are binned.
+    const int drawsPerFlush = glIsSoftware() ? kDrawsPerFlush : 0;
+    int sinceFlush = 0;
+    for (auto* it : opaque) {
+        drawItem(*it);
+        if (drawsPerFlush && ++sinceFlush == drawsPerFlush) glFlush(), sinceFlush = 0;
+    }
     stats.opaqueSamples = R.endSamples(0);
     R.beginSamples(1);
     glDisable(GL_CULL_FACE);
@@ -1220,7 +1087,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         ++stats.drawCalls;
-        current = nullptr;
+        R.mesh.program.use();
     }
     if (!blended.empty()) {
         std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });

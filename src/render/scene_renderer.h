@@ -51,7 +51,6 @@ struct FrameStats {
     int pointLights = 0;
     int particles = 0;
     int filterPasses = 0;  // 1 when the anti-aliasing filter ran
-    int cutOutDraws = 0;   // mesh draws whose pixels may be cut out (the shader that discards)
     int batchMerges = 0;  // cells whose still meshes were merged again this frame
     // With sample counting on (setSampleCounting; desktop OpenGL only, -1 otherwise): the samples of
     // the opaque meshes that passed the depth test, each one shaded, and those of everything else the

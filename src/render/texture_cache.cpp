@@ -30,12 +30,6 @@ bool allOpaque(const PixelImage& img) {
     return true;
 }
 
-float lowestAlpha(const PixelImage& img) {
-    uint8_t lowest = 255;
-    for (size_t i = 3; i < img.rgba.size(); i += 4) lowest = std::min(lowest, img.rgba[i]);
-    return static_cast<float>(lowest) / 255.0f;
-}
-
 std::vector<uint8_t> halvePicture(const std::vector<uint8_t>& src, int w, int h, int channels) {
     const int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
     std::vector<uint8_t> out(static_cast<size_t>(dw) * static_cast<size_t>(dh) * static_cast<size_t>(channels));
@@ -180,8 +174,6 @@ const GpuTexture& TextureCache::storeTexture(GpuTexture& g, const nlohmann::json
     g.width = img.width;
     g.height = img.height;
     g.tile = textureTile(recipe);
-    g.minAlpha = lowestAlpha(img);
-    g.opaque = g.minAlpha == 1;
     return g;
 }
 
@@ -237,7 +229,6 @@ const GpuTexture& TextureCache::storeSprite(const Sprite* s, const PixelImage& i
     g.slice = img.slice;
     g.fill = spriteFillMethod(s->recipe);
     g.opaque = allOpaque(img);
-    g.minAlpha = lowestAlpha(img);
     return byAsset_[s] = g;
 }
 

@@ -25,13 +25,10 @@ struct GpuTexture {
     int slice = 0;                     // corner pixels kept when stretched (sprites)
     std::string fill = "horizontal";  // how a partial fill cuts it (sprites)
     bool opaque = true;                // every pixel has full alpha
-    float minAlpha = 1;                // the lowest alpha of its pixels (0..1); no filtered read is lower
 };
 
 // True when every pixel of the picture has full alpha.
 bool allOpaque(const PixelImage& img);
-// The lowest alpha of the picture's pixels, 0 to 1 (1 for a picture without pixels).
-float lowestAlpha(const PixelImage& img);
 
 // The smaller pictures of a mip chain, each half the one before (rounded down, at least 1), every
 // pixel the linear filter's sample at its centre, as the GPU would make them; `channels` bytes a pixel.
