@@ -968,6 +968,17 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     };
 
     GLenum culled = GL_FRONT;
+    // What the mesh program was last given in this frame: a value a draw shares with the one before is
+    // not given again (each change makes the driver take in the program's uniforms anew; all the
+    // batches are drawn in world space, with the same model matrix).
+    struct Given {
+        bool any = false;
+        glm::mat4 model;
+        glm::vec4 color;
+        glm::vec2 uvScale, offset;
+        int hasMaterial, emissive;
+        GLuint texture;
+    } given;
     auto drawItem = [&](const DrawItem& it) {
         Look look = lookOf(it);
         const GpuTexture* tex = look.tex;
@@ -976,7 +987,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         MeshProgram& P = R.mesh;
         const GpuMesh& mesh = it.batch ? it.batch->mesh : R.meshOf(it.modelDef);
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
-        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
         bindLights(P, it);
         // Meshes are closed (see bakeModel): the faces turned away from the camera are hidden behind
         // the others and are not drawn. The view mirrors z, so the faces that show wind clockwise
@@ -984,14 +994,21 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         // shows its front faces.
         const GLenum hidden = !it.batch && glm::determinant(glm::mat3(it.model)) < 0 ? GL_BACK : GL_FRONT;
         if (hidden != culled) glCullFace(culled = hidden);
-        glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4fv(P.uColor, 1, glm::value_ptr(color));
-        glUniform1i(P.uHasMaterial, it.material ? 1 : 0);
-        glUniform1i(P.uEmissive, look.glows ? 1 : 0);
-        glUniform2fv(P.uUvScale, 1, glm::value_ptr(uvScale));
-        glUniform2fv(P.uUvOffset, 1, glm::value_ptr(offset));
-        glBindTexture(GL_TEXTURE_2D, tex->id);
+        const bool first = !given.any;
+        given.any = true;
+        if (first || it.model != given.model) {
+            const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+            glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
+            glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            given.model = it.model;
+        }
+        if (first || color != given.color) glUniform4fv(P.uColor, 1, glm::value_ptr(given.color = color));
+        const int hasMaterial = it.material ? 1 : 0, emissive = look.glows ? 1 : 0;
+        if (first || hasMaterial != given.hasMaterial) glUniform1i(P.uHasMaterial, given.hasMaterial = hasMaterial);
+        if (first || emissive != given.emissive) glUniform1i(P.uEmissive, given.emissive = emissive);
+        if (first || uvScale != given.uvScale) glUniform2fv(P.uUvScale, 1, glm::value_ptr(given.uvScale = uvScale));
+        if (first || offset != given.offset) glUniform2fv(P.uUvOffset, 1, glm::value_ptr(given.offset = offset));
+        if (first || tex->id != given.texture) glBindTexture(GL_TEXTURE_2D, given.texture = tex->id);
         mesh.draw();
         ++stats.drawCalls;
         stats.triangles += mesh.triangles();
@@ -1088,6 +1105,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthFunc(GL_LESS);
         ++stats.drawCalls;
         R.mesh.program.use();
+        given.any = false;  // given again after the sky
     }
     if (!blended.empty()) {
         std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });
