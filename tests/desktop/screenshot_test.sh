@@ -103,6 +103,8 @@ script="$work/run.sh"
     echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_scale_$sc.png' --scene Street --at 1 --aa off --render-scale $sc >'$work/street_scale_$sc.log' 2>&1; echo \$? >'$work/street_scale_$sc.rc'"
   done
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/scale_bad.png' --scene Street --at 1 --render-scale 2 >'$work/scale_bad.log' 2>&1; echo \$? >'$work/scale_bad.rc'"
+  # The samples the lit block's frames shade, counted.
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/block_frames.png' --script '$here/lit_block_frames.scn' --stats --overdraw >'$work/block_frames.log' 2>&1; echo \$? >'$work/block_frames.rc'"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
 } >"$script"
@@ -208,6 +210,14 @@ if [ -s "$work/litblock.png" ]; then
   shaded=$(stats "$work/litblock.png" --region 680,250,120,180 | field mean)
   if awk "BEGIN{exit !($sunny > $shaded + 0.2)}"; then pass "sunlight: the face to the sun $sunny, the face away $shaded"
   else fail "sunlight: the face to the sun $sunny is not lit above the face away $shaded"; fi
+fi
+# The lit block's frames shade each pixel once: the block and the ground under it near to far, the
+# sky only where neither is (a sample shaded twice or a pixel left out moves the sum off 1).
+shaded=$(sed -n 's/.*per pixel of the 3D view \([0-9.]*\) + \([0-9.]*\).*/\1 \2/p' "$work/block_frames.log")
+if [ -n "$shaded" ] && awk -v s="$shaded" 'BEGIN{split(s, a, " "); t = a[1] + a[2]; exit !(a[1] > 0.3 && t > 0.99 && t < 1.01)}'; then
+  pass "shading count: $shaded samples per pixel (opaque + the rest)"
+else
+  fail "shading count: '${shaded}' samples per pixel (opaque + the rest, together 1 expected): $(grep -E 'shaded|stopline:' "$work/block_frames.log" | head -2 | tr '\n' ' ')"
 fi
 # Dark slats whose texture is see-through between them (alpha 0), drawn as an opaque mesh in front of a
 # yellow wall: the wall shows between the slats (about half the slats' area as bright as the wall
