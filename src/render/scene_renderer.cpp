@@ -35,8 +35,6 @@ constexpr int kBatchFrames = 120;
 constexpr float kCellSize = 40.0f;
 // The ground's layers are flat and cheap to transform: merged over larger cells, for fewer draws.
 constexpr float kGroundCellSize = 160.0f;
-// Opaque draws between flushes on a software renderer (see the opaque meshes' loop).
-constexpr int kDrawsPerFlush = 48;
 
 const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -1071,16 +1069,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glEnable(GL_CULL_FACE);
     glCullFace(culled);
     R.beginSamples(0);
-    // A renderer that draws on the processor bins the frame's triangles on this thread and shades
-    // them on its own threads only once the commands are flushed: unflushed, the shading of the whole
-    // view waits for the last draw to be binned. Flushed every few dozen draws, the near meshes are
-    // shaded while the far ones and the ground are binned.
-    const int drawsPerFlush = glIsSoftware() ? kDrawsPerFlush : 0;
-    int sinceFlush = 0;
-    for (auto* it : opaque) {
-        drawItem(*it);
-        if (drawsPerFlush && ++sinceFlush == drawsPerFlush) glFlush(), sinceFlush = 0;
-    }
+    for (auto* it : opaque) drawItem(*it);
     stats.opaqueSamples = R.endSamples(0);
     R.beginSamples(1);
     glDisable(GL_CULL_FACE);
