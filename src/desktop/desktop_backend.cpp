@@ -84,6 +84,7 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     visible_ = visible;
     antiAliasing_ = options.antiAliasing;
     renderScale_ = options.renderScale;
+    shadowRedrawAlways_ = options.shadowRedrawAlways;
     uiPtr_ = std::make_unique<UiRenderer>();  // reads its font while the window is made
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
@@ -115,6 +116,7 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     scenePtr_ = std::make_unique<SceneRenderer>();
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
+    scenePtr_->setShadowRedrawAlways(shadowRedrawAlways_);
     markStartup("renderers");
     if (visible) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -217,7 +219,8 @@ void DesktopBackend::drawFrame(Engine& engine) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
         if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds(), markStartup("first frame");
-        else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
+        else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles,
+                               lastStats_.shadowTexels});
         lastFrameAt_ = now;
     }
     if (visible_) {

@@ -88,6 +88,7 @@ public:
         double sceneMs;  // of it, the 3D view (with phase timing, which waits for the GPU after it)
         int drawCalls;
         long triangles;
+        long shadowTexels;  // drawn into the shadow map
     };
     const std::vector<FrameRecord>& frameRecords() const { return frames_; }
     // Seconds on the steady clock when the first frame was drawn (0: none yet).
@@ -131,6 +132,7 @@ private:
     bool phaseTiming_ = false;
     int antiAliasing_ = -1;  // from --aa: 1 on, 0 off, -1 the player's setting
     double renderScale_ = -1;  // from --render-scale: 0.5 to 1, -1 the player's setting
+    bool shadowRedrawAlways_ = false;  // from --shadow-redraw always
     bool frameTiming_ = false;
     double firstFrameAt_ = 0, lastFrameAt_ = 0;
     double firstFrameCpu_ = 0;

@@ -47,7 +47,8 @@ struct FrameStats {
     bool hasCamera = false;
     bool shadows = false;
     int shadowRedraws = 0;       // 1 when a shadow map was drawn again this frame
-    int stillShadowRedraws = 0;  // 1 when that was the map of the still casters (the city)
+    int stillShadowRedraws = 0;  // 1 when that was the whole map, the still casters (the city) all drawn again
+    long shadowTexels = 0;       // texels of the shadow map cleared or drawn into (each pass's rectangle)
     int pointLights = 0;
     int particles = 0;
     int filterPasses = 0;
@@ -80,6 +81,9 @@ public:
     // drawn after it stays sharp). Off by default.
     void setAntiAliasing(bool on);
     bool antiAliasing() const;
+    // The shadow map drawn whole every frame instead of keeping what is still right: the picture
+    // the kept map must equal, to compare it with.
+    void setShadowRedrawAlways(bool on);
     // Draws into the bound target of that size.
     FrameStats draw(Engine& engine, int width, int height, TextureCache& textures);
     // The 3D view at `scale` of width x height drawn into `scaled` (sized to fit), then stretched
