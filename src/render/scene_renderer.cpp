@@ -95,7 +95,7 @@ uniform vec3 uFogColor;
 uniform float uFog;
 uniform float uShadowTexel;
 uniform vec2 uShadowWrap;   // where the box's lower corner lies in the wrapped map
-uniform float uShadowBias;  // depth per unit of bias: its share of the sun's reach along its rays
+uniform float uShadowBias;  // the bias below is reckoned along the sun's rays: this turns it into height
 out vec4 fragColor;
 
 // vLight: the place in the shadow map's box (0..1 across it) and the depth by height (0..1). The map
@@ -393,8 +393,7 @@ struct SunView {
     glm::mat4 drawn(glm::ivec2 k) const {
         return matrix(glm::dvec2(k) * static_cast<double>(kShadowSize), 2.0 / kShadowSize, 1.0, 2.0, -1.0);
     }
-    // The box with its lower corner at texel `origin`: clip space over it, or 0..1 for reading.
-    glm::mat4 box(glm::ivec2 origin) const { return matrix(glm::dvec2(origin), 2.0 / kShadowSize, 1.0, 2.0, -1.0); }
+    // For reading the map: 0..1 over the box whose lower corner is at texel `origin`.
     glm::mat4 reading(glm::ivec2 origin) const { return matrix(glm::dvec2(origin), 1.0 / kShadowSize, 0.0, 1.0, 0.0); }
 };
 
