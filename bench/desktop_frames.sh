@@ -2,7 +2,8 @@
 # Desktop frame benchmark: plays each given benchmark scene (bench/scenes/NAME.scn, or a path to a
 # scenario) in the game's window under Xvfb, drawing every frame with the GPU waited for, and prints
 # the median and 99th-percentile frame time (game logic and drawing), the time to the first frame,
-# the peak memory, and the draw calls and triangles per frame.
+# the peak memory, the draw calls and triangles per frame, and the texels drawn into the shadow map
+# per frame (on average, and the most in one frame; an older binary leaves them out).
 #
 #   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--startup] [--overdraw] [--aa on|off] [--render-scale S] [SCENE...]
 #   (default: every scene, 1280x720, anti-aliasing as the game's setting)

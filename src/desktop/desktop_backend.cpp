@@ -99,6 +99,7 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     visible_ = visible;
     antiAliasing_ = options.antiAliasing;
     renderScale_ = options.renderScale;
+    shadowRedrawAlways_ = options.shadowRedrawAlways;
     uiPtr_ = std::make_unique<UiRenderer>();  // reads its font while the window is made
     // The window system the player has, never a silent fall-back to one that draws nowhere.
     if (!startVideo(visible, error)) return false;
@@ -130,6 +131,7 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     scenePtr_ = std::make_unique<SceneRenderer>();
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
+    scenePtr_->setShadowRedrawAlways(shadowRedrawAlways_);
     markStartup("renderers");
     if (visible) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -238,7 +240,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
             const glm::ivec2 view = scaledViewSize(target().width(), target().height(), std::min(scale, 1.0));
             frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles,
                                lastStats_.opaqueSamples, lastStats_.otherSamples,
-                               covered ? 0 : static_cast<long long>(view.x) * view.y});
+                               covered ? 0 : static_cast<long long>(view.x) * view.y, lastStats_.shadowTexels});
         }
         lastFrameAt_ = now;
     }

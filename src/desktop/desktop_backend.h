@@ -92,6 +92,7 @@ public:
         long triangles;
         long long opaqueSamples = -1, otherSamples = -1;  // with sample counting
         long long viewPixels = 0;                         // of the 3D view that frame
+        long shadowTexels = 0;                            // drawn into the shadow map
     };
     const std::vector<FrameRecord>& frameRecords() const { return frames_; }
     // Seconds on the steady clock when the first frame was drawn (0: none yet).
@@ -134,6 +135,7 @@ private:
     bool phaseTiming_ = false;
     int antiAliasing_ = -1;  // from --aa: 1 on, 0 off, -1 the player's setting
     double renderScale_ = -1;  // from --render-scale: 0.5 to 1, -1 the player's setting
+    bool shadowRedrawAlways_ = false;  // from --shadow-redraw always
     bool frameTiming_ = false;
     bool countSamples_ = false;
     double firstFrameAt_ = 0, lastFrameAt_ = 0;

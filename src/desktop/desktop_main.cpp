@@ -68,19 +68,23 @@ void printFrameRecords(const DesktopBackend& backend, bool phases) {
         std::printf("stopline: fewer than two frames drawn\n");
         return;
     }
-    double draws = 0, tris = 0;
+    double draws = 0, tris = 0, texels = 0, mostTexels = 0;
     std::vector<double> scene;
-    for (const auto& r : f) draws += r.drawCalls, tris += static_cast<double>(r.triangles), scene.push_back(r.sceneMs);
+    for (const auto& r : f) {
+        draws += r.drawCalls, tris += static_cast<double>(r.triangles), scene.push_back(r.sceneMs);
+        texels += static_cast<double>(r.shadowTexels), mostTexels = std::max(mostTexels, static_cast<double>(r.shadowTexels));
+    }
     std::sort(scene.begin(), scene.end());
     std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
     double processStart = std::chrono::duration<double>(kProcessStart.time_since_epoch()).count();
     char phase[64] = "";
     if (phases) std::snprintf(phase, sizeof phase, " (3D view %.2f ms)", scene[scene.size() / 2]);
     std::printf("stopline: %zu frames, median frame %.2f ms%s, p99 frame %.2f ms, first frame after %.0f ms, "
-                "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame, processor %.2f ms per frame\n",
+                "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame, processor %.2f ms per frame, "
+                "shadow map %.0f texels drawn per frame (%.0f at most)\n",
                 f.size() + 1, f[f.size() / 2].ms, phase, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
                 (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size(),
-                backend.processorSecondsSinceFirstFrame() * 1000 / static_cast<double>(f.size()));
+                backend.processorSecondsSinceFirstFrame() * 1000 / static_cast<double>(f.size()), texels / f.size(), mostTexels);
     // Shaded samples: per frame, and per pixel of the 3D view (frames that drew it).
     double opaque = 0, other = 0, pixels = 0;
     bool counted = false;

@@ -88,6 +88,13 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
                 error = "--render-scale takes a share of the window's resolution from 0.5 to 1, not \"" + v + "\"";
                 return false;
             }
+        } else if (a == "--shadow-redraw") {
+            if (!value("always or kept", v)) return false;
+            if (v != "always" && v != "kept") {
+                error = "--shadow-redraw takes always or kept, not \"" + v + "\"";
+                return false;
+            }
+            o.shadowRedrawAlways = v == "always";
         } else if (a == "--mute") {
             o.mute = true;
         } else if (a == "--review") {

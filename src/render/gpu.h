@@ -71,6 +71,8 @@ private:
     int width_ = 0, height_ = 0;
 };
 
+// A depth map of the sun's shadows, addressed around: a texel coordinate past an edge reads from the
+// other side, so the map can hold any square of the light's view whose side is the map's, wrapped.
 class ShadowMap {
 public:
     ~ShadowMap();
@@ -78,9 +80,6 @@ public:
     void bind() const;
     GLuint texture() const { return tex_; }
     int size() const { return size_; }
-    // Copies the depths of a rectangle of texels (x0, y0, x1, y1) into the same place of another map
-    // of the same size (the bound framebuffer changes).
-    void copyTo(const ShadowMap& other, glm::ivec4 rect) const;
 
 private:
     GLuint fbo_ = 0, tex_ = 0;

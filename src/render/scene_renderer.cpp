@@ -28,6 +28,9 @@ constexpr float kShadowRadius = 45.0f;
 // The light's box follows the camera in steps: it moves on when the place it should be centred on
 // is this far from its centre (so the city's shadows are not drawn again every frame of a drive).
 constexpr float kShadowStep = 6.0f;
+// The heights the shadow map holds. Its depth is a caster's height, not its distance from a point
+// of the box: the same wherever the box is, so depths kept from earlier boxes agree with new ones.
+constexpr float kShadowLow = -10.0f, kShadowHigh = 200.0f;
 constexpr int kStillFrames = 30;
 // Meshes still for this many frames are merged into their cell's batches (a walker waiting at a
 // crossing is not: merging again costs more than it saves for a short stop).
@@ -91,15 +94,19 @@ uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform float uFog;
 uniform float uShadowTexel;
+uniform vec2 uShadowWrap;   // where the box's lower corner lies in the wrapped map
+uniform float uShadowBias;  // the bias below is reckoned along the sun's rays: this turns it into height
 out vec4 fragColor;
 
+// vLight: the place in the shadow map's box (0..1 across it) and the depth by height (0..1). The map
+// holds the box wrapped around: its lower corner is at uShadowWrap of the map.
 float sunShadow(vec3 n) {
     if (uShadowOn == 0) return 1.0;
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec3 p = vLight.xyz;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = 0.0015 + 0.003 * (1.0 - max(dot(n, -uSunDir), 0.0));
+    float bias = uShadowBias * (0.0015 + 0.003 * (1.0 - max(dot(n, -uSunDir), 0.0)));
     // One filtered tap blends 2 x 2 texels; software renderers pay dearly for more.
-    return texture(uShadow, vec3(p.xy, p.z - bias));
+    return texture(uShadow, vec3(p.xy + uShadowWrap, p.z - bias));
 }
 
 void main() {
@@ -292,6 +299,7 @@ struct DrawItem {
     float viewDepth;
     int stillFrames = 0;           // frames its pose has been the same
     const Batch* batch = nullptr;  // set: stands for that batch of still meshes, in world space
+    bool moved = false;            // its pose changed since it was first seen
 };
 
 // Still meshes of one cell of the city that look alike (material, tint, texture), merged into one
@@ -339,6 +347,56 @@ struct Frustum {
 
 float luminance(glm::vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
+// A rectangle of texels of the light's view, [x0, x1) x [y0, y1), in texels from the light's own
+// origin (not the map's: the map holds them wrapped).
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
+    bool meets(const TexelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    TexelRect operator&(const TexelRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    bool operator==(const TexelRect&) const = default;
+};
+
+int floorDiv(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The sun's view for one direction of its light: where a point of the world falls across the light,
+// in shadow texels, and its depth, by height. Made in double precision so that each matrix made from
+// it is the same whatever the box (a texel is drawn alike by every pass that draws it).
+struct SunView {
+    glm::dvec3 across{1, 0, 0}, up{0, 1, 0};  // per metre, in texels
+    explicit SunView(glm::vec3 sunDir) {
+        glm::dvec3 f = glm::normalize(glm::dvec3(sunDir));
+        glm::dvec3 worldUp = std::abs(f.y) > 0.99 ? glm::dvec3(0, 0, 1) : glm::dvec3(0, 1, 0);
+        glm::dvec3 s = glm::normalize(glm::cross(f, worldUp));
+        double perMetre = kShadowSize / (2.0 * kShadowRadius);
+        across = s * perMetre;
+        up = glm::cross(s, f) * perMetre;
+    }
+    glm::dvec2 texel(glm::vec3 p) const { return {glm::dot(across, glm::dvec3(p)), glm::dot(up, glm::dvec3(p))}; }
+    // x = (texel.x - ox) * scale - shift, y likewise, z from height: depth * zScale + zShift,
+    // depth 0 at kShadowHigh, 1 at kShadowLow.
+    glm::mat4 matrix(glm::dvec2 origin, double scale, double shift, double zScale, double zShift) const {
+        glm::dmat4 m(0.0);
+        for (int c = 0; c < 3; ++c) m[c][0] = across[c] * scale, m[c][1] = up[c] * scale;
+        m[3][0] = -origin.x * scale - shift;
+        m[3][1] = -origin.y * scale - shift;
+        double span = static_cast<double>(kShadowHigh) - kShadowLow;
+        m[1][2] = -zScale / span;
+        m[3][2] = kShadowHigh / span * zScale + zShift;
+        m[3][3] = 1;
+        return glm::mat4(m);
+    }
+    // Into the map as drawn: the texels of the square [k * size, (k + 1) * size) across the viewport.
+    glm::mat4 drawn(glm::ivec2 k) const {
+        return matrix(glm::dvec2(k) * static_cast<double>(kShadowSize), 2.0 / kShadowSize, 1.0, 2.0, -1.0);
+    }
+    // For reading the map: 0..1 over the box whose lower corner is at texel `origin`.
+    glm::mat4 reading(glm::ivec2 origin) const { return matrix(glm::dvec2(origin), 1.0 / kShadowSize, 0.0, 1.0, 0.0); }
+};
+
 }  // namespace
 
 SkyLook skyLookOf(const Material* sky) {
@@ -370,7 +428,7 @@ struct MeshProgram {
     ShaderProgram program;
     GLint uModel, uNormalMat, uViewProj, uLightVP, uUvScale, uUvOffset, uTex, uShadow, uColor, uHasMaterial, uEmissive, uAmbient, uSunOn,
         uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
-        uShadowTexel;
+        uShadowTexel, uShadowWrap, uShadowBias;
     uint32_t boundLights = ~0u;
     bool build(std::string& error) {
         if (!program.build(kMeshVS, kMeshFS, error)) return false;
@@ -382,7 +440,7 @@ struct MeshProgram {
         uShadowOn = u("uShadowOn"), uSunDir = u("uSunDir"), uSunColor = u("uSunColor");
         uPointCount = u("uPointCount"), uPointPos = u("uPointPos"), uPointColor = u("uPointColor");
         uPointRange = u("uPointRange"), uCamPos = u("uCamPos"), uFogColor = u("uFogColor"), uFog = u("uFog");
-        uShadowTexel = u("uShadowTexel");
+        uShadowTexel = u("uShadowTexel"), uShadowWrap = u("uShadowWrap"), uShadowBias = u("uShadowBias");
         return true;
     }
 };
@@ -412,29 +470,36 @@ struct SceneRenderer::Impl {
         }
         return *slot;
     }
-    // The sun's shadows in two maps over one box of the light: the still casters (the city), drawn
-    // again only when the box moves on or one of them moves or goes; and that map with the moving
-    // casters (cars, walkers) added, made each frame something moved.
-    ShadowMap stillShadow, shadow;
+    // The sun's shadows: one map over a square of the sun's view (the box) that follows the camera in
+    // steps. A texel's place in the map is its place in the sun's view wrapped around the map, and
+    // its depth is a height, so when the box steps on what it still covers is kept and only the
+    // strips that came into it are drawn. The still casters (the city) stay drawn; the moving ones
+    // (cars, walkers) are drawn over them in their own rectangles, which are drawn again from the
+    // still casters when they move on. The map is drawn whole when the sun turns, or when the
+    // still casters changed over more than half of it.
+    ShadowMap shadow;
     struct Caster {
+        const void* key;  // its MeshRenderer
         const Model* modelDef;
         glm::mat4 model;
-        glm::vec3 centre;
-        float radius;
-        bool operator==(const Caster&) const = default;
+        TexelRect rect;      // the texels it may cover
+        bool fresh = false;  // came or moved since the map was drawn
+        bool operator==(const Caster& o) const { return key == o.key && modelDef == o.modelDef && model == o.model; }
     };
-    std::vector<Caster> still, moving;                 // this frame's casters in the box
-    std::vector<Caster> drawnStill, drawnMoving;       // those the maps hold
-    std::vector<glm::ivec4> dirty;                     // texels of the combined map the moving ones cover
-    glm::mat4 shadowVP{0};                             // the box the maps were drawn for
-    glm::vec3 boxCentre{0}, boxSunDir{0};
-    bool boxValid = false, stillValid = false, shadowValid = false;
-    // How long each object's pose has been the same: a caster still for kStillFrames joins the map
-    // of the still ones.
+    std::vector<Caster> still, moving;            // this frame's casters in the box, by key
+    std::vector<Caster> drawnStill, drawnMoving;  // those the map holds
+    std::vector<TexelRect> regions;               // this frame's rectangles drawn again from the still casters
+    TexelRect box, drawnBox;                      // the box now and the one the map holds
+    glm::vec3 boxCentre{0}, boxSunDir{0}, drawnSunDir{0};
+    bool boxValid = false, mapValid = false;
+    bool redrawAlways = false;  // the whole map every frame: the picture to compare the kept one with
+    // How long each object's pose has been the same, and whether it ever changed: a caster that
+    // never moved or is still for kStillFrames is drawn with the still ones.
     struct Pose {
         glm::mat4 model;
         int stillFrames;
         uint32_t seen;
+        bool moved = false;
     };
     std::unordered_map<const void*, Pose> poses;
     // The batches of each cell of the ground, and the still meshes they were made of.
@@ -665,6 +730,7 @@ bool SceneRenderer::init(std::string& error) { return impl_->init(error); }
 void SceneRenderer::setAntiAliasing(bool on) { impl_->antiAliasing = on; }
 bool SceneRenderer::antiAliasing() const { return impl_->antiAliasing; }
 void SceneRenderer::setSampleCounting(bool on) { impl_->countSamples = on; }
+void SceneRenderer::setShadowRedrawAlways(bool on) { impl_->redrawAlways = on; }
 
 FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
     Impl& R = *impl_;
@@ -720,12 +786,11 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!drawn) return stats;
     stats.hasCamera = true;
-    // The shadow maps (16 MB) at the first view drawn: a menu whose panels hide the world needs none.
+    // The shadow map (8 MB) at the first view drawn: a menu whose panels hide the world needs none.
     if (!R.shadow.texture()) {
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         R.shadow.create(kShadowSize);
-        R.stillShadow.create(kShadowSize);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     }
     // With anti-aliasing the view is drawn apart and filtered into the bound target at the end.
@@ -775,10 +840,11 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         auto [pose, fresh] = R.poses.try_emplace(it.key, Impl::Pose{it.model, 0, frame});
         if (!fresh) {
             if (pose->second.model == it.model) ++pose->second.stillFrames;
-            else pose->second.model = it.model, pose->second.stillFrames = 0;
+            else pose->second.model = it.model, pose->second.stillFrames = 0, pose->second.moved = true;
             pose->second.seen = frame;
         }
         it.stillFrames = pose->second.stillFrames;
+        it.moved = pose->second.moved;
     }
     if (frame % 64 == 0) std::erase_if(R.poses, [frame](const auto& e) { return e.second.seen != frame; });
     for (auto& l : lights) l.distance = glm::length(l.pos - camPos) - l.range;
@@ -792,8 +858,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glm::vec3 sunColor = sunOn ? glm::vec3(sun->color) * sun->intensity * 0.85f : glm::vec3(0);
     bool shadowOn = sunOn && sun->shadows && sunDir.y < -0.05f;
     glm::mat4 lightVP(1);
-    GLuint shadowTexture = R.shadow.texture();
+    glm::vec2 shadowWrap(0);
     if (shadowOn) {
+        constexpr int N = kShadowSize;
+        const SunView sv(sunDir);
         glm::vec3 wanted = camPos + glm::normalize(glm::vec3(camFwd.x, 0, camFwd.z) + glm::vec3(1e-4f, 0, 0)) * (kShadowRadius * 0.6f);
         wanted.y = 0;
         if (!R.boxValid || R.boxSunDir != sunDir || glm::length(wanted - R.boxCentre) > kShadowStep) {
@@ -801,92 +869,127 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             R.boxSunDir = sunDir;
             R.boxValid = true;
         }
-        glm::vec3 centre = R.boxCentre;
-        glm::vec3 up = std::abs(sunDir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        glm::mat4 lv = glm::lookAt(centre - sunDir * 150.0f, centre, up);
-        // Snap the centre to whole shadow texels so that shadows do not shimmer as the box moves on.
-        float texel = 2 * kShadowRadius / kShadowSize;
-        glm::vec4 c = lv * glm::vec4(centre, 1);
-        glm::vec2 snapped = glm::floor(glm::vec2(c) / texel) * texel;
-        lv = glm::translate(glm::mat4(1), glm::vec3(snapped - glm::vec2(c), 0)) * lv;
-        lightVP = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 320.0f) * lv;
+        // The box on whole texels of the sun's view, so that a texel kept is the same place.
+        glm::ivec2 lo = glm::ivec2(glm::floor(sv.texel(R.boxCentre))) - N / 2;
+        R.box = {lo.x, lo.y, lo.x + N, lo.y + N};
+        lightVP = sv.reading(lo);
+        shadowWrap = glm::vec2(((lo.x % N) + N) % N, ((lo.y % N) + N) % N) / static_cast<float>(N);
 
-        // Which casters are still: their pose unchanged for kStillFrames frames.
-        Frustum lightBox(lightVP);
+        // The casters in the box, each with the texels it may cover; still ones are those that never
+        // moved and those whose pose has been the same for kStillFrames frames.
         R.still.clear();
         R.moving.clear();
         for (const auto& it : R.items) {
-            if (!it.castShadows || !lightBox.sees(it.centre, it.radius)) continue;
-            (it.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.modelDef, it.model, it.centre, it.radius});
+            if (!it.castShadows) continue;
+            const GpuMesh& m = R.casterMeshOf(it.modelDef);
+            glm::vec3 c(it.model * glm::vec4(m.boundsCentre(), 1));
+            float grow = std::max({glm::length(glm::vec3(it.model[0])), glm::length(glm::vec3(it.model[1])), glm::length(glm::vec3(it.model[2]))});
+            float r = m.boundsRadius() * grow;
+            if (c.y + r < kShadowLow || c.y - r > kShadowHigh) continue;
+            glm::dvec2 t = sv.texel(c);
+            double reach = r * glm::length(sv.across) + 2;
+            TexelRect rect{static_cast<int>(std::floor(t.x - reach)), static_cast<int>(std::floor(t.y - reach)),
+                           static_cast<int>(std::floor(t.x + reach)) + 1, static_cast<int>(std::floor(t.y + reach)) + 1};
+            if (!rect.meets(R.box)) continue;
+            (!it.moved || it.stillFrames >= kStillFrames ? R.still : R.moving).push_back({it.key, it.modelDef, it.model, rect});
         }
+        auto byKey = [](const Impl::Caster& a, const Impl::Caster& b) { return std::less<const void*>()(a.key, b.key); };
+        std::sort(R.still.begin(), R.still.end(), byKey);
+        std::sort(R.moving.begin(), R.moving.end(), byKey);
 
-        GLint prevFbo = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
-        auto drawCasters = [&](const std::vector<Impl::Caster>& list) {
+        // What must be drawn again: everything, or the strips that came into the box and the
+        // rectangles of the still casters that came, went or moved where the map is kept.
+        R.regions.clear();
+        TexelRect kept = R.box & R.drawnBox;
+        bool whole = R.redrawAlways || !R.mapValid || R.drawnSunDir != sunDir || kept.empty();
+        if (!whole) {
+            if (kept.x0 > R.box.x0) R.regions.push_back({R.box.x0, R.box.y0, kept.x0, R.box.y1});
+            if (kept.x1 < R.box.x1) R.regions.push_back({kept.x1, R.box.y0, R.box.x1, R.box.y1});
+            if (kept.y0 > R.box.y0) R.regions.push_back({kept.x0, R.box.y0, kept.x1, kept.y0});
+            if (kept.y1 < R.box.y1) R.regions.push_back({kept.x0, kept.y1, kept.x1, R.box.y1});
+            long changed = 0;
+            auto redo = [&](const TexelRect& r) {
+                TexelRect k = r & kept;
+                if (!k.empty()) R.regions.push_back(k), changed += k.area();
+            };
+            // Over two lists by key: the rectangles of what came, went or moved; a moving caster that
+            // came or moved is marked to be drawn.
+            auto compare = [&](const std::vector<Impl::Caster>& before, std::vector<Impl::Caster>& now) {
+                auto d = before.begin();
+                auto n = now.begin();
+                while (d != before.end() || n != now.end()) {
+                    if (n == now.end() || (d != before.end() && byKey(*d, *n))) {
+                        redo((d++)->rect);
+                    } else if (d == before.end() || byKey(*n, *d)) {
+                        n->fresh = true;
+                        redo((n++)->rect);
+                    } else {
+                        if (!(*d == *n)) redo(d->rect), redo(n->rect), n->fresh = true;
+                        ++d, ++n;
+                    }
+                }
+            };
+            compare(R.drawnStill, R.still);
+            compare(R.drawnMoving, R.moving);
+            // Drawn whole when that is less to draw.
+            whole = changed > static_cast<long>(N) * N / 2;
+        }
+        if (whole || !R.regions.empty()) {
+            if (whole) R.regions.assign(1, R.box);
+            GLint prevFbo = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+            R.shadow.bind();
             R.depth.use();
-            glUniformMatrix4fv(R.depth.uniform("uLightVP"), 1, GL_FALSE, glm::value_ptr(lightVP));
-            GLint uM = R.depth.uniform("uModel");
+            const GLint uLight = R.depth.uniform("uLightVP"), uM = R.depth.uniform("uModel");
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 3.0f);
-            // Seen from the light the faces it meets wind the other way than in the mirrored camera view.
+            // Seen from the sun the faces it meets wind the other way than in the mirrored camera view.
             glEnable(GL_CULL_FACE);
-            for (const auto& cst : list) {
-                glCullFace(glm::determinant(glm::mat3(cst.model)) < 0 ? GL_FRONT : GL_BACK);
-                glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(cst.model));
-                const GpuMesh& m = R.casterMeshOf(cst.modelDef);
-                m.draw();
-                ++stats.drawCalls;
-                stats.triangles += m.triangles();
-            }
+            glEnable(GL_SCISSOR_TEST);
+            // Each texel is drawn with the matrix of its square of the map's size in the sun's view,
+            // whichever pass draws it: the depths of a texel do not depend on what else was drawn.
+            auto drawIn = [&](const TexelRect& r, bool clear, const Impl::Caster* only, const std::vector<Impl::Caster>& list) {
+                TexelRect in = r & R.box;
+                for (int ky = floorDiv(in.y0, N); !in.empty() && ky <= floorDiv(in.y1 - 1, N); ++ky)
+                    for (int kx = floorDiv(in.x0, N); kx <= floorDiv(in.x1 - 1, N); ++kx) {
+                        TexelRect piece = in & TexelRect{kx * N, ky * N, (kx + 1) * N, (ky + 1) * N};
+                        if (piece.empty()) continue;
+                        glScissor(piece.x0 - kx * N, piece.y0 - ky * N, piece.x1 - piece.x0, piece.y1 - piece.y0);
+                        if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+                        stats.shadowTexels += piece.area();
+                        glm::mat4 m = sv.drawn({kx, ky});
+                        glUniformMatrix4fv(uLight, 1, GL_FALSE, glm::value_ptr(m));
+                        auto draw = [&](const Impl::Caster& cst) {
+                            if (!cst.rect.meets(piece)) return;
+                            glCullFace(glm::determinant(glm::mat3(cst.model)) < 0 ? GL_FRONT : GL_BACK);
+                            glUniformMatrix4fv(uM, 1, GL_FALSE, glm::value_ptr(cst.model));
+                            const GpuMesh& mesh = R.casterMeshOf(cst.modelDef);
+                            mesh.draw();
+                            ++stats.drawCalls;
+                            stats.triangles += mesh.triangles();
+                        };
+                        if (only) draw(*only);
+                        else for (const auto& cst : list) draw(cst);
+                    }
+            };
+            for (const TexelRect& r : R.regions) drawIn(r, true, nullptr, R.still);
+            // The moving casters that came or moved, and those whose texels were drawn again.
+            for (const auto& cst : R.moving)
+                if (whole || cst.fresh || std::any_of(R.regions.begin(), R.regions.end(), [&](const TexelRect& r) { return r.meets(cst.rect); }))
+                    drawIn(cst.rect, false, &cst, R.moving);
+            glDisable(GL_SCISSOR_TEST);
             glDisable(GL_POLYGON_OFFSET_FILL);
             glDisable(GL_CULL_FACE);
-        };
-        bool redrawn = false;
-        if (!R.stillValid || lightVP != R.shadowVP || R.still != R.drawnStill) {
-            R.stillShadow.bind();
-            glClear(GL_DEPTH_BUFFER_BIT);
-            drawCasters(R.still);
-            std::swap(R.still, R.drawnStill);
-            R.stillValid = true;
-            R.shadowValid = false;
-            redrawn = true;
-            ++stats.stillShadowRedraws;
-        }
-        R.shadowVP = lightVP;
-        // With nothing moving in the box the still map is the whole picture. Otherwise the combined
-        // map is the still one with the moving casters drawn over it: where they were drawn before
-        // (their texel rectangles) is copied back from the still map, and they are drawn again.
-        if (!R.moving.empty()) {
-            if (!R.shadowValid) {
-                R.stillShadow.copyTo(R.shadow, glm::ivec4(0, 0, kShadowSize, kShadowSize));
-                R.dirty.clear();
-                R.drawnMoving.clear();
-                R.shadowValid = true;
-                redrawn = true;
-            }
-            if (R.moving != R.drawnMoving) {
-                for (const glm::ivec4& r : R.dirty) R.stillShadow.copyTo(R.shadow, r);
-                R.dirty.clear();
-                for (const auto& cst : R.moving) {
-                    glm::vec4 p = lightVP * glm::vec4(cst.centre, 1);
-                    glm::vec2 t = (glm::vec2(p) * 0.5f + 0.5f) * static_cast<float>(kShadowSize);
-                    float reach = cst.radius / (2 * kShadowRadius) * kShadowSize + 2;
-                    glm::ivec2 lo = glm::clamp(glm::ivec2(glm::floor(t - reach)), 0, kShadowSize);
-                    glm::ivec2 hi = glm::clamp(glm::ivec2(glm::ceil(t + reach)), 0, kShadowSize);
-                    if (hi.x > lo.x && hi.y > lo.y) R.dirty.push_back({lo, hi});
-                }
-                R.shadow.bind();
-                drawCasters(R.moving);
-                R.drawnMoving = R.moving;
-                redrawn = true;
-            }
-        }
-        shadowTexture = R.moving.empty() ? R.stillShadow.texture() : R.shadow.texture();
-        if (redrawn) {
             glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
             glViewport(0, 0, width, height);
             ++stats.shadowRedraws;
+            if (whole) ++stats.stillShadowRedraws;
         }
+        std::swap(R.still, R.drawnStill);
+        std::swap(R.moving, R.drawnMoving);
+        R.drawnBox = R.box;
+        R.drawnSunDir = sunDir;
+        R.mapValid = true;
         stats.shadows = true;
     }
 
@@ -911,6 +1014,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glUniform3fv(P.uFogColor, 1, glm::value_ptr(fogColor));
         glUniform1f(P.uFog, fog);
         glUniform1f(P.uShadowTexel, 1.0f / kShadowSize);
+        glUniform2fv(P.uShadowWrap, 1, glm::value_ptr(shadowWrap));
+        // The shadow bias is reckoned along the sun's rays over 319 m; the map's depths are heights,
+        // which drop by -sunDir.y a metre along a ray.
+        glUniform1f(P.uShadowBias, 319.0f * std::max(-sunDir.y, 0.05f) / (kShadowHigh - kShadowLow));
     }
     // Each mesh is lit by the lamps whose reach meets its bounding sphere, in the order of the frame's
     // list: the lamps left out add nothing to any of its pixels, and shading pays for every lamp.
@@ -936,7 +1043,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         }
     };
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, R.shadow.texture());
     glActiveTexture(GL_TEXTURE0);
 
     // What a mesh is drawn with: texture, colour, texture offset, glow and the scale of its uvs.

@@ -47,7 +47,8 @@ struct FrameStats {
     bool hasCamera = false;
     bool shadows = false;
     int shadowRedraws = 0;       // 1 when a shadow map was drawn again this frame
-    int stillShadowRedraws = 0;  // 1 when that was the map of the still casters (the city)
+    int stillShadowRedraws = 0;  // 1 when that was the whole map, the still casters (the city) all drawn again
+    long shadowTexels = 0;       // texels of the shadow map cleared or drawn into (each pass's rectangle)
     int pointLights = 0;
     int particles = 0;
     int filterPasses = 0;  // 1 when the anti-aliasing filter ran
@@ -89,6 +90,9 @@ public:
     // Counting the samples each frame shades (FrameStats), for the frame benchmark: the count is
     // waited for at the end of each frame. Off by default.
     void setSampleCounting(bool on);
+    // The shadow map drawn whole every frame instead of keeping what is still right: the picture
+    // the kept map must equal, to compare it with.
+    void setShadowRedrawAlways(bool on);
     // Draws into the bound target of that size.
     FrameStats draw(Engine& engine, int width, int height, TextureCache& textures);
     // The 3D view at `scale` of width x height drawn into `scaled` (sized to fit), then stretched

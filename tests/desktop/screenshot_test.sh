@@ -95,6 +95,11 @@ script="$work/run.sh"
   # anti-aliasing on and off, and a wrong --aa value.
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/kept.png' --script '$here/render_caches.scn' >'$work/kept.log' 2>&1; echo \$? >'$work/kept.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/fresh.png' --script '$here/render_caches.scn' --at 2.99 >'$work/fresh.log' 2>&1; echo \$? >'$work/fresh.rc'"
+  # The shadow map kept from frame to frame down a street with the sun low (its box steps on a dozen
+  # times, walkers cross), and the same drive with the map drawn whole every frame; a wrong value.
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/shadow_kept.png' --script '$here/low_sun_drive.scn' >'$work/shadow_kept.log' 2>&1; echo \$? >'$work/shadow_kept.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/shadow_whole.png' --script '$here/low_sun_drive.scn' --shadow-redraw always >'$work/shadow_whole.log' 2>&1; echo \$? >'$work/shadow_whole.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/shadow_bad.png' --scene Street --at 1 --shadow-redraw often >'$work/shadow_bad.log' 2>&1; echo \$? >'$work/shadow_bad.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_off.png' --scene Street --at 1 --aa off >'$work/street_aa_off.log' 2>&1; echo \$? >'$work/street_aa_off.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_on.png' --scene Street --at 1 --aa on >'$work/street_aa_on.log' 2>&1; echo \$? >'$work/street_aa_on.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/aa_bad.png' --scene Street --at 1 --aa maybe >'$work/aa_bad.log' 2>&1; echo \$? >'$work/aa_bad.rc'"
@@ -182,6 +187,18 @@ if check_picture kept && check_picture fresh; then
   d=$(stats "$work/kept.png" "$work/fresh.png" | field differs)
   if awk "BEGIN{exit !($d <= 0.001)}"; then pass "kept work: drawn frame by frame as drawn afresh ($d differ)"
   else fail "kept work: the picture drawn frame by frame differs from the one drawn afresh ($d of the pixels)"; fi
+fi
+# The shadow map keeps what its box still covers and draws only what changed: the picture is the one
+# drawn with the whole map drawn every frame, pixel for pixel (both draw each texel with the same
+# matrix and the same casters, so nothing may differ).
+if check_picture shadow_kept && check_picture shadow_whole; then
+  if cmp -s "$work/shadow_kept.png" "$work/shadow_whole.png"; then pass "shadow map kept through a drive: the picture drawn with the whole map every frame"
+  else fail "shadow map kept through a drive differs from the whole map drawn every frame: $(stats "$work/shadow_kept.png" "$work/shadow_whole.png")"; fi
+fi
+if [ "$(cat "$work/shadow_bad.rc")" != 0 ] && grep -q -- '--shadow-redraw takes always or kept' "$work/shadow_bad.log"; then
+  pass "--shadow-redraw often: $(head -1 "$work/shadow_bad.log")"
+else
+  fail "--shadow-redraw often was taken: $(head -2 "$work/shadow_bad.log" | tr '\n' ' ')"
 fi
 # The edge filter changes the edges, a few pixels, not the picture.
 if check_picture street_aa_off && check_picture street_aa_on; then
