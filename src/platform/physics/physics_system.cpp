@@ -310,15 +310,24 @@ void PhysicsSystem::processPending() {
 
 // ---------------------------------------------------------------- the step
 
-void PhysicsSystem::syncMovedObject(GameObject& o) {
-    if (visitStamp_.size() <= o.id().index) visitStamp_.resize(o.id().index + 1, 0);
-    if (visitStamp_[o.id().index] == stamp_) return;
-    visitStamp_[o.id().index] = stamp_;
+bool PhysicsSystem::syncMovedObject(GameObject& o) {
+    const uint32_t slot = o.id().index;
+    if (visitStamp_.size() <= slot) {
+        visitStamp_.resize(slot + 1, 0);
+        noPhysicsBelow_.resize(slot + 1);
+    }
+    if (visitStamp_[slot] == stamp_) return true;  // looked at already in this step: not known to be empty
+    visitStamp_[slot] = stamp_;
+    // Nothing below with a collider or a body the last time the tree looked like this: nothing to move.
+    const QuietTree& quiet = noPhysicsBelow_[slot];
+    if (quiet.object == o.id() && quiet.hierarchy == hierarchyAt_) return false;
+    bool physics = false;
     bool aboveKnown = false;  // the body above is the same for every collider of the object
     Rigidbody* above = nullptr;
     for (auto& comp : o.components()) {
         Component* c = comp.get();
         if (auto* bc = componentAs<BoxCollider>(c)) {
+            physics = true;
             ColliderRec* rec = colliderRec(bc);
             if (!rec) continue;
             ColliderRec& r = *rec;
@@ -336,6 +345,7 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
                 world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, o.lossyScale()} : localPose(o, *bo));
             }
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
+            physics = true;
             BodyRec* r = bodyRec(rb);
             if (!r || !world_.isValid(r->id)) continue;
             const GameObject::WorldPose w = o.worldPose();
@@ -343,7 +353,9 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
         }
     }
     for (ObjectId id : o.children())
-        if (GameObject* child = engine_.get(id)) syncMovedObject(*child);
+        if (GameObject* child = engine_.get(id)) physics |= syncMovedObject(*child);
+    if (!physics) noPhysicsBelow_[slot] = {o.id(), hierarchyAt_};
+    return physics;
 }
 
 void PhysicsSystem::syncMoved() {
@@ -351,6 +363,9 @@ void PhysicsSystem::syncMoved() {
         std::fill(visitStamp_.begin(), visitStamp_.end(), 0);
         stamp_ = 1;
     }
+    // The tree keeps its shape and components while the step mirrors moves: a subtree found without
+    // colliders and bodies stays so until the engine's hierarchy version changes.
+    hierarchyAt_ = engine_.hierarchyVersion();
     // A moved object moves everything below it: a body's teleport moves its children's colliders
     // with it, and static colliders below follow their parent.
     for (ObjectId id : engine_.movedObjects())

@@ -102,7 +102,8 @@ private:
     void destroyBody(BodyRec& r);
     void markSubtree(GameObject& o);
     void syncMoved();
-    void syncMovedObject(GameObject& o);
+    // Mirrors a moved object and everything below it; false when nothing below has a collider or a body.
+    bool syncMovedObject(GameObject& o);
     void checkShapes();
     void readBodies();
     void driveVehicles(float dt);
@@ -135,6 +136,14 @@ private:
     std::vector<phys::Event> events_;
     std::vector<uint32_t> visitStamp_;  // per object slot, for de-duplicating moved objects
     uint32_t stamp_ = 0;
+    // Per object slot: the object (and hierarchy version) last found with no collider or body on it
+    // or below it; its moves are passed over while the hierarchy version holds.
+    struct QuietTree {
+        ObjectId object;
+        uint64_t hierarchy = 0;
+    };
+    std::vector<QuietTree> noPhysicsBelow_;
+    uint64_t hierarchyAt_ = 0;
     Input* input_ = nullptr;
     bool inputLooked_ = false;
 };
