@@ -399,6 +399,89 @@ TEST(ColliderShapes, EveryWayOfWritingAShapeReachesTheWorld) {
     }
 }
 
+// Moves of an object with no collider or body below it are passed over while the hierarchy holds.
+// Whatever gives such an object a collider or a body below must bring it back: after each change the
+// mover is moved on, and every collider below it must stand where a collider built fresh there does.
+TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
+    const char* scene = R"({"objects": [
+      {"name": "Mover", "position": [0, 0, 0], "children": [{"name": "Arm", "position": [2, 0, 1], "rotation": [0, 20, 0]}]},
+      {"name": "Loose", "position": [30, 0, 0], "components": [{"type": "BoxCollider", "size": [1, 2, 3]}]},
+      {"name": "Hidden", "position": [0, 0, 40], "active": false, "components": [{"type": "BoxCollider", "size": [2, 2, 2]}]}
+    ]})";
+    struct Case {
+        const char* what;
+        std::function<GameObject&(TestWorld&)> change;  // gives the object whose collider must follow
+    };
+    const Case cases[] = {
+        {"a collider added to the moved object", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover").addComponent<BoxCollider>().setSize({2, 1, 2});
+             return w.obj("/Mover");
+         }},
+        {"a collider added to its child", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover/Arm").addComponent<BoxCollider>().setSize({1, 1, 4});
+             return w.obj("/Mover/Arm");
+         }},
+        {"a child with a collider made below it", [](TestWorld& w) -> GameObject& {
+             GameObject& o = w.engine().createObject("Hand", &w.obj("/Mover/Arm"));
+             o.setLocalPosition({0, 0, 2});
+             o.addComponent<BoxCollider>();
+             return o;
+         }},
+        {"an object with a collider put below it", [](TestWorld& w) -> GameObject& {
+             w.obj("/Loose").setParent(&w.obj("/Mover/Arm"));
+             return w.obj("/Mover/Arm/Loose");
+         }},
+        {"a hidden object with a collider put below it, then shown", [](TestWorld& w) -> GameObject& {
+             GameObject& h = w.obj("/Hidden");
+             h.setParent(&w.obj("/Mover"));
+             h.setActive(true);
+             return h;
+         }},
+        {"a kinematic body with a collider added to its child", [](TestWorld& w) -> GameObject& {
+             GameObject& arm = w.obj("/Mover/Arm");
+             arm.addComponent<Rigidbody>().isKinematic = true;
+             arm.addComponent<BoxCollider>().setSize({1, 1, 2});
+             return arm;
+         }},
+    };
+    for (const Case& k : cases) {
+        TestWorld w({{"S", scene}});
+        w.load("S");
+        Engine& e = w.engine();
+        GameObject& mover = w.obj("/Mover");
+        float x = 0;
+        auto moveAndStep = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                x += 0.75f;
+                mover.setPosition({x, 0, 0.5f * x});
+                mover.setRotation(quatFromEulerDegrees({0, 10 * x, 0}));
+                e.runFrame(e.fixedDeltaTime());
+            }
+        };
+        moveAndStep(3);  // moved with nothing below it
+        GameObject& follower = k.change(w);
+        const glm::vec3 before = follower.position();
+        moveAndStep(3);
+        EXPECT_GT(glm::distance(follower.position(), before), 1.0f) << k.what;  // the case moves it
+        GameObject& twin = e.createObject("Twin");
+        twin.setPosition(follower.position());
+        twin.setRotation(follower.rotation());
+        twin.localScale = follower.lossyScale();
+        BoxCollider& fresh = twin.addComponent<BoxCollider>();
+        const BoxCollider& kept = *follower.getComponent<BoxCollider>();
+        fresh.setCenter(kept.center());
+        fresh.setSize(kept.size());
+        e.runFrame(e.fixedDeltaTime());
+        PhysicsSystem& ps = *PhysicsSystem::current();
+        const phys::ColliderId a = ps.colliderOf(kept), b = ps.colliderOf(fresh);
+        ASSERT_TRUE(ps.world().isValid(a)) << k.what;
+        ASSERT_TRUE(ps.world().isValid(b)) << k.what;
+        const phys::World::Shape sa = ps.world().worldShape(a), sb = ps.world().worldShape(b);
+        for (auto [p, q] : {std::pair{sa.c, sb.c}, {sa.ax, sb.ax}, {sa.h, sb.h}})
+            for (int i = 0; i < 2; ++i) EXPECT_NEAR(p[i], q[i], 1e-4f) << k.what;
+    }
+}
+
 TEST_F(PhysicsScene, ShapeChangesReachTheWorld) {
     putCarAt(10);
     step();
