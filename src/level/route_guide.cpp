@@ -161,21 +161,28 @@ void RouteGuide::findOwnObjects() {
     if (version == standingAt_) return;
     standingAt_ = version;
     for (Arrow& a : arrowObjects_) a.standing = a.object.get();
-    for (Mark* m : {&map_, &carMark_, &finishMark_}) m->standing = m->object.get();
-    for (Mark& d : dots_) d.standing = d.object.get();
+    for (Mark* m : {&map_, &carMark_, &finishMark_}) {
+        m->standing = m->object.get();
+        m->painted = false;
+    }
+    for (Mark& d : dots_) {
+        d.standing = d.object.get();
+        d.painted = false;
+    }
 }
 
 void RouteGuide::hideAll() {
     findOwnObjects();
     for (const Arrow& a : arrowObjects_)
         if (a.standing && a.mesh) a.mesh->tint = kHidden;
-    auto hide = [](const Mark& m) {
+    auto hide = [](Mark& m) {
+        m.painted = false;
         if (m.standing && m.image) m.image->color = kHidden;
     };
     hide(map_);
     hide(carMark_);
     hide(finishMark_);
-    for (const Mark& d : dots_) hide(d);
+    for (Mark& d : dots_) hide(d);
 }
 
 void RouteGuide::lateUpdate() {
@@ -221,16 +228,24 @@ void RouteGuide::lateUpdate() {
         const glm::vec2 p = at(s, next);
         const glm::vec2 across = at(s + 1.0f, next) - behind;
         const glm::vec2 d = glm::length(across) > 1e-6f ? glm::normalize(across) : glm::vec2(0, 1);
-        o->setPosition({p.x, 2.2f, p.y});
-        o->setRotation(glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) * kTilt);
+        // (Placed and turned at once: the same values as setPosition then setRotation give.)
+        o->setWorldPose({p.x, 2.2f, p.y}, glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) * kTilt);
         // Brightest just ahead, fading into the distance.
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
         mr->tint = Color{1, 1, 1, 0.35f + 0.6f * fade};
     }
-    auto paint = [](const Mark& m, glm::vec2 centre, Color c) {
+    // A mark painted just so last time is left as it is: the marks are the guide's own and nothing
+    // else writes them (after the tree changed or the guide hid them, each is painted anew).
+    auto paint = [](Mark& m, glm::vec2 centre, Color c) {
         if (!m.standing) return;
+        if (m.painted && std::memcmp(&m.paintedAt, &centre, sizeof centre) == 0 &&
+            std::memcmp(&m.paintedColor, &c, sizeof c) == 0)
+            return;
         if (m.rect) m.rect->anchoredPosition = centre;
         if (m.image) m.image->color = c;
+        m.painted = true;
+        m.paintedAt = centre;
+        m.paintedColor = c;
     };
     paint(map_, mapPosition, Color{0.05f, 0.07f, 0.1f, 0.7f});
     // The dots stand still on the map while the route and the map's place and size stay the same.

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/color.h"
 #include "platform/scene/game_object.h"
 
 namespace stopline {
@@ -67,6 +68,10 @@ private:
         RectTransform* rect = nullptr;
         Image* image = nullptr;
         GameObject* standing = nullptr;
+        // What the guide painted it with last, while `painted`.
+        bool painted = false;
+        glm::vec2 paintedAt{0};
+        Color paintedColor{};
     };
     std::vector<Arrow> arrowObjects_;
     std::vector<Mark> dots_;

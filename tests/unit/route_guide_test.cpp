@@ -2,6 +2,8 @@
 // route, and the map with the car on it, only while the player drives.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/autopilot.h"
 #include "level/route_guide.h"
 #include "level_scene.h"
@@ -61,6 +63,59 @@ TEST_F(RouteGuideTest, ArrowsLeadTheWayAheadOfTheCarAndTheMapShowsIt) {
     EXPECT_LE(std::abs(m.y - mapRect->anchoredPosition.y), mapRect->sizeDelta.y / 2);
     EXPECT_GT(mark->getComponent<Image>()->color.w, 0.0f);
     EXPECT_FALSE(map->getComponent<Image>()->raycastTarget) << "the map never takes a press";
+}
+
+// The map's marks are painted only when what they show changes. After the guide hid them (the car
+// not driven for a moment) or the map moved, every mark must show again what it showed, moved with it.
+TEST_F(RouteGuideTest, MarksComeBackAfterTheGuideHidThemAndFollowTheMap) {
+    struct Case {
+        const char* what;
+        std::function<void(RouteGuide&)> interrupt, resume;
+        glm::vec2 shift;  // how far the map moved
+    };
+    auto driveCamera = [] { return Gamemanager::instance->drivecamera.get(); };
+    const Case cases[] = {
+        {"the drive camera hidden for a frame", [&](RouteGuide&) { driveCamera()->setActive(false); },
+         [&](RouteGuide&) { driveCamera()->setActive(true); }, {0, 0}},
+        {"the car hidden for a frame", [](RouteGuide&) { Gamemanager::instance->playerCar()->setActive(false); },
+         [](RouteGuide&) { Gamemanager::instance->playerCar()->setActive(true); }, {0, 0}},
+        {"the map moved", [](RouteGuide& g) { g.mapPosition += glm::vec2(-40, 25); }, [](RouteGuide&) {}, {-40, 25}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        schoolLevel(0);
+        auto* guide = static_cast<RouteGuide*>(engine().componentsOfType("RouteGuide").at(0));
+        Autopilot pilot(engine(), DrivingStyle::Careful);
+        struct Leave {
+            Autopilot& p;
+            ~Leave() { p.detach(); }
+        } leave{pilot};
+        runFor(30);
+        struct Seen {
+            glm::vec2 at;
+            Color color;
+        };
+        auto dots = [&] {
+            std::vector<Seen> out;
+            for (Component* c : engine().componentsOfType("Image"))
+                if (c->gameObject().name == "RouteDot" || c->gameObject().name == "RouteFinish")
+                    out.push_back({c->gameObject().getComponent<RectTransform>()->anchoredPosition,
+                                   static_cast<Image*>(c)->color});
+            return out;
+        };
+        const std::vector<Seen> before = dots();
+        ASSERT_GT(before.size(), 10u);
+        k.interrupt(*guide);
+        engine().runFrame();
+        k.resume(*guide);
+        engine().runFrame();
+        const std::vector<Seen> after = dots();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].at, before[i].at + k.shift) << "mark " << i;
+            EXPECT_EQ(after[i].color, before[i].color) << "mark " << i;
+        }
+    }
 }
 
 }  // namespace
