@@ -101,7 +101,7 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
             for (const auto& span : ob.spans)
                 if (span.s1 >= s && span.s0 <= s + horizon) {
                     cap(span.s0 - 1.0f, 0);
-                    activity_ = "waiting for " + o->name + " in the way";
+                    activity_.assign("waiting for ").append(o->name).append(" in the way");  // in its own memory
                 }
             continue;
         }
@@ -148,7 +148,7 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
                     cap(at - 4.0f, speedAlong);  // going our way: follow it
                 else
                     cap(at - 1.0f, 0);  // crossing or coming: give way
-                activity_ = "giving way to " + o->name;
+                activity_.assign("giving way to ").append(o->name);
                 break;
             }
         }
@@ -220,7 +220,7 @@ float Autopilot::allowedSpeed(float s, float v, float& stopAt) {
         cap(mid, 0);
         if (s >= mid - 1.5f && vc && vc->speed <= kStoppedKmh) {
             if (z.stoppedSince < 0) z.stoppedSince = now;
-            activity_ = "standing at " + z.name;
+            activity_.assign("standing at ").append(z.name);
             if (now - z.stoppedSince >= kStopPatience) z.done = true;
         }
     }

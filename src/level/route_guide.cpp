@@ -228,8 +228,16 @@ void RouteGuide::lateUpdate() {
         const glm::vec2 p = at(s, next);
         const glm::vec2 across = at(s + 1.0f, next) - behind;
         const glm::vec2 d = glm::length(across) > 1e-6f ? glm::normalize(across) : glm::vec2(0, 1);
+        // The turn is a function of the direction alone, kept while the direction holds bit for bit (it
+        // does along a straight stretch, as the city's streets are).
+        Arrow& arrow = arrowObjects_[i];
+        if (!arrow.turned || std::memcmp(&arrow.turnedFor, &d, sizeof d) != 0) {
+            arrow.turn = glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) * kTilt;
+            arrow.turnedFor = d;
+            arrow.turned = true;
+        }
         // (Placed and turned at once: the same values as setPosition then setRotation give.)
-        o->setWorldPose({p.x, 2.2f, p.y}, glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) * kTilt);
+        o->setWorldPose({p.x, 2.2f, p.y}, arrow.turn);
         // Brightest just ahead, fading into the distance.
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
         mr->tint = Color{1, 1, 1, 0.35f + 0.6f * fade};

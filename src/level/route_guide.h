@@ -62,6 +62,10 @@ private:
         ObjectRef object;
         MeshRenderer* mesh = nullptr;
         GameObject* standing = nullptr;
+        // The turn last worked out for it, and the direction along the route it was worked out for.
+        bool turned = false;
+        glm::vec2 turnedFor{0};
+        glm::quat turn{1, 0, 0, 0};
     };
     struct Mark {
         ObjectRef object;

@@ -208,6 +208,19 @@ Rigidbody* PhysicsSystem::bodyAbove(GameObject& o) const {
     return nullptr;
 }
 
+Rigidbody* PhysicsSystem::vehicleBody(VehicleRec& rec, GameObject& o) {
+    // The body above is found again only when the tree or the set of bodies in the world changed.
+    const uint64_t hierarchy = engine_.hierarchyVersion();
+    if (!rec.bodyKnown || rec.bodyAt != hierarchy || rec.bodiesAt != bodiesVersion_ || rec.bodyObject != o.id()) {
+        rec.body = bodyAbove(o);
+        rec.bodyKnown = true;
+        rec.bodyAt = hierarchy;
+        rec.bodiesAt = bodiesVersion_;
+        rec.bodyObject = o.id();
+    }
+    return rec.body;
+}
+
 phys::Pose PhysicsSystem::localPose(GameObject& o, GameObject& bodyObject) const {
     const GameObject::WorldPose b = bodyObject.worldPose(), w = o.worldPose();
     glm::quat inv = glm::inverse(b.rotation);
@@ -261,6 +274,7 @@ void PhysicsSystem::createBody(BodyRec& r) {
                        rb.freezeRotationX, rb.freezeRotationY, rb.freezeRotationZ};
     def.user = pack(r.object);
     r.id = world_.createBody(def);
+    ++bodiesVersion_;
     // Colliders below now belong to this body (or to a nearer one).
     markSubtree(*o);
 }
@@ -268,6 +282,7 @@ void PhysicsSystem::createBody(BodyRec& r) {
 void PhysicsSystem::destroyBody(BodyRec& r) {
     if (!world_.isValid(r.id)) return;
     world_.destroyBody(r.id);  // its colliders go with it, pairs ended without exits
+    ++bodiesVersion_;
     r.id = {};
     for (ColliderEntry& c : colliderOrder_) {
         ColliderRec& cr = *c.rec;
@@ -454,7 +469,7 @@ void PhysicsSystem::driveVehicles(float dt) {
         }
         if (!v->isActiveAndEnabled()) continue;
         GameObject* o = engine_.get(rec.object);
-        Rigidbody* rb = o ? bodyAbove(*o) : nullptr;
+        Rigidbody* rb = o ? vehicleBody(rec, *o) : nullptr;
         if (!rb) continue;
         phys::BodyId body = bodyRec(rb)->id;
         if (v->frozen) {
@@ -504,7 +519,7 @@ void PhysicsSystem::writeBack() {
         VehicleRec& rec = *rp;
         VehicleController* v = rec.comp;
         GameObject* o = engine_.get(rec.object);
-        Rigidbody* rb = o && v->isActiveAndEnabled() ? bodyAbove(*o) : nullptr;
+        Rigidbody* rb = o && v->isActiveAndEnabled() ? vehicleBody(rec, *o) : nullptr;
         if (rb && !v->frozen) {
             phys::BodyId body = bodyRec(rb)->id;
             rec.model.observe({world_.velocity(body), world_.rotation(body), world_.drag(body)});

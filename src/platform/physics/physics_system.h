@@ -91,6 +91,11 @@ private:
         phys::VehicleModel model;
         float lastSpeed = 0;  // what the system wrote last: another value was written by the game
         size_t order = 0;
+        // The body above its object as last found, with the hierarchy and bodies versions then.
+        bool bodyKnown = false;
+        Rigidbody* body = nullptr;
+        uint64_t bodyAt = 0, bodiesAt = 0;
+        ObjectId bodyObject;
     };
 
     void processPending();
@@ -110,6 +115,7 @@ private:
     void writeBack();
     void deliverEvents();
     Rigidbody* bodyAbove(GameObject& o) const;
+    Rigidbody* vehicleBody(VehicleRec& rec, GameObject& o);
     BodyRec* bodyRec(const Rigidbody* rb);
     ColliderRec* colliderRec(const BoxCollider* c);
     phys::Pose localPose(GameObject& o, GameObject& bodyObject) const;
@@ -144,6 +150,7 @@ private:
     };
     std::vector<QuietTree> noPhysicsBelow_;
     uint64_t hierarchyAt_ = 0;
+    uint64_t bodiesVersion_ = 0;  // changes whenever a body is made in the world or taken out of it
     Input* input_ = nullptr;
     bool inputLooked_ = false;
 };
