@@ -482,6 +482,64 @@ TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
     }
 }
 
+// A vehicle drives the nearest body at or above its object, looked up again only when the tree or
+// the world's bodies change: after each change it must drive the body that is nearest now.
+TEST(VehicleBodies, AVehicleDrivesTheBodyNearestAboveItAfterEveryChange) {
+    const char* scene = R"({"objects": [
+      {"name": "FrameA", "position": [0, 0, 0], "components": [{"type": "Rigidbody"}], "children": [
+         {"name": "Kart", "components": [{"type": "VehicleController"}, {"type": "Rigidbody"}]}]},
+      {"name": "FrameB", "position": [20, 0, 0], "components": [{"type": "Rigidbody"}]},
+      {"name": "Bare", "position": [-20, 0, 0], "children": [{"name": "Cart", "components": [{"type": "VehicleController"}]}]}
+    ]})";
+    struct Case {
+        const char* what;
+        std::function<void(TestWorld&)> change;
+        const char* vehicle;  // the vehicle driven
+        const char* moves;    // the object whose body must move; every other stands
+    };
+    const Case cases[] = {
+        {"as built", [](TestWorld&) {}, "/FrameA/Kart", "/FrameA/Kart"},
+        {"its own body switched off", [](TestWorld& w) { w.obj("/FrameA/Kart").getComponent<Rigidbody>()->setEnabled(false); },
+         "/FrameA/Kart", "/FrameA"},
+        {"put under another body", [](TestWorld& w) {
+             w.obj("/FrameA/Kart").getComponent<Rigidbody>()->setEnabled(false);
+             w.obj("/FrameA/Kart").setParent(&w.obj("/FrameB"));
+         }, "/FrameB/Kart", "/FrameB"},
+        {"a body added above a vehicle that had none", [](TestWorld& w) { w.obj("/Bare").addComponent<Rigidbody>(); },
+         "/Bare/Cart", "/Bare"},
+        {"the body above it destroyed", [](TestWorld& w) {
+             w.obj("/FrameA/Kart").setParent(nullptr);
+             w.engine().destroy(w.obj("/FrameA"));
+         }, "/Kart", "/Kart"},
+    };
+    for (const Case& k : cases) {
+        TestWorld w({{"S", scene}});
+        w.load("S");
+        Engine& e = w.engine();
+        auto steps = [&](int n, const char* drive) {
+            for (int i = 0; i < n; ++i) {
+                if (drive) w.obj(drive).getComponent<VehicleController>()->throttle = 1;
+                e.runFrame(e.fixedDeltaTime());
+            }
+        };
+        steps(3, nullptr);  // every vehicle has looked for its body
+        k.change(w);
+        steps(1, nullptr);
+        std::vector<std::pair<std::string, glm::vec3>> before;
+        for (const char* p : {"/FrameA", "/FrameA/Kart", "/FrameB", "/Bare", "/Kart", "/FrameB/Kart", "/Bare/Cart"})
+            if (GameObject* o = e.findByPath(p)) before.push_back({p, o->position()});
+        steps(40, k.vehicle);
+        GameObject& mover = w.obj(k.moves);
+        for (const auto& [p, at] : before) {
+            const GameObject* o = e.findByPath(p);
+            const float moved = glm::distance(o->position(), at);
+            const bool carried = o == &mover || o->parent() == &mover;  // a child rides along
+            if (carried) EXPECT_GT(moved, 0.5f) << k.what << ": " << p;
+            else EXPECT_LT(moved, 1e-4f) << k.what << ": " << p;
+        }
+    }
+}
+
 TEST_F(PhysicsScene, ShapeChangesReachTheWorld) {
     putCarAt(10);
     step();
