@@ -293,8 +293,9 @@ void Autopilot::driveCar() {
     } else {
         slowSince_ = -1;
     }
-    glm::vec2 pos = pilot::flat(car->position());
-    glm::vec2 heading = pilot::flat(car->forward());
+    const GameObject::WorldPose carPose = car->worldPose();  // as position() and forward() give
+    glm::vec2 pos = pilot::flat(carPose.position);
+    glm::vec2 heading = pilot::flat(carPose.rotation * glm::vec3(0, 0, 1));
     if (glm::length(heading) > 1e-6f) heading = glm::normalize(heading);
     // Projected near where it was, so that a route passing the same place twice is followed in order;
     // a glide of the game moves the car forwards, never back.

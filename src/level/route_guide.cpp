@@ -42,6 +42,7 @@ GameObject& uiBox(Engine& e, const std::string& name, GameObject* parent, glm::v
 
 bool RouteGuide::readRoute() {
     dotsPlaced_ = false;
+    arrowsPlaced_ = false;
     points_.clear();
     lengths_.clear();
     Gamemanager* gm = Gamemanager::instance.get();
@@ -160,6 +161,7 @@ void RouteGuide::findOwnObjects() {
     const uint64_t version = engine().hierarchyVersion();
     if (version == standingAt_) return;
     standingAt_ = version;
+    arrowsPlaced_ = false;  // the objects may be others now
     for (Arrow& a : arrowObjects_) a.standing = a.object.get();
     for (Mark* m : {&map_, &carMark_, &finishMark_}) {
         m->standing = m->object.get();
@@ -173,6 +175,7 @@ void RouteGuide::findOwnObjects() {
 
 void RouteGuide::hideAll() {
     findOwnObjects();
+    arrowsPlaced_ = false;
     for (const Arrow& a : arrowObjects_)
         if (a.standing && a.mesh) a.mesh->tint = kHidden;
     auto hide = [](Mark& m) {
@@ -211,8 +214,17 @@ void RouteGuide::lateUpdate() {
     // Above the road and tipped up towards the driver, so that the camera behind the car sees each
     // one whole rather than edge-on; it points along the route, into the turn where it bends.
     static const glm::quat kTilt = glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0));
+    // The arrows stand as they were placed while the car is where it was on the same route (it waits
+    // at a light or a stop line), nothing moved them since and the guide did not hide them.
+    const ArrowsFor arrowsFor{s_, ahead, spacing, end};
+    bool arrowsStand = arrowsPlaced_ && std::memcmp(&arrowsFor_, &arrowsFor, sizeof arrowsFor) == 0;
+    for (size_t i = 0; arrowsStand && i < arrowObjects_.size(); ++i)
+        if (const GameObject* o = arrowObjects_[i].standing; o && o->transformVersion() != arrowObjects_[i].placedVersion)
+            arrowsStand = false;
+    arrowsFor_ = arrowsFor;
+    arrowsPlaced_ = true;
     size_t from = 0;  // the arrows lie ever further along: each looks for its place from the last's
-    for (size_t i = 0; i < arrowObjects_.size(); ++i) {
+    for (size_t i = 0; !arrowsStand && i < arrowObjects_.size(); ++i) {
         GameObject* o = arrowObjects_[i].standing;
         if (!o) continue;
         MeshRenderer* mr = arrowObjects_[i].mesh;
@@ -238,6 +250,7 @@ void RouteGuide::lateUpdate() {
         }
         // (Placed and turned at once: the same values as setPosition then setRotation give.)
         o->setWorldPose({p.x, 2.2f, p.y}, arrow.turn);
+        arrow.placedVersion = o->transformVersion();
         // Brightest just ahead, fading into the distance.
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
         mr->tint = Color{1, 1, 1, 0.35f + 0.6f * fade};

@@ -66,6 +66,7 @@ private:
         bool turned = false;
         glm::vec2 turnedFor{0};
         glm::quat turn{1, 0, 0, 0};
+        uint64_t placedVersion = 0;  // its object's transform version once the guide placed it
     };
     struct Mark {
         ObjectRef object;
@@ -78,6 +79,12 @@ private:
         Color paintedColor{};
     };
     std::vector<Arrow> arrowObjects_;
+    // What the arrows were placed for last (compared bit for bit), while arrowsPlaced_.
+    struct ArrowsFor {
+        float along, ahead, spacing, end;
+    };
+    ArrowsFor arrowsFor_{};
+    bool arrowsPlaced_ = false;
     std::vector<Mark> dots_;
     Mark map_, carMark_, finishMark_;
     bool built_ = false;
