@@ -139,9 +139,10 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
         const float reachBoth = swept.radius() + glm::length(carHalf_) + 0.5f;
         if (glm::distance(route_.at(nearestAt), swept.c) <= reachBoth) {
             const float from = std::max(s, nearestAt - reachBoth), to = std::min(s + horizon, nearestAt + reachBoth);
+            size_t hint = 0;  // the samples lie ever further along
             for (float at = from; at <= to; at += 0.5f) {
-                glm::vec2 p = route_.at(at);
-                glm::vec2 dir = route_.direction(at);
+                glm::vec2 p = route_.at(at, hint);
+                glm::vec2 dir = route_.direction(at, hint);
                 if (!pilot::overlaps(pilot::carRect(p, dir, carHalf_, 0.45f), swept)) continue;
                 float speedAlong = glm::dot(vel, dir);
                 if (speedAlong > 0.5f && speedAlong > 0.9f * glm::length(vel))
