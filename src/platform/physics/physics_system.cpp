@@ -327,15 +327,12 @@ void PhysicsSystem::processPending() {
 
 bool PhysicsSystem::syncMovedObject(GameObject& o) {
     const uint32_t slot = o.id().index;
-    if (visitStamp_.size() <= slot) {
-        visitStamp_.resize(slot + 1, 0);
-        noPhysicsBelow_.resize(slot + 1);
-    }
-    if (visitStamp_[slot] == stamp_) return true;  // looked at already in this step: not known to be empty
-    visitStamp_[slot] = stamp_;
+    if (slots_.size() <= slot) slots_.resize(slot + 1);
+    SlotVisit& visit = slots_[slot];
+    if (visit.stamp == stamp_) return true;  // looked at already in this step: not known to be empty
+    visit.stamp = stamp_;
     // Nothing below with a collider or a body the last time the tree looked like this: nothing to move.
-    const QuietTree& quiet = noPhysicsBelow_[slot];
-    if (quiet.object == o.id() && quiet.hierarchy == hierarchyAt_) return false;
+    if (visit.quietObject == o.id() && visit.quietAt == hierarchyAt_) return false;
     bool physics = false;
     bool aboveKnown = false;  // the body above is the same for every collider of the object
     Rigidbody* above = nullptr;
@@ -369,13 +366,17 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
     }
     for (ObjectId id : o.children())
         if (GameObject* child = engine_.get(id)) physics |= syncMovedObject(*child);
-    if (!physics) noPhysicsBelow_[slot] = {o.id(), hierarchyAt_};
+    if (!physics) {
+        SlotVisit& v = slots_[slot];  // (the list may have grown below)
+        v.quietObject = o.id();
+        v.quietAt = hierarchyAt_;
+    }
     return physics;
 }
 
 void PhysicsSystem::syncMoved() {
     if (++stamp_ == 0) {
-        std::fill(visitStamp_.begin(), visitStamp_.end(), 0);
+        for (SlotVisit& v : slots_) v.stamp = 0;
         stamp_ = 1;
     }
     // The tree keeps its shape and components while the step mirrors moves: a subtree found without

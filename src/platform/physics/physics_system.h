@@ -140,15 +140,16 @@ private:
     std::vector<BoxCollider*> pendingColliders_;
     std::vector<Rigidbody*> pendingBodies_;
     std::vector<phys::Event> events_;
-    std::vector<uint32_t> visitStamp_;  // per object slot, for de-duplicating moved objects
-    uint32_t stamp_ = 0;
-    // Per object slot: the object (and hierarchy version) last found with no collider or body on it
-    // or below it; its moves are passed over while the hierarchy version holds.
-    struct QuietTree {
-        ObjectId object;
-        uint64_t hierarchy = 0;
+    // Per object slot: the step that last looked at it (for de-duplicating moved objects), and the
+    // object (with the hierarchy version) last found with no collider or body on it or below it,
+    // whose moves are passed over while that version holds.
+    struct SlotVisit {
+        uint32_t stamp = 0;
+        ObjectId quietObject;
+        uint64_t quietAt = 0;
     };
-    std::vector<QuietTree> noPhysicsBelow_;
+    std::vector<SlotVisit> slots_;
+    uint32_t stamp_ = 0;
     uint64_t hierarchyAt_ = 0;
     uint64_t bodiesVersion_ = 0;  // changes whenever a body is made in the world or taken out of it
     Input* input_ = nullptr;
