@@ -248,7 +248,9 @@ TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
         }
         EXPECT_EQ(differ, 0) << change.what;
         // The change must show in some view, or the case proves nothing.
-        if (std::string(change.what) != "nothing") EXPECT_GT(moved, 0) << change.what;
+        if (std::string(change.what) != "nothing") {
+            EXPECT_GT(moved, 0) << change.what;
+        }
     }
 }
 

@@ -534,8 +534,11 @@ TEST(VehicleBodies, AVehicleDrivesTheBodyNearestAboveItAfterEveryChange) {
             const GameObject* o = e.findByPath(p);
             const float moved = glm::distance(o->position(), at);
             const bool carried = o == &mover || o->parent() == &mover;  // a child rides along
-            if (carried) EXPECT_GT(moved, 0.5f) << k.what << ": " << p;
-            else EXPECT_LT(moved, 1e-4f) << k.what << ": " << p;
+            if (carried) {
+                EXPECT_GT(moved, 0.5f) << k.what << ": " << p;
+            } else {
+                EXPECT_LT(moved, 1e-4f) << k.what << ": " << p;
+            }
         }
     }
 }
