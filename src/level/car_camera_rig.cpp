@@ -22,7 +22,7 @@ void CarCameraRig::start() { follow(1.0f, 0.0f); }
 
 void CarCameraRig::lateUpdate() {
     const float dt = static_cast<float>(engine().deltaTime());
-    float k = 1.0f - std::exp(-std::max(turnSpeed, 0.0f) * dt);
+    float k = 1.0f - turnDecay_(-std::max(turnSpeed, 0.0f) * dt);
     follow(k, dt);
     keepInView(dt);
 }
@@ -66,7 +66,7 @@ void CarCameraRig::keepInView(float dt) {
     const float clear = clearance_.clearFraction(focus, eye);
     // In front of a blocker at once; back out smoothly once the view is clear again.
     if (clear < reach_) reach_ = clear;
-    else reach_ += (clear - reach_) * (1.0f - std::exp(-2.0f * dt));
+    else reach_ += (clear - reach_) * (1.0f - reachDecay_(-2.0f * dt));
     reach_ = std::clamp(reach_, 0.15f, 1.0f);
     cam->setLocalPosition(focusLocal + (restLocal_ - focusLocal) * reach_);
 }
