@@ -336,6 +336,16 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
     bool physics = false;
     bool aboveKnown = false;  // the body above is the same for every collider of the object
     Rigidbody* above = nullptr;
+    // Its world pose, read once: nothing here moves an object.
+    bool poseKnown = false;
+    GameObject::WorldPose pose;
+    auto here = [&]() -> const GameObject::WorldPose& {
+        if (!poseKnown) {
+            pose = o.worldPose();
+            poseKnown = true;
+        }
+        return pose;
+    };
     for (auto& comp : o.components()) {
         Component* c = comp.get();
         if (auto* bc = componentAs<BoxCollider>(c)) {
@@ -352,15 +362,16 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
                 continue;
             }
             if (!above) {
-                world_.setPose(r.id, worldPose(o));
+                const GameObject::WorldPose& w = here();
+                world_.setPose(r.id, {w.position, w.rotation, w.scale});
             } else if (GameObject* bo = engine_.get(bodyRec(above)->object)) {
-                world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, o.lossyScale()} : localPose(o, *bo));
+                world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, here().scale} : localPose(o, *bo));
             }
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
             physics = true;
             BodyRec* r = bodyRec(rb);
             if (!r || !world_.isValid(r->id)) continue;
-            const GameObject::WorldPose w = o.worldPose();
+            const GameObject::WorldPose& w = here();
             world_.setPose(r->id, w.position, w.rotation);
         }
     }
