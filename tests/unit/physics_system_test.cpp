@@ -411,7 +411,10 @@ TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
     struct Case {
         const char* what;
         std::function<GameObject&(TestWorld&)> change;  // gives the object whose collider must follow
+        bool onABody = false;                           // and whether it must be a body's now
+        std::function<void(TestWorld&)> before = {};    // what stands there before the first moves
     };
+    auto colliderOnArm = [](TestWorld& w) { w.obj("/Mover/Arm").addComponent<BoxCollider>().setSize({1, 1, 3}); };
     const Case cases[] = {
         {"a collider added to the moved object", [](TestWorld& w) -> GameObject& {
              w.obj("/Mover").addComponent<BoxCollider>().setSize({2, 1, 2});
@@ -442,6 +445,17 @@ TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
              arm.addComponent<Rigidbody>().isKinematic = true;
              arm.addComponent<BoxCollider>().setSize({1, 1, 2});
              return arm;
+         }, true},
+        {"a body added above a collider already there", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover").addComponent<Rigidbody>().isKinematic = true;
+             return w.obj("/Mover/Arm");
+         }, true, colliderOnArm},
+        {"the body above a collider switched off", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover").getComponent<Rigidbody>()->setEnabled(false);
+             return w.obj("/Mover/Arm");
+         }, false, [&](TestWorld& w) {
+             colliderOnArm(w);
+             w.obj("/Mover").addComponent<Rigidbody>().isKinematic = true;
          }},
     };
     for (const Case& k : cases) {
@@ -458,7 +472,8 @@ TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
                 e.runFrame(e.fixedDeltaTime());
             }
         };
-        moveAndStep(3);  // moved with nothing below it
+        if (k.before) k.before(w);
+        moveAndStep(3);  // moved with nothing below it (or just that collider)
         GameObject& follower = k.change(w);
         const glm::vec3 before = follower.position();
         moveAndStep(3);
@@ -476,6 +491,7 @@ TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
         const phys::ColliderId a = ps.colliderOf(kept), b = ps.colliderOf(fresh);
         ASSERT_TRUE(ps.world().isValid(a)) << k.what;
         ASSERT_TRUE(ps.world().isValid(b)) << k.what;
+        EXPECT_EQ(ps.world().body(a).valid(), k.onABody) << k.what;
         const phys::World::Shape sa = ps.world().worldShape(a), sb = ps.world().worldShape(b);
         for (auto [p, q] : {std::pair{sa.c, sb.c}, {sa.ax, sb.ax}, {sa.h, sb.h}})
             for (int i = 0; i < 2; ++i) EXPECT_NEAR(p[i], q[i], 1e-4f) << k.what;

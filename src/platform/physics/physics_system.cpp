@@ -354,7 +354,15 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
             if (!rec) continue;
             ColliderRec& r = *rec;
             if (!aboveKnown) {
-                above = bodyAbove(o);
+                // Found again only when the tree or the world's bodies changed since it was found.
+                SlotVisit& v = slots_[slot];
+                if (v.aboveObject != o.id() || v.aboveAt != hierarchyAt_ || v.aboveBodies != bodiesVersion_) {
+                    v.above = bodyAbove(o);
+                    v.aboveObject = o.id();
+                    v.aboveAt = hierarchyAt_;
+                    v.aboveBodies = bodiesVersion_;
+                }
+                above = v.above;
                 aboveKnown = true;
             }
             if (above != r.attachedTo || !world_.isValid(r.id)) {

@@ -143,10 +143,14 @@ private:
     // Per object slot: the step that last looked at it (for de-duplicating moved objects), and the
     // object (with the hierarchy version) last found with no collider or body on it or below it,
     // whose moves are passed over while that version holds.
+    // The body above the object as last found, with the hierarchy and bodies versions then.
     struct SlotVisit {
         uint32_t stamp = 0;
         ObjectId quietObject;
         uint64_t quietAt = 0;
+        ObjectId aboveObject;
+        uint64_t aboveAt = 0, aboveBodies = 0;
+        Rigidbody* above = nullptr;
     };
     std::vector<SlotVisit> slots_;
     uint32_t stamp_ = 0;
