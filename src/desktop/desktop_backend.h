@@ -122,7 +122,6 @@ private:
     bool captureArmed_ = false, captured_ = false, drewAny_ = false;
     double captureAt_ = -1;
     bool scripted_ = false;
-    PixelImage capture_;
     FrameStats lastStats_;
     SDL_GameController* pad_ = nullptr;
     bool padDriving_ = false;
