@@ -209,6 +209,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
         texturesPtr_->prepareScene(engine);
         if (!drewAny_) markStartup("textures");
         scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
+        scenePtr_->setSampleCounting(countSamples_);
         const double scale = renderScale_ > 0 ? renderScale_ : renderScaleSetting(engine);
         if (scale < 1) {
             if (!scaledPtr_) scaledPtr_ = std::make_unique<RenderTarget>();
@@ -232,7 +233,13 @@ void DesktopBackend::drawFrame(Engine& engine) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
         if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds(), markStartup("first frame");
-        else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
+        else {
+            const double scale = covered ? 0 : renderScale_ > 0 ? renderScale_ : renderScaleSetting(engine);
+            const glm::ivec2 view = scaledViewSize(target().width(), target().height(), std::min(scale, 1.0));
+            frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles,
+                               lastStats_.opaqueSamples, lastStats_.otherSamples,
+                               covered ? 0 : static_cast<long long>(view.x) * view.y});
+        }
         lastFrameAt_ = now;
     }
     if (visible_) {
