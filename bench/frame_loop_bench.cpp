@@ -20,6 +20,8 @@ void frames(benchmark::State& state, LevelChoice level) {
         return;
     }
     long played = 0;
+    long changed = 0;
+    uint64_t lastVersion = 0;
     for (auto _ : state) {
         if (session->finished()) {
             state.PauseTiming();
@@ -28,9 +30,15 @@ void frames(benchmark::State& state, LevelChoice level) {
             state.ResumeTiming();
         }
         session->runFrame();
+        if (session->engine().hierarchyVersion() != lastVersion) ++changed;
+        lastVersion = session->engine().hierarchyVersion();
         ++played;
     }
     state.counters["frames"] = static_cast<double>(played);
+    // Frames after which the engine's hierarchy version differed from the frame before: what the frame
+    // loop keeps while the tree holds its shape (lists of renderers, quiet subtrees, the marks of the
+    // route guide) is looked up again only after those.
+    state.counters["treeChanged"] = static_cast<double>(changed);
 }
 
 void BM_FrameLoopSchool(benchmark::State& s) { frames(s, {LevelGroup::School, 0}); }

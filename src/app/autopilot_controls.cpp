@@ -45,6 +45,7 @@ void Autopilot::setSlider(Slider& s, float value) {
 }
 
 void Autopilot::slideRobot() {
+    if (slideStage_ >= 2) return;  // slid there and back: nothing more to do
     GameObject* o = slider_.get();
     auto* s = o ? o->getComponent<Slider>() : nullptr;
     if (!s || !o->activeInHierarchy() || !s->interactable) return;

@@ -101,7 +101,7 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
             for (const auto& span : ob.spans)
                 if (span.s1 >= s && span.s0 <= s + horizon) {
                     cap(span.s0 - 1.0f, 0);
-                    activity_ = "waiting for " + o->name + " in the way";
+                    activity_.assign("waiting for ").append(o->name).append(" in the way");  // in its own memory
                 }
             continue;
         }
@@ -139,16 +139,17 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
         const float reachBoth = swept.radius() + glm::length(carHalf_) + 0.5f;
         if (glm::distance(route_.at(nearestAt), swept.c) <= reachBoth) {
             const float from = std::max(s, nearestAt - reachBoth), to = std::min(s + horizon, nearestAt + reachBoth);
+            size_t hint = 0;  // the samples lie ever further along
             for (float at = from; at <= to; at += 0.5f) {
-                glm::vec2 p = route_.at(at);
-                glm::vec2 dir = route_.direction(at);
+                glm::vec2 p = route_.at(at, hint);
+                glm::vec2 dir = route_.direction(at, hint);
                 if (!pilot::overlaps(pilot::carRect(p, dir, carHalf_, 0.45f), swept)) continue;
                 float speedAlong = glm::dot(vel, dir);
                 if (speedAlong > 0.5f && speedAlong > 0.9f * glm::length(vel))
                     cap(at - 4.0f, speedAlong);  // going our way: follow it
                 else
                     cap(at - 1.0f, 0);  // crossing or coming: give way
-                activity_ = "giving way to " + o->name;
+                activity_.assign("giving way to ").append(o->name);
                 break;
             }
         }
@@ -220,7 +221,7 @@ float Autopilot::allowedSpeed(float s, float v, float& stopAt) {
         cap(mid, 0);
         if (s >= mid - 1.5f && vc && vc->speed <= kStoppedKmh) {
             if (z.stoppedSince < 0) z.stoppedSince = now;
-            activity_ = "standing at " + z.name;
+            activity_.assign("standing at ").append(z.name);
             if (now - z.stoppedSince >= kStopPatience) z.done = true;
         }
     }
@@ -293,8 +294,9 @@ void Autopilot::driveCar() {
     } else {
         slowSince_ = -1;
     }
-    glm::vec2 pos = pilot::flat(car->position());
-    glm::vec2 heading = pilot::flat(car->forward());
+    const GameObject::WorldPose carPose = car->worldPose();  // as position() and forward() give
+    glm::vec2 pos = pilot::flat(carPose.position);
+    glm::vec2 heading = pilot::flat(carPose.rotation * glm::vec3(0, 0, 1));
     if (glm::length(heading) > 1e-6f) heading = glm::normalize(heading);
     // Projected near where it was, so that a route passing the same place twice is followed in order;
     // a glide of the game moves the car forwards, never back.

@@ -69,6 +69,41 @@ RoutePath::RoutePath(std::vector<glm::vec2> points) {
         if (pts_.empty() || glm::distance(pts_.back(), p) > 1e-3f) pts_.push_back(p);
     s_.resize(pts_.size(), 0);
     for (size_t i = 1; i < pts_.size(); ++i) s_[i] = s_[i - 1] + glm::distance(pts_[i - 1], pts_[i]);
+    for (float s : s_) ordered_ = ordered_ && std::isfinite(s);
+    for (size_t i = 0; i + 1 < pts_.size(); ++i) dirs_.push_back(unitOr(pts_[i + 1] - pts_[i], {0, 1}));
+}
+
+size_t RoutePath::segmentAt(float s, size_t& hint) const {
+    if (pts_.size() < 2) return 0;
+    size_t i;
+    if (ordered_ && hint + 1 < pts_.size() && s_[hint] <= s) {
+        // The first point beyond s lies after the hint's start: the same one upper_bound finds.
+        size_t k = hint + 1;
+        while (k < s_.size() && s_[k] <= s) ++k;
+        i = std::min(k - 1, pts_.size() - 2);
+    } else {
+        i = segmentAt(s);
+    }
+    hint = i;
+    return i;
+}
+
+glm::vec2 RoutePath::pointOn(size_t i, float s) const {
+    float len = s_[i + 1] - s_[i];
+    float u = len > 0 ? (s - s_[i]) / len : 0;
+    // Beyond the ends the route goes on straight, so a look-ahead past the last point stays sensible.
+    return pts_[i] + (pts_[i + 1] - pts_[i]) * u;
+}
+
+glm::vec2 RoutePath::at(float s, size_t& hint) const {
+    if (pts_.empty()) return glm::vec2(0);
+    if (pts_.size() == 1) return pts_[0];
+    return pointOn(segmentAt(s, hint), s);
+}
+
+glm::vec2 RoutePath::direction(float s, size_t& hint) const {
+    if (pts_.size() < 2) return {0, 1};
+    return dirs_[segmentAt(s, hint)];
 }
 
 size_t RoutePath::segmentAt(float s) const {
@@ -81,17 +116,12 @@ size_t RoutePath::segmentAt(float s) const {
 glm::vec2 RoutePath::at(float s) const {
     if (pts_.empty()) return glm::vec2(0);
     if (pts_.size() == 1) return pts_[0];
-    size_t i = segmentAt(s);
-    float len = s_[i + 1] - s_[i];
-    float u = len > 0 ? (s - s_[i]) / len : 0;
-    // Beyond the ends the route goes on straight, so a look-ahead past the last point stays sensible.
-    return pts_[i] + (pts_[i + 1] - pts_[i]) * u;
+    return pointOn(segmentAt(s), s);
 }
 
 glm::vec2 RoutePath::direction(float s) const {
     if (pts_.size() < 2) return {0, 1};
-    size_t i = segmentAt(s);
-    return unitOr(pts_[i + 1] - pts_[i], {0, 1});
+    return dirs_[segmentAt(s)];
 }
 
 float RoutePath::project(glm::vec2 p, float from, float to) const {

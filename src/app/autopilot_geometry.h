@@ -44,6 +44,10 @@ public:
     float arc(size_t i) const { return s_[i]; }
     glm::vec2 at(float s) const;
     glm::vec2 direction(float s) const;  // unit tangent
+    // The same two, the segment looked for from `hint` on when s lies at or beyond its start (any
+    // hint gives the same answer; the segment found is left in it for a next s further along).
+    glm::vec2 at(float s, size_t& hint) const;
+    glm::vec2 direction(float s, size_t& hint) const;
     // Arc length of the point of the route nearest to p, looked for between `from` and `to`.
     float project(glm::vec2 p, float from, float to) const;
     // Lowest curve speed (m/s) between s0 and s1 for a lateral acceleration `lateral`, and where.
@@ -62,8 +66,12 @@ public:
 
 private:
     size_t segmentAt(float s) const;
+    size_t segmentAt(float s, size_t& hint) const;
+    glm::vec2 pointOn(size_t i, float s) const;
     std::vector<glm::vec2> pts_;
     std::vector<float> s_;
+    std::vector<glm::vec2> dirs_;  // each segment's unit direction
+    bool ordered_ = true;          // every arc length is a number: a search may start from a hint
 };
 
 }  // namespace pilot

@@ -96,19 +96,27 @@ void CameraClearance::refresh(Engine& engine, double seconds) {
     // matter: a query takes the nearest blocker of those it meets).
     static const TypeInfo* const meshType = TypeRegistry::instance().find(MeshRenderer::kTypeName);
     std::vector<std::pair<const MeshRenderer*, GameObject*>>& found = found_;
-    found.clear();
-    if (meshType && meshType->id != 0) {
-        const std::vector<Component*>& all = engine.instancesOf(*meshType);
-        found.reserve(all.size());
-        for (Component* c : all)
-            if (GameObject* o = engine.get(c->objectId()); o && o->activeInHierarchy())
-                found.emplace_back(static_cast<const MeshRenderer*>(c), o);
-    } else {
-        engine.forEachObject([&](GameObject& o) {
-            if (!o.activeInHierarchy()) return;
-            for (const auto& c : o.components())
-                if (&c->type() == meshType) found.emplace_back(static_cast<const MeshRenderer*>(c.get()), &o);
-        });
+    // While the engine's hierarchy version holds, no renderer came or went and no object turned active
+    // or inactive: the renderers of active objects are the ones found last time, in the same order.
+    // (Their meshes and world poses are read again below: changing those leaves the version as it is.)
+    const uint64_t hierarchy = engine.hierarchyVersion();
+    if (!foundKnown_ || foundAt_ != hierarchy) {
+        foundKnown_ = true;
+        foundAt_ = hierarchy;
+        found.clear();
+        if (meshType && meshType->id != 0) {
+            const std::vector<Component*>& all = engine.instancesOf(*meshType);
+            found.reserve(all.size());
+            for (Component* c : all)
+                if (GameObject* o = engine.get(c->objectId()); o && o->activeInHierarchy())
+                    found.emplace_back(static_cast<const MeshRenderer*>(c), o);
+        } else {
+            engine.forEachObject([&](GameObject& o) {
+                if (!o.activeInHierarchy()) return;
+                for (const auto& c : o.components())
+                    if (&c->type() == meshType) found.emplace_back(static_cast<const MeshRenderer*>(c.get()), &o);
+            });
+        }
     }
     // A blocker read last time from the same renderer, of the same kind, on an object whose world pose
     // was not worked out anew since, is the same blocker: it is taken over as it was.

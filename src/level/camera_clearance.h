@@ -58,6 +58,8 @@ private:
     std::vector<Box> lastBoxes_;
     std::vector<Post> lastPosts_;
     std::vector<std::pair<const MeshRenderer*, GameObject*>> found_;
+    uint64_t foundAt_ = 0;  // the engine's hierarchy version when found_ was made
+    bool foundKnown_ = false;
     glm::vec2 gridOrigin_{0};
     float cellSize_ = 16;
     int columns_ = 0, rows_ = 0;

@@ -11,8 +11,9 @@
 namespace stopline {
 
 namespace {
-float headingOf(const GameObject& car) {
-    glm::vec3 f = car.forward();
+// The heading (degrees) of a world rotation, as of the object's forward().
+float headingOf(const glm::quat& rotation) {
+    const glm::vec3 f = rotation * glm::vec3(0, 0, 1);
     return glm::degrees(std::atan2(f.x, f.z));
 }
 }  // namespace
@@ -21,7 +22,7 @@ void CarCameraRig::start() { follow(1.0f, 0.0f); }
 
 void CarCameraRig::lateUpdate() {
     const float dt = static_cast<float>(engine().deltaTime());
-    float k = 1.0f - std::exp(-std::max(turnSpeed, 0.0f) * dt);
+    float k = 1.0f - turnDecay_(-std::max(turnSpeed, 0.0f) * dt);
     follow(k, dt);
     keepInView(dt);
 }
@@ -31,7 +32,9 @@ void CarCameraRig::follow(float fraction, float dt) {
     if (!gm) return;
     GameObject* car = gm->playerCar().get();
     if (!car) return;
-    float target = headingOf(*car);
+    // Its place and turn from one look at its parents.
+    const GameObject::WorldPose carPose = car->worldPose();
+    float target = headingOf(carPose.rotation);
     // Turn with part of the car's own turn at once, then close the rest of the gap smoothly: the
     // lag stays small in a long bend, and the car's small jitters are still smoothed.
     if (placed_ && dt > 0) {
@@ -43,7 +46,7 @@ void CarCameraRig::follow(float fraction, float dt) {
     float diff = std::remainder(target - yaw_, 360.0f);
     yaw_ += diff * fraction;
     GameObject& rig = gameObject();
-    rig.setWorldPose(car->position(), glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)));
+    rig.setWorldPose(carPose.position, glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)));
 }
 
 void CarCameraRig::keepInView(float dt) {
@@ -63,7 +66,7 @@ void CarCameraRig::keepInView(float dt) {
     const float clear = clearance_.clearFraction(focus, eye);
     // In front of a blocker at once; back out smoothly once the view is clear again.
     if (clear < reach_) reach_ = clear;
-    else reach_ += (clear - reach_) * (1.0f - std::exp(-2.0f * dt));
+    else reach_ += (clear - reach_) * (1.0f - reachDecay_(-2.0f * dt));
     reach_ = std::clamp(reach_, 0.15f, 1.0f);
     cam->setLocalPosition(focusLocal + (restLocal_ - focusLocal) * reach_);
 }

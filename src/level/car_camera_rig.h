@@ -1,4 +1,7 @@
 #pragma once
+#include <cmath>
+#include <cstring>
+
 #include "level/camera_clearance.h"
 #include "platform/scene/game_object.h"
 
@@ -28,6 +31,21 @@ private:
     bool restKnown_ = false;
     float reach_ = 1;  // the share of that place's distance the camera is at now
     CameraClearance clearance_;
+    // std::exp of the last argument given, kept while the argument holds bit for bit (the frame
+    // time and the speeds rarely change).
+    struct KeptExp {
+        bool known = false;
+        float in = 0, out = 1;
+        float operator()(float x) {
+            if (!known || std::memcmp(&in, &x, sizeof x) != 0) {
+                in = x;
+                out = std::exp(x);
+                known = true;
+            }
+            return out;
+        }
+    };
+    KeptExp turnDecay_, reachDecay_;
 };
 
 }  // namespace stopline

@@ -42,6 +42,7 @@ GameObject& uiBox(Engine& e, const std::string& name, GameObject* parent, glm::v
 
 bool RouteGuide::readRoute() {
     dotsPlaced_ = false;
+    arrowsPlaced_ = false;
     points_.clear();
     lengths_.clear();
     Gamemanager* gm = Gamemanager::instance.get();
@@ -160,22 +161,31 @@ void RouteGuide::findOwnObjects() {
     const uint64_t version = engine().hierarchyVersion();
     if (version == standingAt_) return;
     standingAt_ = version;
+    arrowsPlaced_ = false;  // the objects may be others now
     for (Arrow& a : arrowObjects_) a.standing = a.object.get();
-    for (Mark* m : {&map_, &carMark_, &finishMark_}) m->standing = m->object.get();
-    for (Mark& d : dots_) d.standing = d.object.get();
+    for (Mark* m : {&map_, &carMark_, &finishMark_}) {
+        m->standing = m->object.get();
+        m->painted = false;
+    }
+    for (Mark& d : dots_) {
+        d.standing = d.object.get();
+        d.painted = false;
+    }
 }
 
 void RouteGuide::hideAll() {
     findOwnObjects();
+    arrowsPlaced_ = false;
     for (const Arrow& a : arrowObjects_)
         if (a.standing && a.mesh) a.mesh->tint = kHidden;
-    auto hide = [](const Mark& m) {
+    auto hide = [](Mark& m) {
+        m.painted = false;
         if (m.standing && m.image) m.image->color = kHidden;
     };
     hide(map_);
     hide(carMark_);
     hide(finishMark_);
-    for (const Mark& d : dots_) hide(d);
+    for (Mark& d : dots_) hide(d);
 }
 
 void RouteGuide::lateUpdate() {
@@ -204,8 +214,17 @@ void RouteGuide::lateUpdate() {
     // Above the road and tipped up towards the driver, so that the camera behind the car sees each
     // one whole rather than edge-on; it points along the route, into the turn where it bends.
     static const glm::quat kTilt = glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0));
+    // The arrows stand as they were placed while the car is where it was on the same route (it waits
+    // at a light or a stop line), nothing moved them since and the guide did not hide them.
+    const ArrowsFor arrowsFor{s_, ahead, spacing, end};
+    bool arrowsStand = arrowsPlaced_ && std::memcmp(&arrowsFor_, &arrowsFor, sizeof arrowsFor) == 0;
+    for (size_t i = 0; arrowsStand && i < arrowObjects_.size(); ++i)
+        if (const GameObject* o = arrowObjects_[i].standing; o && o->transformVersion() != arrowObjects_[i].placedVersion)
+            arrowsStand = false;
+    arrowsFor_ = arrowsFor;
+    arrowsPlaced_ = true;
     size_t from = 0;  // the arrows lie ever further along: each looks for its place from the last's
-    for (size_t i = 0; i < arrowObjects_.size(); ++i) {
+    for (size_t i = 0; !arrowsStand && i < arrowObjects_.size(); ++i) {
         GameObject* o = arrowObjects_[i].standing;
         if (!o) continue;
         MeshRenderer* mr = arrowObjects_[i].mesh;
@@ -221,16 +240,33 @@ void RouteGuide::lateUpdate() {
         const glm::vec2 p = at(s, next);
         const glm::vec2 across = at(s + 1.0f, next) - behind;
         const glm::vec2 d = glm::length(across) > 1e-6f ? glm::normalize(across) : glm::vec2(0, 1);
-        o->setPosition({p.x, 2.2f, p.y});
-        o->setRotation(glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) * kTilt);
+        // The turn is a function of the direction alone, kept while the direction holds bit for bit (it
+        // does along a straight stretch, as the city's streets are).
+        Arrow& arrow = arrowObjects_[i];
+        if (!arrow.turned || std::memcmp(&arrow.turnedFor, &d, sizeof d) != 0) {
+            arrow.turn = glm::angleAxis(std::atan2(d.x, d.y), glm::vec3(0, 1, 0)) * kTilt;
+            arrow.turnedFor = d;
+            arrow.turned = true;
+        }
+        // (Placed and turned at once: the same values as setPosition then setRotation give.)
+        o->setWorldPose({p.x, 2.2f, p.y}, arrow.turn);
+        arrow.placedVersion = o->transformVersion();
         // Brightest just ahead, fading into the distance.
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
         mr->tint = Color{1, 1, 1, 0.35f + 0.6f * fade};
     }
-    auto paint = [](const Mark& m, glm::vec2 centre, Color c) {
+    // A mark painted just so last time is left as it is: the marks are the guide's own and nothing
+    // else writes them (after the tree changed or the guide hid them, each is painted anew).
+    auto paint = [](Mark& m, glm::vec2 centre, Color c) {
         if (!m.standing) return;
+        if (m.painted && std::memcmp(&m.paintedAt, &centre, sizeof centre) == 0 &&
+            std::memcmp(&m.paintedColor, &c, sizeof c) == 0)
+            return;
         if (m.rect) m.rect->anchoredPosition = centre;
         if (m.image) m.image->color = c;
+        m.painted = true;
+        m.paintedAt = centre;
+        m.paintedColor = c;
     };
     paint(map_, mapPosition, Color{0.05f, 0.07f, 0.1f, 0.7f});
     // The dots stand still on the map while the route and the map's place and size stay the same.

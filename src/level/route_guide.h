@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/color.h"
 #include "platform/scene/game_object.h"
 
 namespace stopline {
@@ -61,14 +62,29 @@ private:
         ObjectRef object;
         MeshRenderer* mesh = nullptr;
         GameObject* standing = nullptr;
+        // The turn last worked out for it, and the direction along the route it was worked out for.
+        bool turned = false;
+        glm::vec2 turnedFor{0};
+        glm::quat turn{1, 0, 0, 0};
+        uint64_t placedVersion = 0;  // its object's transform version once the guide placed it
     };
     struct Mark {
         ObjectRef object;
         RectTransform* rect = nullptr;
         Image* image = nullptr;
         GameObject* standing = nullptr;
+        // What the guide painted it with last, while `painted`.
+        bool painted = false;
+        glm::vec2 paintedAt{0};
+        Color paintedColor{};
     };
     std::vector<Arrow> arrowObjects_;
+    // What the arrows were placed for last (compared bit for bit), while arrowsPlaced_.
+    struct ArrowsFor {
+        float along, ahead, spacing, end;
+    };
+    ArrowsFor arrowsFor_{};
+    bool arrowsPlaced_ = false;
     std::vector<Mark> dots_;
     Mark map_, carMark_, finishMark_;
     bool built_ = false;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+
 #include "app/autopilot_levels.h"
 #include "app/autopilot_geometry.h"
 #include "app/autopilot_witness.h"
@@ -219,6 +222,42 @@ TEST(AutopilotRoute, ArcLengthProjectionAndBends) {
     EXPECT_NEAR(bends.front().s, 10, 1e-4);
     EXPECT_LT(bends.front().speed, 4.0f);  // a right angle is taken slowly
     EXPECT_TRUE(pilot::RoutePath({{0, 0}, {0, 50}}).bends(2.0f).empty());
+}
+
+// Points and directions looked up from a hint are the plain look-ups' bit for bit, whatever the
+// hint, on routes with short and repeated stretches, before the start and past the end.
+TEST(AutopilotRoute, LookUpsFromAHintGiveThePlainOnes) {
+    struct Case {
+        const char* what;
+        std::vector<glm::vec2> points;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"an L", {{0, 0}, {0, 10}, {10, 10}}},
+        {"short stretches among long ones", {{0, 0}, {0, 0.01f}, {0, 0.02f}, {30, 0.02f}, {30.004f, 0.5f}, {60, 9}}},
+        {"a turn back", {{0, 0}, {40, 0}, {40, 4}, {0, 4}}},
+        {"a point that is no number", {{0, 0}, {5, 5}, {nan, 2}, {9, 9}, {12, 0}}},
+    };
+    auto bits = [](glm::vec2 v) { return std::pair{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y)}; };
+    for (const Case& k : cases) {
+        pilot::RoutePath r(k.points);
+        for (size_t start : {size_t(0), size_t(1), size_t(3), size_t(99)}) {
+            size_t hint = start;
+            std::vector<float> along;  // steps, and every point's own arc length exactly
+            for (float s = -3; s <= r.length() + 3; s += 0.37f) along.push_back(s);
+            for (size_t i = 0; i < r.size(); ++i) along.push_back(r.arc(i));
+            std::sort(along.begin(), along.end());
+            for (float s : along) {
+                EXPECT_EQ(bits(r.at(s, hint)), bits(r.at(s))) << k.what << " at " << s << " from " << start;
+                EXPECT_EQ(bits(r.direction(s, hint)), bits(r.direction(s))) << k.what << " at " << s;
+            }
+            // Going back along the route, the hint lies beyond the answer.
+            for (float s = r.length() + 1; s >= -1; s -= 1.3f) {
+                EXPECT_EQ(bits(r.at(s, hint)), bits(r.at(s))) << k.what << " back at " << s;
+                EXPECT_EQ(bits(r.direction(s, hint)), bits(r.direction(s))) << k.what << " back at " << s;
+            }
+        }
+    }
 }
 
 TEST(AutopilotRoute, WhereARectangleIsMetAlongTheRoute) {

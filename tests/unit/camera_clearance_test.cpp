@@ -174,7 +174,9 @@ TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
             {"name": "l0", "position": [10, 0, 3], "components": [{"type": "MeshRenderer", "mesh": "streetlight"}]}
         ]},
         {"name": "other", "position": [40, 0, 0], "children": [
-            {"name": "b2", "position": [0, 0, 10], "components": [{"type": "MeshRenderer", "mesh": "building"}]}
+            {"name": "b2", "position": [0, 0, 10], "components": [{"type": "MeshRenderer", "mesh": "building"}]},
+            {"name": "b4", "position": [-12, 0, 8], "active": false, "components": [{"type": "MeshRenderer", "mesh": "building"}]},
+            {"name": "bare", "position": [-20, 0, -20], "active": false}
         ]},
         {"name": "car", "position": [5, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "car"}]}
     ]})";
@@ -198,6 +200,18 @@ TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
         {"a building destroyed", [](TestWorld& w) {
              w.engine().destroy(w.obj("/block/b1"));
              w.frames(1);
+         }},
+        {"a hidden building shown", [](TestWorld& w) { w.obj("/other/b4").setActive(true); }},
+        {"a renderer added to a hidden object, then shown", [](TestWorld& w) {
+             w.obj("/other/bare").addComponent<MeshRenderer>().mesh = "tree";
+             w.obj("/other/bare").setActive(true);
+         }},
+        {"a building destroyed and another made at once", [](TestWorld& w) {
+             w.engine().destroy(w.obj("/block/b0"));
+             w.frames(1);
+             GameObject& o = w.engine().createObject("b5", &w.obj("/block"));
+             o.localPosition = {6, 0, -20};
+             o.addComponent<MeshRenderer>().mesh = "building";
          }},
         {"a building added", [](TestWorld& w) {
              GameObject& o = w.engine().createObject("b3", &w.obj("/other"));
@@ -234,7 +248,9 @@ TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
         }
         EXPECT_EQ(differ, 0) << change.what;
         // The change must show in some view, or the case proves nothing.
-        if (std::string(change.what) != "nothing") EXPECT_GT(moved, 0) << change.what;
+        if (std::string(change.what) != "nothing") {
+            EXPECT_GT(moved, 0) << change.what;
+        }
     }
 }
 

@@ -96,6 +96,45 @@ TEST(InputCoordinates, WindowPixelsMapOntoTheReferenceScreen) {
     EXPECT_EQ(in->pointerPosition(), glm::vec2(960, 810));
 }
 
+// What the autopilot's hands tell the run: "drive", the car's quoted path and the three values, as
+// quoteText(path()) and formatFloat write them; the line performed again drives the same car so.
+TEST(InputDriveLine, NamesTheCarByItsQuotedPathAndPlaysBackAsTold) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // from the root down to the car
+        float throttle, brake, steer;
+    };
+    const Case cases[] = {
+        {"a car at the root", {"Car"}, 1, 0, -0.25f},
+        {"deep under parents", {"Level 3", "cars", "player"}, 0.125f, 0.5f, 1},
+        {"names with quotes and backslashes", {"say \"go\"", "back\\slash"}, -1, 0, 0.3f},
+        {"names with a tab and a control character", {"a\tb", "c\x01" "d"}, 0, 1, -1},
+        {"values that need every digit", {"Car"}, 0.1f, 1e-7f, -0.33333334f},
+    };
+    for (const Case& k : cases) {
+        TestWorld w({{"E", R"({"objects": []})"}});
+        Engine& e = w.engine();
+        GameObject* parent = nullptr;
+        for (const std::string& n : k.names) parent = &e.createObject(n, parent);
+        VehicleController& vc = parent->addComponent<VehicleController>();
+        Input* in = e.system<Input>();
+        std::vector<std::string> told;
+        in->setTap([&](const std::string& line) { told.push_back(line); });
+        in->driveController(vc, k.throttle, k.brake, k.steer);
+        in->driveController(vc, k.throttle, k.brake, k.steer);  // nothing new: nothing told
+        ASSERT_EQ(told.size(), 1u) << k.what;
+        EXPECT_EQ(told[0], "drive " + quoteText(parent->path()) + " " + formatFloat(k.throttle) + " " +
+                               formatFloat(k.brake) + " " + formatFloat(k.steer))
+            << k.what;
+        vc.throttle = vc.brake = vc.steer = 0;
+        std::string error;
+        EXPECT_TRUE(in->apply(told[0], error)) << k.what << ": " << error;
+        EXPECT_EQ(vc.throttle, k.throttle) << k.what;
+        EXPECT_EQ(vc.brake, k.brake) << k.what;
+        EXPECT_EQ(vc.steer, k.steer) << k.what;
+    }
+}
+
 TEST_F(UiInput, AClickIsAPressAndAReleaseOnTheSameButton) {
     tap({960, 540}, {970, 550});
     EXPECT_EQ(probe->clicks, 1);

@@ -399,6 +399,166 @@ TEST(ColliderShapes, EveryWayOfWritingAShapeReachesTheWorld) {
     }
 }
 
+// Moves of an object with no collider or body below it are passed over while the hierarchy holds.
+// Whatever gives such an object a collider or a body below must bring it back: after each change the
+// mover is moved on, and every collider below it must stand where a collider built fresh there does.
+TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
+    const char* scene = R"({"objects": [
+      {"name": "Mover", "position": [0, 0, 0], "children": [{"name": "Arm", "position": [2, 0, 1], "rotation": [0, 20, 0]}]},
+      {"name": "Loose", "position": [30, 0, 0], "components": [{"type": "BoxCollider", "size": [1, 2, 3]}]},
+      {"name": "Hidden", "position": [0, 0, 40], "active": false, "components": [{"type": "BoxCollider", "size": [2, 2, 2]}]}
+    ]})";
+    struct Case {
+        const char* what;
+        std::function<GameObject&(TestWorld&)> change;  // gives the object whose collider must follow
+        bool onABody = false;                           // and whether it must be a body's now
+        std::function<void(TestWorld&)> before = {};    // what stands there before the first moves
+    };
+    auto colliderOnArm = [](TestWorld& w) { w.obj("/Mover/Arm").addComponent<BoxCollider>().setSize({1, 1, 3}); };
+    const Case cases[] = {
+        {"a collider added to the moved object", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover").addComponent<BoxCollider>().setSize({2, 1, 2});
+             return w.obj("/Mover");
+         }},
+        {"a collider added to its child", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover/Arm").addComponent<BoxCollider>().setSize({1, 1, 4});
+             return w.obj("/Mover/Arm");
+         }},
+        {"a child with a collider made below it", [](TestWorld& w) -> GameObject& {
+             GameObject& o = w.engine().createObject("Hand", &w.obj("/Mover/Arm"));
+             o.setLocalPosition({0, 0, 2});
+             o.addComponent<BoxCollider>();
+             return o;
+         }},
+        {"an object with a collider put below it", [](TestWorld& w) -> GameObject& {
+             w.obj("/Loose").setParent(&w.obj("/Mover/Arm"));
+             return w.obj("/Mover/Arm/Loose");
+         }},
+        {"a hidden object with a collider put below it, then shown", [](TestWorld& w) -> GameObject& {
+             GameObject& h = w.obj("/Hidden");
+             h.setParent(&w.obj("/Mover"));
+             h.setActive(true);
+             return h;
+         }},
+        {"a kinematic body with a collider added to its child", [](TestWorld& w) -> GameObject& {
+             GameObject& arm = w.obj("/Mover/Arm");
+             arm.addComponent<Rigidbody>().isKinematic = true;
+             arm.addComponent<BoxCollider>().setSize({1, 1, 2});
+             return arm;
+         }, true},
+        {"a body added above a collider already there", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover").addComponent<Rigidbody>().isKinematic = true;
+             return w.obj("/Mover/Arm");
+         }, true, colliderOnArm},
+        {"the body above a collider switched off", [](TestWorld& w) -> GameObject& {
+             w.obj("/Mover").getComponent<Rigidbody>()->setEnabled(false);
+             return w.obj("/Mover/Arm");
+         }, false, [&](TestWorld& w) {
+             colliderOnArm(w);
+             w.obj("/Mover").addComponent<Rigidbody>().isKinematic = true;
+         }},
+    };
+    for (const Case& k : cases) {
+        TestWorld w({{"S", scene}});
+        w.load("S");
+        Engine& e = w.engine();
+        GameObject& mover = w.obj("/Mover");
+        float x = 0;
+        auto moveAndStep = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                x += 0.75f;
+                mover.setPosition({x, 0, 0.5f * x});
+                mover.setRotation(quatFromEulerDegrees({0, 10 * x, 0}));
+                e.runFrame(e.fixedDeltaTime());
+            }
+        };
+        if (k.before) k.before(w);
+        moveAndStep(3);  // moved with nothing below it (or just that collider)
+        GameObject& follower = k.change(w);
+        const glm::vec3 before = follower.position();
+        moveAndStep(3);
+        EXPECT_GT(glm::distance(follower.position(), before), 1.0f) << k.what;  // the case moves it
+        GameObject& twin = e.createObject("Twin");
+        twin.setPosition(follower.position());
+        twin.setRotation(follower.rotation());
+        twin.localScale = follower.lossyScale();
+        BoxCollider& fresh = twin.addComponent<BoxCollider>();
+        const BoxCollider& kept = *follower.getComponent<BoxCollider>();
+        fresh.setCenter(kept.center());
+        fresh.setSize(kept.size());
+        e.runFrame(e.fixedDeltaTime());
+        PhysicsSystem& ps = *PhysicsSystem::current();
+        const phys::ColliderId a = ps.colliderOf(kept), b = ps.colliderOf(fresh);
+        ASSERT_TRUE(ps.world().isValid(a)) << k.what;
+        ASSERT_TRUE(ps.world().isValid(b)) << k.what;
+        EXPECT_EQ(ps.world().body(a).valid(), k.onABody) << k.what;
+        const phys::World::Shape sa = ps.world().worldShape(a), sb = ps.world().worldShape(b);
+        for (auto [p, q] : {std::pair{sa.c, sb.c}, {sa.ax, sb.ax}, {sa.h, sb.h}})
+            for (int i = 0; i < 2; ++i) EXPECT_NEAR(p[i], q[i], 1e-4f) << k.what;
+    }
+}
+
+// A vehicle drives the nearest body at or above its object, looked up again only when the tree or
+// the world's bodies change: after each change it must drive the body that is nearest now.
+TEST(VehicleBodies, AVehicleDrivesTheBodyNearestAboveItAfterEveryChange) {
+    const char* scene = R"({"objects": [
+      {"name": "FrameA", "position": [0, 0, 0], "components": [{"type": "Rigidbody"}], "children": [
+         {"name": "Kart", "components": [{"type": "VehicleController"}, {"type": "Rigidbody"}]}]},
+      {"name": "FrameB", "position": [20, 0, 0], "components": [{"type": "Rigidbody"}]},
+      {"name": "Bare", "position": [-20, 0, 0], "children": [{"name": "Cart", "components": [{"type": "VehicleController"}]}]}
+    ]})";
+    struct Case {
+        const char* what;
+        std::function<void(TestWorld&)> change;
+        const char* vehicle;  // the vehicle driven
+        const char* moves;    // the object whose body must move; every other stands
+    };
+    const Case cases[] = {
+        {"as built", [](TestWorld&) {}, "/FrameA/Kart", "/FrameA/Kart"},
+        {"its own body switched off", [](TestWorld& w) { w.obj("/FrameA/Kart").getComponent<Rigidbody>()->setEnabled(false); },
+         "/FrameA/Kart", "/FrameA"},
+        {"put under another body", [](TestWorld& w) {
+             w.obj("/FrameA/Kart").getComponent<Rigidbody>()->setEnabled(false);
+             w.obj("/FrameA/Kart").setParent(&w.obj("/FrameB"));
+         }, "/FrameB/Kart", "/FrameB"},
+        {"a body added above a vehicle that had none", [](TestWorld& w) { w.obj("/Bare").addComponent<Rigidbody>(); },
+         "/Bare/Cart", "/Bare"},
+        {"the body above it destroyed", [](TestWorld& w) {
+             w.obj("/FrameA/Kart").setParent(nullptr);
+             w.engine().destroy(w.obj("/FrameA"));
+         }, "/Kart", "/Kart"},
+    };
+    for (const Case& k : cases) {
+        TestWorld w({{"S", scene}});
+        w.load("S");
+        Engine& e = w.engine();
+        auto steps = [&](int n, const char* drive) {
+            for (int i = 0; i < n; ++i) {
+                if (drive) w.obj(drive).getComponent<VehicleController>()->throttle = 1;
+                e.runFrame(e.fixedDeltaTime());
+            }
+        };
+        steps(3, nullptr);  // every vehicle has looked for its body
+        k.change(w);
+        steps(1, nullptr);
+        std::vector<std::pair<std::string, glm::vec3>> before;
+        for (const char* p : {"/FrameA", "/FrameA/Kart", "/FrameB", "/Bare", "/Kart", "/FrameB/Kart", "/Bare/Cart"})
+            if (GameObject* o = e.findByPath(p)) before.push_back({p, o->position()});
+        steps(40, k.vehicle);
+        GameObject& mover = w.obj(k.moves);
+        for (const auto& [p, at] : before) {
+            const GameObject* o = e.findByPath(p);
+            const float moved = glm::distance(o->position(), at);
+            const bool carried = o == &mover || o->parent() == &mover;  // a child rides along
+            if (carried) {
+                EXPECT_GT(moved, 0.5f) << k.what << ": " << p;
+            } else {
+                EXPECT_LT(moved, 1e-4f) << k.what << ": " << p;
+            }
+        }
+    }
+}
+
 TEST_F(PhysicsScene, ShapeChangesReachTheWorld) {
     putCarAt(10);
     step();

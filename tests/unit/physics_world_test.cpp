@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -492,6 +493,116 @@ uint64_t runHash() {
 
 TEST(PhysicsWorldDeterminism, SameRunSameBits) {
     EXPECT_EQ(runHash(), runHash());
+}
+
+// Bodies keep the statics of the grid cells they asked about while nothing is filed or taken out.
+// Each kind of change to the statics around moving and standing cars, made between steps, must leave
+// the same events, places and speeds, bit for bit, as a world that looks in the cells afresh.
+TEST(StaticQueries, EveryChangeToTheStaticsAroundACarGivesWhatAFreshLookGives) {
+    struct Op {
+        const char* what;
+        // Called before every step with the step's number, the world and its statics (by creation).
+        std::function<void(int, World&, std::vector<ColliderId>&)> apply;
+    };
+    auto def = [](glm::vec3 size, bool trigger) {
+        ColliderDef d;
+        d.size = size;
+        d.center = {0, 0.5f * size.y, 0};
+        d.trigger = trigger;
+        return d;
+    };
+    const Op ops[] = {
+        {"nothing", [](int, World&, std::vector<ColliderId>&) {}},
+        {"a zone filed into the cells the cars ask about", [&](int k, World& w, std::vector<ColliderId>& st) {
+             if (k % 7 == 3) st.push_back(w.createStaticCollider(def({3, 2, 3}, true), {{float(k % 40) - 20, 0, 6}, yaw(0.2f), glm::vec3(1)}));
+         }},
+        {"a wall filed in the way", [&](int k, World& w, std::vector<ColliderId>& st) {
+             if (k == 20) st.push_back(w.createStaticCollider(def({12, 2, 0.4f}, false), {{0, 0, 9}, yaw(0), glm::vec3(1)}));
+         }},
+        {"statics moved within their cells and across them", [](int k, World& w, std::vector<ColliderId>& st) {
+             for (size_t i = 0; i < st.size(); ++i)
+                 w.setPose(st[i], {{std::sin(0.05f * float(k) + float(i)) * (i % 2 ? 1.0f : 14.0f), 0,
+                                    3.0f * float(i) - 10 + 0.1f * float(k)}, yaw(0.03f * float(k)), glm::vec3(1)});
+         }},
+        {"statics switched off and on", [](int k, World& w, std::vector<ColliderId>& st) {
+             for (size_t i = 0; i < st.size(); ++i)
+                 if ((k + int(i)) % 5 == 0) w.setEnabled(st[i], !w.enabled(st[i]));
+         }},
+        {"statics destroyed and others made in their slots", [&](int k, World& w, std::vector<ColliderId>& st) {
+             if (k % 6 != 2 || st.empty()) return;
+             const size_t i = size_t(k) % st.size();
+             w.destroyCollider(st[i]);
+             st[i] = w.createStaticCollider(def({2, 2, 5}, k % 4 == 2), {{float(k % 17) - 8, 0, float(k % 13)}, yaw(0.5f), glm::vec3(1)});
+         }},
+        {"a zone around the parked car made, then destroyed", [&](int k, World& w, std::vector<ColliderId>& st) {
+             if (k == 10) st.push_back(w.createStaticCollider(def({6, 2, 6}, true), {{30, 0, 30}, yaw(0), glm::vec3(1)}));
+             if (k == 20) {
+                 w.destroyCollider(st.back());
+                 st.pop_back();
+             }
+         }},
+        {"statics destroyed", [](int k, World& w, std::vector<ColliderId>& st) {
+             if (k % 15 == 4 && !st.empty()) {
+                 w.destroyCollider(st.back());
+                 st.pop_back();
+             }
+         }},
+        {"statics grown to reach other cells", [](int k, World& w, std::vector<ColliderId>& st) {
+             for (size_t i = 0; i < st.size(); ++i)
+                 if ((k + int(i)) % 9 == 0) w.setShape(st[i], {0, 1, 0}, {1 + float(k % 5) * 4, 2, 1 + float(i % 3) * 6});
+         }},
+        {"a static too large for the grid, moved", [&](int k, World& w, std::vector<ColliderId>& st) {
+             if (k == 5) st.push_back(w.createStaticCollider(def({200, 2, 1}, true), {{0, 0, -3}, yaw(0), glm::vec3(1)}));
+             if (k > 5) w.setPose(st.back(), {{0, 0, -3 + 0.2f * float(k % 30)}, yaw(0), glm::vec3(1)});
+         }},
+    };
+    struct Seen {
+        std::vector<std::vector<uint64_t>> events;  // per step: kind, self, other
+        std::vector<glm::vec3> places, speeds;
+    };
+    auto run = [&](const Op& op, bool reuse) {
+        WorldDef wd;
+        wd.reuseStaticQueries = reuse;
+        World w(wd);
+        std::vector<ColliderId> statics;
+        for (int i = 0; i < 8; ++i)
+            statics.push_back(w.createStaticCollider(def({1.5f + float(i % 3), 2, 1 + float(i % 4)}, i % 3 == 0),
+                                                     {{float(i * 5 - 20), 0, float((i * 7) % 11) - 2}, yaw(0.4f * float(i)), glm::vec3(1)}));
+        std::vector<BodyId> cars;
+        for (int i = 0; i < 4; ++i) {
+            BodyDef bd;
+            bd.position = i == 3 ? glm::vec3(30, 0, 30) : glm::vec3(float(i * 9 - 9), 0, -12);
+            bd.kinematic = i >= 2;  // one is moved by its owner, one stands parked
+            BodyId b = w.createBody(bd);
+            w.createCollider(def({2, 1.5f, 4}, false), b);
+            cars.push_back(b);
+        }
+        Seen seen;
+        for (int k = 0; k < 160; ++k) {
+            op.apply(k, w, statics);
+            w.setVelocity(cars[0], {std::sin(0.04f * float(k)) * 3, 0, 6});
+            w.setVelocity(cars[1], {-2, 0, 4 + float(k % 3)});
+            w.setPosition(cars[2], {std::cos(0.05f * float(k)) * 10, 0, 0.12f * float(k) - 8});
+            w.step(kDt);
+            seen.events.emplace_back();
+            for (const Event& e : w.events())
+                for (uint64_t v : {uint64_t(e.kind), uint64_t(e.self.index), uint64_t(e.other.index)}) seen.events.back().push_back(v);
+            for (BodyId b : cars) {
+                seen.places.push_back(w.position(b));
+                seen.speeds.push_back(w.velocity(b));
+            }
+        }
+        return seen;
+    };
+    for (const Op& op : ops) {
+        const Seen kept = run(op, true), fresh = run(op, false);
+        size_t events = 0;
+        for (const auto& e : fresh.events) events += e.size();
+        EXPECT_EQ(kept.events, fresh.events) << op.what;
+        EXPECT_EQ(kept.places, fresh.places) << op.what;
+        EXPECT_EQ(kept.speeds, fresh.speeds) << op.what;
+        EXPECT_GT(events, 0u) << op.what << ": the cars meet something";
+    }
 }
 
 // ---- teleports ----

@@ -2,6 +2,8 @@
 // route, and the map with the car on it, only while the player drives.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/autopilot.h"
 #include "level/route_guide.h"
 #include "level_scene.h"
@@ -61,6 +63,125 @@ TEST_F(RouteGuideTest, ArrowsLeadTheWayAheadOfTheCarAndTheMapShowsIt) {
     EXPECT_LE(std::abs(m.y - mapRect->anchoredPosition.y), mapRect->sizeDelta.y / 2);
     EXPECT_GT(mark->getComponent<Image>()->color.w, 0.0f);
     EXPECT_FALSE(map->getComponent<Image>()->raycastTarget) << "the map never takes a press";
+}
+
+// The map's marks are painted only when what they show changes. After the guide hid them (the car
+// not driven for a moment) or the map moved, every mark must show again what it showed, moved with it.
+TEST_F(RouteGuideTest, MarksComeBackAfterTheGuideHidThemAndFollowTheMap) {
+    struct Case {
+        const char* what;
+        std::function<void(RouteGuide&)> interrupt, resume;
+        glm::vec2 shift;  // how far the map moved
+    };
+    auto driveCamera = [] { return Gamemanager::instance->drivecamera.get(); };
+    const Case cases[] = {
+        {"the drive camera hidden for a frame", [&](RouteGuide&) { driveCamera()->setActive(false); },
+         [&](RouteGuide&) { driveCamera()->setActive(true); }, {0, 0}},
+        {"the car hidden for a frame", [](RouteGuide&) { Gamemanager::instance->playerCar()->setActive(false); },
+         [](RouteGuide&) { Gamemanager::instance->playerCar()->setActive(true); }, {0, 0}},
+        {"the map moved", [](RouteGuide& g) { g.mapPosition += glm::vec2(-40, 25); }, [](RouteGuide&) {}, {-40, 25}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        schoolLevel(0);
+        auto* guide = static_cast<RouteGuide*>(engine().componentsOfType("RouteGuide").at(0));
+        Autopilot pilot(engine(), DrivingStyle::Careful);
+        struct Leave {
+            Autopilot& p;
+            ~Leave() { p.detach(); }
+        } leave{pilot};
+        runFor(30);
+        struct Seen {
+            glm::vec2 at;
+            Color color;
+        };
+        auto dots = [&] {
+            std::vector<Seen> out;
+            for (Component* c : engine().componentsOfType("Image"))
+                if (c->gameObject().name == "RouteDot" || c->gameObject().name == "RouteFinish")
+                    out.push_back({c->gameObject().getComponent<RectTransform>()->anchoredPosition,
+                                   static_cast<Image*>(c)->color});
+            return out;
+        };
+        const std::vector<Seen> before = dots();
+        ASSERT_GT(before.size(), 10u);
+        k.interrupt(*guide);
+        engine().runFrame();
+        k.resume(*guide);
+        engine().runFrame();
+        const std::vector<Seen> after = dots();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].at, before[i].at + k.shift) << "mark " << i;
+            EXPECT_EQ(after[i].color, before[i].color) << "mark " << i;
+        }
+    }
+}
+
+// While the car stands the arrows are left where they were placed. Whatever happens to them or to
+// the guide meanwhile, each shown arrow must stand on the route where its distance ahead puts it.
+TEST_F(RouteGuideTest, ArrowsOfAStandingCarStayWhereTheRoutePutsThem) {
+    struct Case {
+        const char* what;
+        std::function<void(RouteGuide&, std::vector<GameObject*>&)> meanwhile;
+    };
+    auto driveCamera = [] { return Gamemanager::instance->drivecamera.get(); };
+    const Case cases[] = {
+        {"nothing", [](RouteGuide&, std::vector<GameObject*>&) {}},
+        {"an arrow moved away", [](RouteGuide&, std::vector<GameObject*>& a) { a.at(1)->setPosition({0, -50, 0}); }},
+        {"an arrow turned", [](RouteGuide&, std::vector<GameObject*>& a) { a.at(0)->setRotation(glm::quat(0, 1, 0, 0)); }},
+        {"the spacing changed", [](RouteGuide& g, std::vector<GameObject*>&) { g.spacing = 11; }},
+        {"hidden for a frame", [&](RouteGuide&, std::vector<GameObject*>&) {
+             driveCamera()->setActive(false);
+             engine().runFrame();
+             driveCamera()->setActive(true);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        schoolLevel(0);
+        auto* guide = static_cast<RouteGuide*>(engine().componentsOfType("RouteGuide").at(0));
+        Autopilot pilot(engine(), DrivingStyle::Careful);
+        struct Leave {
+            Autopilot& p;
+            ~Leave() { p.detach(); }
+        } leave{pilot};
+        runFor(30);
+        vehicle().frozen = true;  // held where it is
+        runFor(0.5);
+        std::vector<GameObject*> arrows;
+        for (Component* c : engine().componentsOfType("MeshRenderer"))
+            if (c->gameObject().name == "RouteArrow") arrows.push_back(&c->gameObject());
+        ASSERT_GE(arrows.size(), 3u);
+        const float standing = guide->progress();
+        k.meanwhile(*guide, arrows);
+        runFor(0.1);
+        ASSERT_EQ(guide->progress(), standing) << "the car stands";
+        // Where on the route a distance along it lies.
+        const std::vector<glm::vec2>& route = guide->route();
+        auto along = [&](float s) {
+            for (size_t i = 1; i < route.size(); ++i) {
+                const float seg = glm::distance(route[i - 1], route[i]);
+                if (s <= seg || i + 1 == route.size()) return route[i - 1] + (route[i] - route[i - 1]) * (s / seg);
+                s -= seg;
+            }
+            return route.back();
+        };
+        int shown = 0;
+        for (size_t i = 0; i < arrows.size(); ++i) {
+            if (arrows[i]->getComponent<MeshRenderer>()->tint.w <= 0) continue;
+            ++shown;
+            const glm::vec2 want = along(standing + guide->ahead + guide->spacing * static_cast<float>(i));
+            const glm::vec3 at = arrows[i]->position();
+            EXPECT_NEAR(at.x, want.x, 1e-2f) << "arrow " << i;
+            EXPECT_NEAR(at.z, want.y, 1e-2f) << "arrow " << i;
+            EXPECT_NEAR(at.y, 2.2f, 1e-4f) << "arrow " << i;
+            // Tipped up towards the driver: its up leans back along the route.
+            const glm::vec3 up = arrows[i]->rotation() * glm::vec3(0, 1, 0);
+            EXPECT_GT(up.y, 0.3f) << "arrow " << i;
+        }
+        EXPECT_GE(shown, 3);
+    }
 }
 
 }  // namespace

@@ -13,7 +13,13 @@ std::string formatFloat(float f) {
 }
 
 std::string quoteText(const std::string& s) {
-    std::string out = "\"";
+    std::string out;
+    appendQuoted(out, s);
+    return out;
+}
+
+void appendQuoted(std::string& out, std::string_view s) {
+    out += '"';
     for (unsigned char c : s) {
         switch (c) {
             case '"': out += "\\\""; break;
@@ -32,7 +38,6 @@ std::string quoteText(const std::string& s) {
         }
     }
     out += '"';
-    return out;
 }
 
 void Trace::add(double time, const char* kind, const std::string& details) {

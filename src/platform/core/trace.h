@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace stopline {
@@ -28,6 +29,8 @@ private:
 std::string formatFloat(float f);
 // A text in double quotes with quotes, backslashes and control characters escaped.
 std::string quoteText(const std::string& s);
+// The same, written at the end of `out`.
+void appendQuoted(std::string& out, std::string_view s);
 // The words of a line as quoteText writes them: bare words and texts in double quotes (with its
 // escapes). With a `limit`, the last word is the rest of the line. False for an unclosed or bad text.
 bool splitQuotedWords(const std::string& line, std::vector<std::string>& out, size_t limit = 0);

@@ -231,6 +231,8 @@ private:
     int nextListener_ = 1;
     DriveInput analog_;
     Tap tap_;
+    std::vector<const GameObject*> chainBuffer_;
+    std::string pathBuffer_, lineBuffer_;
     void tell(const std::string& line) {
         if (tap_) tap_(line);
     }

@@ -1,6 +1,7 @@
 #include "platform/motion/waypoint_follower.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
@@ -44,9 +45,16 @@ void WaypointFollower::advance(float distance) {
         current = (current + 1) % n;
     }
     glm::vec2 flat{heading.x, heading.z};
-    if (faceDirection && glm::length(flat) > 1e-6f)
-        self.setWorldPose(pos, glm::angleAxis(std::atan2(flat.x, flat.y), glm::vec3(0, 1, 0)));
-    else
+    if (faceDirection && glm::length(flat) > 1e-6f) {
+        // The turn follows from the heading alone: kept while the heading holds bit for bit (along a
+        // straight leg of an axis-aligned path it does).
+        if (!turned_ || std::memcmp(&turnedFor_, &flat, sizeof flat) != 0) {
+            turn_ = glm::angleAxis(std::atan2(flat.x, flat.y), glm::vec3(0, 1, 0));
+            turnedFor_ = flat;
+            turned_ = true;
+        }
+        self.setWorldPose(pos, turn_);
+    } else
         self.setPosition(pos);
 }
 

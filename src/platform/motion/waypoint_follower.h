@@ -24,6 +24,10 @@ public:
 
 private:
     bool finished_ = false;
+    // The turn last worked out and the heading it was worked out for.
+    bool turned_ = false;
+    glm::vec2 turnedFor_{0};
+    glm::quat turn_{1, 0, 0, 0};
 };
 
 }  // namespace stopline

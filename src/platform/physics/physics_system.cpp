@@ -208,6 +208,19 @@ Rigidbody* PhysicsSystem::bodyAbove(GameObject& o) const {
     return nullptr;
 }
 
+Rigidbody* PhysicsSystem::vehicleBody(VehicleRec& rec, GameObject& o) {
+    // The body above is found again only when the tree or the set of bodies in the world changed.
+    const uint64_t hierarchy = engine_.hierarchyVersion();
+    if (!rec.bodyKnown || rec.bodyAt != hierarchy || rec.bodiesAt != bodiesVersion_ || rec.bodyObject != o.id()) {
+        rec.body = bodyAbove(o);
+        rec.bodyKnown = true;
+        rec.bodyAt = hierarchy;
+        rec.bodiesAt = bodiesVersion_;
+        rec.bodyObject = o.id();
+    }
+    return rec.body;
+}
+
 phys::Pose PhysicsSystem::localPose(GameObject& o, GameObject& bodyObject) const {
     const GameObject::WorldPose b = bodyObject.worldPose(), w = o.worldPose();
     glm::quat inv = glm::inverse(b.rotation);
@@ -261,6 +274,7 @@ void PhysicsSystem::createBody(BodyRec& r) {
                        rb.freezeRotationX, rb.freezeRotationY, rb.freezeRotationZ};
     def.user = pack(r.object);
     r.id = world_.createBody(def);
+    ++bodiesVersion_;
     // Colliders below now belong to this body (or to a nearer one).
     markSubtree(*o);
 }
@@ -268,6 +282,7 @@ void PhysicsSystem::createBody(BodyRec& r) {
 void PhysicsSystem::destroyBody(BodyRec& r) {
     if (!world_.isValid(r.id)) return;
     world_.destroyBody(r.id);  // its colliders go with it, pairs ended without exits
+    ++bodiesVersion_;
     r.id = {};
     for (ColliderEntry& c : colliderOrder_) {
         ColliderRec& cr = *c.rec;
@@ -310,20 +325,44 @@ void PhysicsSystem::processPending() {
 
 // ---------------------------------------------------------------- the step
 
-void PhysicsSystem::syncMovedObject(GameObject& o) {
-    if (visitStamp_.size() <= o.id().index) visitStamp_.resize(o.id().index + 1, 0);
-    if (visitStamp_[o.id().index] == stamp_) return;
-    visitStamp_[o.id().index] = stamp_;
+bool PhysicsSystem::syncMovedObject(GameObject& o) {
+    const uint32_t slot = o.id().index;
+    if (slots_.size() <= slot) slots_.resize(slot + 1);
+    SlotVisit& visit = slots_[slot];
+    if (visit.stamp == stamp_) return true;  // looked at already in this step: not known to be empty
+    visit.stamp = stamp_;
+    // Nothing below with a collider or a body the last time the tree looked like this: nothing to move.
+    if (visit.quietObject == o.id() && visit.quietAt == hierarchyAt_) return false;
+    bool physics = false;
     bool aboveKnown = false;  // the body above is the same for every collider of the object
     Rigidbody* above = nullptr;
+    // Its world pose, read once: nothing here moves an object.
+    bool poseKnown = false;
+    GameObject::WorldPose pose;
+    auto here = [&]() -> const GameObject::WorldPose& {
+        if (!poseKnown) {
+            pose = o.worldPose();
+            poseKnown = true;
+        }
+        return pose;
+    };
     for (auto& comp : o.components()) {
         Component* c = comp.get();
         if (auto* bc = componentAs<BoxCollider>(c)) {
+            physics = true;
             ColliderRec* rec = colliderRec(bc);
             if (!rec) continue;
             ColliderRec& r = *rec;
             if (!aboveKnown) {
-                above = bodyAbove(o);
+                // Found again only when the tree or the world's bodies changed since it was found.
+                SlotVisit& v = slots_[slot];
+                if (v.aboveObject != o.id() || v.aboveAt != hierarchyAt_ || v.aboveBodies != bodiesVersion_) {
+                    v.above = bodyAbove(o);
+                    v.aboveObject = o.id();
+                    v.aboveAt = hierarchyAt_;
+                    v.aboveBodies = bodiesVersion_;
+                }
+                above = v.above;
                 aboveKnown = true;
             }
             if (above != r.attachedTo || !world_.isValid(r.id)) {
@@ -331,26 +370,37 @@ void PhysicsSystem::syncMovedObject(GameObject& o) {
                 continue;
             }
             if (!above) {
-                world_.setPose(r.id, worldPose(o));
+                const GameObject::WorldPose& w = here();
+                world_.setPose(r.id, {w.position, w.rotation, w.scale});
             } else if (GameObject* bo = engine_.get(bodyRec(above)->object)) {
-                world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, o.lossyScale()} : localPose(o, *bo));
+                world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, here().scale} : localPose(o, *bo));
             }
         } else if (auto* rb = componentAs<Rigidbody>(c)) {
+            physics = true;
             BodyRec* r = bodyRec(rb);
             if (!r || !world_.isValid(r->id)) continue;
-            const GameObject::WorldPose w = o.worldPose();
+            const GameObject::WorldPose& w = here();
             world_.setPose(r->id, w.position, w.rotation);
         }
     }
     for (ObjectId id : o.children())
-        if (GameObject* child = engine_.get(id)) syncMovedObject(*child);
+        if (GameObject* child = engine_.get(id)) physics |= syncMovedObject(*child);
+    if (!physics) {
+        SlotVisit& v = slots_[slot];  // (the list may have grown below)
+        v.quietObject = o.id();
+        v.quietAt = hierarchyAt_;
+    }
+    return physics;
 }
 
 void PhysicsSystem::syncMoved() {
     if (++stamp_ == 0) {
-        std::fill(visitStamp_.begin(), visitStamp_.end(), 0);
+        for (SlotVisit& v : slots_) v.stamp = 0;
         stamp_ = 1;
     }
+    // The tree keeps its shape and components while the step mirrors moves: a subtree found without
+    // colliders and bodies stays so until the engine's hierarchy version changes.
+    hierarchyAt_ = engine_.hierarchyVersion();
     // A moved object moves everything below it: a body's teleport moves its children's colliders
     // with it, and static colliders below follow their parent.
     for (ObjectId id : engine_.movedObjects())
@@ -439,7 +489,7 @@ void PhysicsSystem::driveVehicles(float dt) {
         }
         if (!v->isActiveAndEnabled()) continue;
         GameObject* o = engine_.get(rec.object);
-        Rigidbody* rb = o ? bodyAbove(*o) : nullptr;
+        Rigidbody* rb = o ? vehicleBody(rec, *o) : nullptr;
         if (!rb) continue;
         phys::BodyId body = bodyRec(rb)->id;
         if (v->frozen) {
@@ -489,7 +539,7 @@ void PhysicsSystem::writeBack() {
         VehicleRec& rec = *rp;
         VehicleController* v = rec.comp;
         GameObject* o = engine_.get(rec.object);
-        Rigidbody* rb = o && v->isActiveAndEnabled() ? bodyAbove(*o) : nullptr;
+        Rigidbody* rb = o && v->isActiveAndEnabled() ? vehicleBody(rec, *o) : nullptr;
         if (rb && !v->frozen) {
             phys::BodyId body = bodyRec(rb)->id;
             rec.model.observe({world_.velocity(body), world_.rotation(body), world_.drag(body)});

@@ -91,6 +91,11 @@ private:
         phys::VehicleModel model;
         float lastSpeed = 0;  // what the system wrote last: another value was written by the game
         size_t order = 0;
+        // The body above its object as last found, with the hierarchy and bodies versions then.
+        bool bodyKnown = false;
+        Rigidbody* body = nullptr;
+        uint64_t bodyAt = 0, bodiesAt = 0;
+        ObjectId bodyObject;
     };
 
     void processPending();
@@ -102,13 +107,15 @@ private:
     void destroyBody(BodyRec& r);
     void markSubtree(GameObject& o);
     void syncMoved();
-    void syncMovedObject(GameObject& o);
+    // Mirrors a moved object and everything below it; false when nothing below has a collider or a body.
+    bool syncMovedObject(GameObject& o);
     void checkShapes();
     void readBodies();
     void driveVehicles(float dt);
     void writeBack();
     void deliverEvents();
     Rigidbody* bodyAbove(GameObject& o) const;
+    Rigidbody* vehicleBody(VehicleRec& rec, GameObject& o);
     BodyRec* bodyRec(const Rigidbody* rb);
     ColliderRec* colliderRec(const BoxCollider* c);
     phys::Pose localPose(GameObject& o, GameObject& bodyObject) const;
@@ -133,8 +140,22 @@ private:
     std::vector<BoxCollider*> pendingColliders_;
     std::vector<Rigidbody*> pendingBodies_;
     std::vector<phys::Event> events_;
-    std::vector<uint32_t> visitStamp_;  // per object slot, for de-duplicating moved objects
+    // Per object slot: the step that last looked at it (for de-duplicating moved objects), and the
+    // object (with the hierarchy version) last found with no collider or body on it or below it,
+    // whose moves are passed over while that version holds.
+    // The body above the object as last found, with the hierarchy and bodies versions then.
+    struct SlotVisit {
+        uint32_t stamp = 0;
+        ObjectId quietObject;
+        uint64_t quietAt = 0;
+        ObjectId aboveObject;
+        uint64_t aboveAt = 0, aboveBodies = 0;
+        Rigidbody* above = nullptr;
+    };
+    std::vector<SlotVisit> slots_;
     uint32_t stamp_ = 0;
+    uint64_t hierarchyAt_ = 0;
+    uint64_t bodiesVersion_ = 0;  // changes whenever a body is made in the world or taken out of it
     Input* input_ = nullptr;
     bool inputLooked_ = false;
 };

@@ -417,6 +417,7 @@ void World::gridInsert(uint32_t index) {
     Collider& c = colliders_[index];
     if (c.inGrid) return;
     c.inGrid = true;
+    ++gridVersion_;
     bool finite = std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.x) &&
                   std::isfinite(c.shape.hi.y);
     c.cells = finite ? cellRange(c.shape.lo, c.shape.hi) : CellRange{};
@@ -434,6 +435,7 @@ void World::gridRemove(uint32_t index) {
     Collider& c = colliders_[index];
     if (!c.inGrid) return;
     c.inGrid = false;
+    ++gridVersion_;
     auto unlist = [index](std::vector<uint32_t>& v) {
         auto it = std::find(v.begin(), v.end(), index);
         if (it == v.end()) return;
@@ -466,8 +468,36 @@ void World::gridUpdate(uint32_t index) {
     gridInsert(index);
 }
 
-void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out) {
+void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, uint32_t asker) {
     if (!(std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y))) return;
+    CellRange r = cellRange(lo, hi);
+    int64_t count = int64_t(r.x1 - r.x0 + 1) * int64_t(r.z1 - r.z0 + 1);
+    if (def_.reuseStaticQueries && count <= kMaxCellsPerQuery) {
+        // The statics filed in these cells (and the large ones), in index order, as the asker found
+        // them last time: they are the same while the same cells are asked for and nothing was filed
+        // or taken out since. Those whose box meets the query, in index order, are the answer.
+        if (staticQueries_.size() <= asker) staticQueries_.resize(asker + 1);
+        StaticQuery& q = staticQueries_[asker];
+        if (!q.known || q.cells != r || q.gridVersion != gridVersion_) {
+            q.known = true;
+            q.cells = r;
+            q.gridVersion = gridVersion_;
+            q.filed.clear();
+            for (int32_t x = r.x0; x <= r.x1; ++x) {
+                for (int32_t z = r.z0; z <= r.z1; ++z) {
+                    auto it = cells_.find(cellKey(x, z));
+                    if (it == cells_.end()) continue;
+                    q.filed.insert(q.filed.end(), it->second.begin(), it->second.end());
+                }
+            }
+            q.filed.insert(q.filed.end(), largeStatics_.begin(), largeStatics_.end());
+            std::sort(q.filed.begin(), q.filed.end());
+            q.filed.erase(std::unique(q.filed.begin(), q.filed.end()), q.filed.end());
+        }
+        for (uint32_t i : q.filed)
+            if (boxesMeet(lo, hi, colliders_[i].shape.lo, colliders_[i].shape.hi)) out.push_back(i);
+        return;
+    }
     if (++queryStamp_ == 0) {
         for (Collider& c : colliders_) c.stamp = 0;
         queryStamp_ = 1;
@@ -479,9 +509,8 @@ void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out) 
         c.stamp = queryStamp_;
         if (boxesMeet(lo, hi, c.shape.lo, c.shape.hi)) out.push_back(i);
     };
-    CellRange r = cellRange(lo, hi);
-    int64_t count = int64_t(r.x1 - r.x0 + 1) * int64_t(r.z1 - r.z0 + 1);
     if (count > kMaxCellsPerQuery) {
+        // So many cells that a look at every collider is cheaper.
         for (uint32_t i = 0; i < colliders_.size(); ++i)
             if (colliders_[i].alive && colliders_[i].inGrid) consider(i);
     } else {
@@ -549,7 +578,7 @@ void World::gatherCandidates(Body& b, float reach) {
     for (uint32_t ci : b.colliders) {
         Collider& c = colliders_[ci];
         c.candBegin = uint32_t(candidates_.size());
-        if (c.def.enabled) queryStatic(c.shape.lo - reach, c.shape.hi + reach, candidates_);
+        if (c.def.enabled) queryStatic(c.shape.lo - reach, c.shape.hi + reach, candidates_, ci);
         c.candEnd = uint32_t(candidates_.size());
     }
 }

@@ -77,6 +77,10 @@ struct WorldDef {
     float verticalSlop =
         0.02f;  // solids must overlap this much in height to touch (ground contact is not a hit)
     int maxSlideIterations = 4;  // hits handled per body per step before the rest of the motion is dropped
+    // A body's collider keeps the list of statics filed in the grid cells it asked about and takes it
+    // again while it asks about the same cells and nothing was filed or taken out; off, every question
+    // looks in the cells afresh (the same answers, for comparison).
+    bool reuseStaticQueries = true;
 };
 
 class World {
@@ -193,7 +197,9 @@ class World {
     void gridRemove(uint32_t index);
     void gridUpdate(uint32_t index);
     CellRange cellRange(glm::vec2 lo, glm::vec2 hi) const;
-    void queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out);
+    // Appends the static colliders whose bounding rectangle meets lo..hi, in index order; `asker` is
+    // the collider asking (its last answer's cells are kept for the next question).
+    void queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, uint32_t asker);
     void dropPairs(uint32_t colliderIndex);
     void destroyColliderAt(uint32_t index);
 
@@ -215,6 +221,15 @@ class World {
     std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;  // looked up only, never iterated
     std::vector<uint32_t> largeStatics_;
     uint32_t queryStamp_ = 0;
+    uint64_t gridVersion_ = 0;  // changes whenever a collider is filed into or taken out of the grid
+    // Per body collider: the statics filed in the cells it last asked about, sorted, without repeats.
+    struct StaticQuery {
+        bool known = false;
+        CellRange cells;
+        uint64_t gridVersion = 0;
+        std::vector<uint32_t> filed;
+    };
+    std::vector<StaticQuery> staticQueries_;
 
     std::vector<uint32_t> candidates_;    // static candidates of every body collider this step
     std::vector<Pair> pairs_, newPairs_;  // sorted by key: last step's and this step's
