@@ -194,8 +194,9 @@ TEST(ObjectArenaTest, PiecesAreAlignedApartAndReused) {
     for (int k = 0; k < 20; ++k)
         for (size_t size : sizes) {
             auto* p = static_cast<unsigned char*>(arena.allocate(size));
-            if (size <= ObjectArena::kLargest)
+            if (size <= ObjectArena::kLargest) {
                 EXPECT_NE(std::find(givenBack.begin(), givenBack.end(), p), givenBack.end()) << size << " bytes: new memory";
+            }
             std::memset(p, 0xA5, size);
             pieces.push_back({p, size, 0xA5});
         }
