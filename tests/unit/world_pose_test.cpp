@@ -56,7 +56,7 @@ Pose walkFromRoot(const GameObject& o) {
     return p;
 }
 
-// What the object says, the position asked first (it has a way of its own while the pose is stale).
+// What the object says, one read at a time.
 Pose readPose(const GameObject& o) {
     Pose p;
     p.position = o.position();

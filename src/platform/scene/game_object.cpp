@@ -87,11 +87,6 @@ const GameObject::WorldCache& GameObject::workOutWorld() const {
     return w;
 }
 
-glm::vec3 GameObject::positionFromParent() const {
-    if (GameObject* p = parent()) return glm::vec3(p->world().matrix * glm::vec4(localPosition_, 1));
-    return localPosition_;
-}
-
 const glm::mat4& GameObject::worldInverse() const {
     const WorldCache& w = world();
     if (inverseStamp_ != w.stamp) {
@@ -220,8 +215,16 @@ void GameObject::setSiblingIndex(int index) {
 }
 
 std::string GameObject::path() const {
-    std::string p = "/" + name;
-    for (GameObject* a = parent(); a; a = a->parent()) p = "/" + a->name + p;
+    // Measured first, then written from the end: one allocation, whatever the depth.
+    size_t length = 0;
+    for (const GameObject* a = this; a; a = a->parent()) length += 1 + a->name.size();
+    std::string p(length, '/');
+    size_t end = length;
+    for (const GameObject* a = this; a; a = a->parent()) {
+        end -= a->name.size();
+        a->name.copy(p.data() + end, a->name.size());
+        --end;  // the '/' before it
+    }
     return p;
 }
 

@@ -40,11 +40,7 @@ public:
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
-    glm::vec3 position() const {
-        if (!poseStale_) [[likely]]
-            return world_.position;
-        return positionFromParent();
-    }
+    glm::vec3 position() const { return world().position; }
     glm::quat rotation() const { return world().rotation; }
     glm::vec3 lossyScale() const { return world().scale; }
     // The three at once: the same values as the three calls give.
@@ -141,8 +137,6 @@ private:
         return workOutWorld();
     }
     const WorldCache& workOutWorld() const;
-    // position() of a stale pose, without working out the rest of it.
-    glm::vec3 positionFromParent() const;
     // The matrix's inverse, for children placed in world terms; worked out when first asked for.
     const glm::mat4& worldInverse() const;
     glm::vec3 localPosition_{0};
