@@ -71,7 +71,7 @@ public:
     glm::vec3 eulerAngles() const;
     void setEulerAngles(const glm::vec3& degrees);
     glm::vec3 forward() const;
-    const glm::mat4& worldMatrix() const { return world().matrix; }
+    glm::mat4 worldMatrix() const { return world().matrix; }
 
     GameObject* parent() const { return parent_.isNull() ? nullptr : detail::currentObject(parent_); }
     ObjectRef parentRef() const;
