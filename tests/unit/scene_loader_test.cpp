@@ -132,7 +132,9 @@ TEST(SceneLoader, AFileWrittenAnewBuildsWhatItHoldsNow) {
         GameObject* child = o.child(0).get();
         ASSERT_NE(child, nullptr) << name;
         EXPECT_EQ(child->name, round % 3 == 0 ? "Copy" : "Plain");
-        if (round % 3 == 0) EXPECT_EQ(child->getComponent<Text>()->text(), "stop");
+        if (round % 3 == 0) {
+            EXPECT_EQ(child->getComponent<Text>()->text(), "stop");
+        }
     }
 }
 

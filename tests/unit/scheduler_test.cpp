@@ -425,10 +425,12 @@ TEST(Scheduler, AnErrorEndsItsOwnSequenceAndIsReportedWithItsName) {
         EXPECT_EQ(f.scheduler.runningTotal(), 0);
         EXPECT_NE(std::find(f.log.begin(), f.log.end(), "before ran"), f.log.end());
         EXPECT_NE(std::find(f.log.begin(), f.log.end(), "after ran"), f.log.end());
-        if (what.rfind("inside", 0) == 0)
+        if (what.rfind("inside", 0) == 0) {
             EXPECT_NE(std::find(f.log.begin(), f.log.end(), "starter goes on"), f.log.end());
-        if (what == "inside another's step")
+        }
+        if (what == "inside another's step") {
             EXPECT_NE(std::find(f.log.begin(), f.log.end(), "starter ran"), f.log.end());
+        }
     }
 }
 
