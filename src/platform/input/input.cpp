@@ -324,8 +324,17 @@ void Input::click(Button& button) {
 
 void Input::driveController(VehicleController& vc, float throttle, float brake, float steer) {
     if (vc.throttle == throttle && vc.brake == brake && vc.steer == steer) return;
-    tell("drive " + quoteText(vc.gameObject().path()) + " " + formatFloat(throttle) + " " + formatFloat(brake) + " " +
-         formatFloat(steer));
+    if (tap_) {
+        // Made in one buffer: a driver writes new values nearly every frame.
+        std::string line = "drive ";
+        line.reserve(64);
+        line += quoteText(vc.gameObject().path());
+        for (float v : {throttle, brake, steer}) {
+            line += ' ';
+            line += formatFloat(v);
+        }
+        tap_(line);
+    }
     vc.throttle = throttle;
     vc.brake = brake;
     vc.steer = steer;
