@@ -4,12 +4,14 @@
 # the median and 99th-percentile frame time (game logic and drawing), the time to the first frame,
 # the peak memory, and the draw calls and triangles per frame.
 #
-#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--startup] [--aa on|off] [--render-scale S] [SCENE...]
+#   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--startup] [--overdraw] [--aa on|off] [--render-scale S] [SCENE...]
 #   (default: every scene, 1280x720, anti-aliasing as the game's setting)
 #
 # --phases also waits for the GPU after the 3D view and gives its median share (the wait itself costs).
 # --startup also prints where the first frame's time and memory went: each start-up step's time since
 #   the start with the peak memory then (the game's own memory and that of mapped files apart).
+# --overdraw also counts the samples the 3D view shades each frame (a query per frame, waited for):
+#   the opaque meshes' and the rest's, per frame and per pixel of the view (an older binary: leave it out).
 # --aa passes the game's anti-aliasing switch (an older binary without it: leave it out).
 # --render-scale S (0.5 to 1) draws the 3D view at that share of the window's resolution (the interface at full resolution).
 # --cores LIST runs the game on those cores only (taskset) with as many llvmpipe threads; two runs
@@ -22,6 +24,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 bin="$here/../build/release/stopline"
 size=1280x720
 phases=""
+overdraw=""
 startup=""
 aa=()
 scale=()
@@ -33,6 +36,7 @@ while [[ $# -gt 0 ]]; do
         --size) size="$2"; shift 2 ;;
         --phases) phases=--phases; shift ;;
         --startup) startup=1; shift ;;
+        --overdraw) overdraw=--overdraw; shift ;;
         --aa) aa=(--aa "$2"); shift 2 ;;
         --render-scale) scale=(--render-scale "$2"); shift 2 ;;
         --cores) cores="$2"; shift 2 ;;
@@ -60,7 +64,7 @@ for s in "${scenes[@]}"; do
     file="$s"
     [[ -f "$file" ]] || file="$here/scenes/$s.scn"
     out="$(${pin[@]+"${pin[@]}"} xvfb-run -a -s "-screen 0 ${size}x24" "$bin" --screenshot "$tmp/last.png" --script "$file" --size "$size" \
-        --stats $phases ${aa[@]+"${aa[@]}"} ${scale[@]+"${scale[@]}"} --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
+        --stats $phases $overdraw ${aa[@]+"${aa[@]}"} ${scale[@]+"${scale[@]}"} --data "$tmp/data-$(basename "$file" .scn)" 2>&1 || true)"
     line="$(grep -m1 'median frame' <<<"$out" || true)"
     if [[ -z "$line" ]]; then
         printf '%-18s %s\n' "$(basename "$file" .scn)" "no frames: $(tail -n 3 <<<"$out" | tr '\n' ' ')"
@@ -70,6 +74,10 @@ for s in "${scenes[@]}"; do
     if [[ -n "$startup" ]]; then
         up="$(grep -m1 'start-up:' <<<"$out" || true)"
         [[ -n "$up" ]] && printf '%-18s %s\n' "" "${up#stopline: }"
+    fi
+    if [[ -n "$overdraw" ]]; then
+        od="$(grep -m1 'shaded samples' <<<"$out" || true)"
+        [[ -n "$od" ]] && printf '%-18s %s\n' "" "${od#stopline: }"
     fi
     grep -q '^PASS' <<<"$out" || printf '%-18s %s\n' "" "(the drive did not pass: $(grep -m1 '^FAIL' <<<"$out" || echo '?'))"
 done

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libglm-dev
-  nlohmann-json3-dev libstb-dev fonts-dejavu-core
+  nlohmann-json3-dev libstb-dev zlib1g-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3 espeak-ng
   # The browser build and its tests: emscripten (its JavaScript optimiser needs acorn), Node,

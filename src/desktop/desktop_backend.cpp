@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include <SDL.h>
-#include <stb/stb_image_write.h>
 
 #include "level/panels_functions.h"
 #include "platform/scene/engine.h"
@@ -17,6 +16,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
 #include "platform/ui/ui_components.h"
+#include "render/png_writer.h"
 
 namespace stopline::desktop {
 
@@ -58,6 +58,21 @@ double processSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The target's picture as a PNG, read back a strip at a time and encoded as it comes: no copy of the
+// whole picture is made.
+bool writePng(const RenderTarget& target, const std::string& file, std::string& error) {
+    PngWriter png;
+    if (!png.open(file, target.width(), target.height(), error)) return false;
+    constexpr int kStripRows = 32;
+    std::vector<uint8_t> strip(static_cast<size_t>(target.width()) * 4 * kStripRows);
+    for (int top = 0; top < target.height(); top += kStripRows) {
+        const int rows = std::min(kStripRows, target.height() - top);
+        target.readRows(top, rows, strip.data());
+        if (!png.addRows(strip.data(), rows, error)) return false;
+    }
+    return png.close(error);
 }
 
 }  // namespace
@@ -154,10 +169,7 @@ void DesktopBackend::attach(Engine& engine) {
 void DesktopBackend::detach(Engine& engine) {
     if (engine_ != &engine) return;
     // A scenario without --at: its last drawn frame is the picture.
-    if (captureArmed_ && !captured_ && drewAny_) {
-        capture_ = target().read();
-        captured_ = true;
-    }
+    if (captureArmed_ && !captured_ && drewAny_) captured_ = true;  // nothing is drawn into the target after
     mixer_.stopAll();
     engine_ = nullptr;
 }
@@ -195,7 +207,9 @@ void DesktopBackend::drawFrame(Engine& engine) {
         lastStats_ = FrameStats{};  // the interface is the whole picture: it clears the target itself
     } else {
         texturesPtr_->prepareScene(engine);
+        if (!drewAny_) markStartup("textures");
         scenePtr_->setAntiAliasing(antiAliasing_ >= 0 ? antiAliasing_ == 1 : antiAliasingSetting(engine));
+        scenePtr_->setSampleCounting(countSamples_);
         const double scale = renderScale_ > 0 ? renderScale_ : renderScaleSetting(engine);
         if (scale < 1) {
             if (!scaledPtr_) scaledPtr_ = std::make_unique<RenderTarget>();
@@ -205,9 +219,11 @@ void DesktopBackend::drawFrame(Engine& engine) {
             lastStats_ = scenePtr_->draw(engine, target().width(), target().height(), *texturesPtr_);
         }
     }
+    if (!drewAny_) markStartup("3D view");  // its commands given; the driver may still be drawing
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
     uiPtr_->draw(engine, uiViewport_, *texturesPtr_, host_.interaction(), host_.overlays(), {target().width(), target().height()}, covered);
+    if (!drewAny_) markStartup("interface");
     if (phaseTiming_) {
         glFinish();
         sceneMs_.push_back(ms(t0, t1));
@@ -217,7 +233,13 @@ void DesktopBackend::drawFrame(Engine& engine) {
         glFinish();
         double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
         if (firstFrameAt_ == 0) firstFrameAt_ = now, firstFrameCpu_ = processSeconds(), markStartup("first frame");
-        else frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles});
+        else {
+            const double scale = covered ? 0 : renderScale_ > 0 ? renderScale_ : renderScaleSetting(engine);
+            const glm::ivec2 view = scaledViewSize(target().width(), target().height(), std::min(scale, 1.0));
+            frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles,
+                               lastStats_.opaqueSamples, lastStats_.otherSamples,
+                               covered ? 0 : static_cast<long long>(view.x) * view.y});
+        }
         lastFrameAt_ = now;
     }
     if (visible_) {
@@ -239,10 +261,7 @@ void DesktopBackend::afterFrame(Engine& engine) {
         if (captureAt_ >= 0 && engine.time() + 1e-9 < captureAt_) return;
         drawFrame(engine);
         drewAny_ = true;
-        if (captureAt_ >= 0) {
-            capture_ = target().read();
-            captured_ = true;
-        }
+        if (captureAt_ >= 0) captured_ = true;  // the target keeps the picture: nothing is drawn into it after
         return;
     }
     mixer_.update(engine);
@@ -269,12 +288,11 @@ void DesktopBackend::drawBlended(Engine& engine, double blend, PoseBlend* poses)
 void DesktopBackend::takeShotIfAsked() {
     if (!shotPending_) return;
     shotPending_ = false;
-    PixelImage img = target().read();
-    std::string file = "stopline-" + std::to_string(++shotsTaken_) + ".png";
-    if (stbi_write_png(file.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4))
+    std::string file = "stopline-" + std::to_string(++shotsTaken_) + ".png", error;
+    if (writePng(target(), file, error))
         std::printf("stopline: saved %s\n", file.c_str());
     else
-        std::fprintf(stderr, "stopline: %s could not be written\n", file.c_str());
+        std::fprintf(stderr, "stopline: %s could not be written (%s)\n", file.c_str(), error.c_str());
     std::fflush(stdout);
 }
 
@@ -284,16 +302,12 @@ bool DesktopBackend::writeCapture(const std::string& file, std::string& error) {
         return false;
     }
     // Nothing is drawn after the picture: the renderers' textures, meshes and shadow maps go before
-    // it is encoded, so that the encoder reuses their memory instead of adding its own on top.
+    // it is read back and encoded, so that the encoder reuses their memory instead of adding its own on top.
     if (gl_ && !engine_) {
         texturesPtr_->clear();
         scenePtr_ = std::make_unique<SceneRenderer>();
     }
-    if (!stbi_write_png(file.c_str(), capture_.width, capture_.height, 4, capture_.rgba.data(), capture_.width * 4)) {
-        error = file + ": cannot be written";
-        return false;
-    }
-    return true;
+    return writePng(target(), file, error);
 }
 
 void DesktopBackend::present() {

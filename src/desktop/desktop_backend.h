@@ -83,11 +83,15 @@ public:
     // Frame timing for benchmarks: each drawn frame waits for the GPU, and the time from the end of
     // one drawn frame to the end of the next (game logic and drawing) is kept with its draw counts.
     void setFrameTiming(bool on) { frameTiming_ = on; }
+    // Sample counting in the 3D view (SceneRenderer::setSampleCounting), kept with each frame's record.
+    void setSampleCounting(bool on) { countSamples_ = on; }
     struct FrameRecord {
         double ms;
         double sceneMs;  // of it, the 3D view (with phase timing, which waits for the GPU after it)
         int drawCalls;
         long triangles;
+        long long opaqueSamples = -1, otherSamples = -1;  // with sample counting
+        long long viewPixels = 0;                         // of the 3D view that frame
     };
     const std::vector<FrameRecord>& frameRecords() const { return frames_; }
     // Seconds on the steady clock when the first frame was drawn (0: none yet).
@@ -122,7 +126,6 @@ private:
     bool captureArmed_ = false, captured_ = false, drewAny_ = false;
     double captureAt_ = -1;
     bool scripted_ = false;
-    PixelImage capture_;
     FrameStats lastStats_;
     SDL_GameController* pad_ = nullptr;
     bool padDriving_ = false;
@@ -132,6 +135,7 @@ private:
     int antiAliasing_ = -1;  // from --aa: 1 on, 0 off, -1 the player's setting
     double renderScale_ = -1;  // from --render-scale: 0.5 to 1, -1 the player's setting
     bool frameTiming_ = false;
+    bool countSamples_ = false;
     double firstFrameAt_ = 0, lastFrameAt_ = 0;
     double firstFrameCpu_ = 0;
     std::vector<FrameRecord> frames_;

@@ -81,6 +81,16 @@ void printFrameRecords(const DesktopBackend& backend, bool phases) {
                 f.size() + 1, f[f.size() / 2].ms, phase, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
                 (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size(),
                 backend.processorSecondsSinceFirstFrame() * 1000 / static_cast<double>(f.size()));
+    // Shaded samples: per frame, and per pixel of the 3D view (frames that drew it).
+    double opaque = 0, other = 0, pixels = 0;
+    bool counted = false;
+    for (const auto& r : f)
+        if (r.opaqueSamples >= 0 && r.viewPixels > 0)
+            counted = true, opaque += static_cast<double>(r.opaqueSamples), other += static_cast<double>(r.otherSamples),
+            pixels += static_cast<double>(r.viewPixels);
+    if (counted)
+        std::printf("stopline: shaded samples per frame: %.0f opaque + %.0f the rest, per pixel of the 3D view %.2f + %.2f\n",
+                    opaque / f.size(), other / f.size(), opaque / pixels, other / pixels);
     // Where the first frame's time and memory went: each milestone's time since the start, the
     // process's peak memory then, and the memory present then: its own and that of mapped files.
     std::string marks;
@@ -105,6 +115,7 @@ int takeScreenshot(const RunOptions& run, const DesktopOptions& o) {
     if (o.review && !run.dataDir.empty()) RunRecorder::keepRunsIn(run.dataDir);
     backend.setFrameTiming(o.stats);
     backend.setPhaseTiming(o.phases);
+    backend.setSampleCounting(o.overdraw);
     bool passed = true;
     if (!o.script.empty()) {
         ScenarioResult r = runScenarioFile(o.script, run);

@@ -73,6 +73,8 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
             o.stats = true;
         } else if (a == "--phases") {
             o.stats = o.phases = true;
+        } else if (a == "--overdraw") {
+            o.stats = o.overdraw = true;
         } else if (a == "--aa") {
             if (!value("on or off", v)) return false;
             if (v != "on" && v != "off") {

@@ -17,6 +17,7 @@ struct DesktopOptions {
     double quitAfter = -1;           // --quit-after SECONDS of game time (for measuring)
     bool stats = false;              // --stats: frame times and memory at exit
     bool phases = false;             // --phases: with --stats, time the 3D view, interface and present apart
+    bool overdraw = false;           // --overdraw: with --stats, count the samples the 3D view shades
     bool mute = false;               // --mute
     int antiAliasing = -1;           // --aa on|off: 1 or 0; -1 follows the player's setting
     double renderScale = -1;         // --render-scale 0.5..1: the 3D view's resolution; -1 follows the player's setting

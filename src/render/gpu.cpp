@@ -196,22 +196,18 @@ void RenderTarget::bind() const {
     glViewport(0, 0, width_, height_);
 }
 
-PixelImage RenderTarget::read() const {
-    PixelImage img;
-    img.width = width_;
-    img.height = height_;
-    img.rgba.resize(static_cast<size_t>(width_ * height_ * 4));
+void RenderTarget::readRows(int top, int count, uint8_t* rgba) const {
+    if (count <= 0) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-    // GL rows start at the bottom: turned over in place (no second copy of the picture).
-    size_t row = static_cast<size_t>(width_ * 4);
-    for (int y = 0; y < height_ / 2; ++y)
-        std::swap_ranges(img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row),
-                         img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y + 1) * row),
-                         img.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height_ - 1 - y) * row));
-    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
-    return img;
+    // GL rows start at the bottom: the strip's lowest row is read first, then turned over in place
+    // (no second copy of the rows).
+    glReadPixels(0, height_ - top - count, width_, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const size_t row = static_cast<size_t>(width_) * 4;
+    for (int y = 0; y < count / 2; ++y)
+        std::swap_ranges(rgba + static_cast<size_t>(y) * row, rgba + static_cast<size_t>(y + 1) * row,
+                         rgba + static_cast<size_t>(count - 1 - y) * row);
+    for (size_t i = 3; i < row * static_cast<size_t>(count); i += 4) rgba[i] = 255;
 }
 
 ShadowMap::~ShadowMap() {

@@ -1,5 +1,6 @@
 #pragma once
 // Small owners of OpenGL objects: programs, meshes, textures, render targets.
+#include <cstdint>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -61,8 +62,8 @@ public:
     int height() const { return height_; }
     GLuint framebuffer() const { return fbo_; }
     GLuint colorTexture() const { return color_; }
-    // Pixels with rows from the top.
-    PixelImage read() const;
+    // `count` rows from row `top` (counted from the top), width * 4 bytes each, opaque.
+    void readRows(int top, int count, uint8_t* rgba) const;
 
 private:
     void release();

@@ -528,6 +528,37 @@ struct SceneRenderer::Impl {
         return it->second;
     }
     GLuint emptyVao = 0, pointVao = 0, pointVbo = 0;
+    // Sample counting: one query over the opaque meshes, one over the rest of the view.
+    bool countSamples = false;
+    GLuint sampleQueries[2] = {0, 0};
+    bool countingSamples() const {
+#ifdef GL_SAMPLES_PASSED
+        return countSamples && !glIsEs();
+#else
+        return false;
+#endif
+    }
+    void beginSamples(int which) {
+#ifdef GL_SAMPLES_PASSED
+        if (!countingSamples()) return;
+        if (!sampleQueries[0]) glGenQueries(2, sampleQueries);
+        glBeginQuery(GL_SAMPLES_PASSED, sampleQueries[which]);
+#else
+        (void)which;
+#endif
+    }
+    long long endSamples(int which) {
+#ifdef GL_SAMPLES_PASSED
+        if (!countingSamples()) return -1;
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint64 n = 0;
+        glGetQueryObjectui64v(sampleQueries[which], GL_QUERY_RESULT, &n);
+        return static_cast<long long>(n);
+#else
+        (void)which;
+        return -1;
+#endif
+    }
     std::vector<DrawItem> items;
     std::vector<ParticleVertex> particles;
 
@@ -556,6 +587,7 @@ struct SceneRenderer::Impl {
         if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
         if (pointVao) glDeleteVertexArrays(1, &pointVao);
         if (pointVbo) glDeleteBuffers(1, &pointVbo);
+        if (sampleQueries[0]) glDeleteQueries(2, sampleQueries);
     }
 
     // Snow falls in a box that travels with the camera; each flake's place is a function of time, so
@@ -632,6 +664,7 @@ SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::init(std::string& error) { return impl_->init(error); }
 void SceneRenderer::setAntiAliasing(bool on) { impl_->antiAliasing = on; }
 bool SceneRenderer::antiAliasing() const { return impl_->antiAliasing; }
+void SceneRenderer::setSampleCounting(bool on) { impl_->countSamples = on; }
 
 FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
     Impl& R = *impl_;
@@ -933,6 +966,17 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     };
 
     GLenum culled = GL_FRONT;
+    // What the mesh program was last given in this frame: a value a draw shares with the one before is
+    // not given again (each change makes the driver take in the program's uniforms anew; all the
+    // batches are drawn in world space, with the same model matrix).
+    struct Given {
+        bool any = false;
+        glm::mat4 model;
+        glm::vec4 color;
+        glm::vec2 uvScale, offset;
+        int hasMaterial, emissive;
+        GLuint texture;
+    } given;
     auto drawItem = [&](const DrawItem& it) {
         Look look = lookOf(it);
         const GpuTexture* tex = look.tex;
@@ -941,7 +985,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         MeshProgram& P = R.mesh;
         const GpuMesh& mesh = it.batch ? it.batch->mesh : R.meshOf(it.modelDef);
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
-        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
         bindLights(P, it);
         // Meshes are closed (see bakeModel): the faces turned away from the camera are hidden behind
         // the others and are not drawn. The view mirrors z, so the faces that show wind clockwise
@@ -949,14 +992,21 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         // shows its front faces.
         const GLenum hidden = !it.batch && glm::determinant(glm::mat3(it.model)) < 0 ? GL_BACK : GL_FRONT;
         if (hidden != culled) glCullFace(culled = hidden);
-        glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-        glUniform4fv(P.uColor, 1, glm::value_ptr(color));
-        glUniform1i(P.uHasMaterial, it.material ? 1 : 0);
-        glUniform1i(P.uEmissive, look.glows ? 1 : 0);
-        glUniform2fv(P.uUvScale, 1, glm::value_ptr(uvScale));
-        glUniform2fv(P.uUvOffset, 1, glm::value_ptr(offset));
-        glBindTexture(GL_TEXTURE_2D, tex->id);
+        const bool first = !given.any;
+        given.any = true;
+        if (first || it.model != given.model) {
+            const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+            glUniformMatrix4fv(P.uModel, 1, GL_FALSE, glm::value_ptr(it.model));
+            glUniformMatrix3fv(P.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+            given.model = it.model;
+        }
+        if (first || color != given.color) glUniform4fv(P.uColor, 1, glm::value_ptr(given.color = color));
+        const int hasMaterial = it.material ? 1 : 0, emissive = look.glows ? 1 : 0;
+        if (first || hasMaterial != given.hasMaterial) glUniform1i(P.uHasMaterial, given.hasMaterial = hasMaterial);
+        if (first || emissive != given.emissive) glUniform1i(P.uEmissive, given.emissive = emissive);
+        if (first || uvScale != given.uvScale) glUniform2fv(P.uUvScale, 1, glm::value_ptr(given.uvScale = uvScale));
+        if (first || offset != given.offset) glUniform2fv(P.uUvOffset, 1, glm::value_ptr(given.offset = offset));
+        if (first || tex->id != given.texture) glBindTexture(GL_TEXTURE_2D, given.texture = tex->id);
         mesh.draw();
         ++stats.drawCalls;
         stats.triangles += mesh.triangles();
@@ -1018,7 +1068,10 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     });
     glEnable(GL_CULL_FACE);
     glCullFace(culled);
+    R.beginSamples(0);
     for (auto* it : opaque) drawItem(*it);
+    stats.opaqueSamples = R.endSamples(0);
+    R.beginSamples(1);
     glDisable(GL_CULL_FACE);
 
     // ---- the sky, behind everything drawn so far
@@ -1041,6 +1094,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthFunc(GL_LESS);
         ++stats.drawCalls;
         R.mesh.program.use();
+        given.any = false;  // given again after the sky
     }
     if (!blended.empty()) {
         std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });
@@ -1117,6 +1171,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDisable(GL_BLEND);
         ++stats.drawCalls;
     }
+    stats.otherSamples = R.endSamples(1);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     return stats;

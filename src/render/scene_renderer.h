@@ -50,8 +50,14 @@ struct FrameStats {
     int stillShadowRedraws = 0;  // 1 when that was the map of the still casters (the city)
     int pointLights = 0;
     int particles = 0;
-    int filterPasses = 0;
-    int batchMerges = 0;  // cells whose still meshes were merged again this frame  // 1 when the anti-aliasing filter ran
+    int filterPasses = 0;  // 1 when the anti-aliasing filter ran
+    int batchMerges = 0;  // cells whose still meshes were merged again this frame
+    // With sample counting on (setSampleCounting; desktop OpenGL only, -1 otherwise): the samples of
+    // the opaque meshes that passed the depth test, each one shaded, and those of everything else the
+    // 3D view drew after them (sky, see-through meshes, particles, filter, vignette). Divided by the
+    // view's pixels: how many times each pixel was shaded.
+    long long opaqueSamples = -1;
+    long long otherSamples = -1;
 };
 
 // The player's anti-aliasing setting: the preference "AntiAliasing" (1 on, 0 off). Without it: on
@@ -80,6 +86,9 @@ public:
     // drawn after it stays sharp). Off by default.
     void setAntiAliasing(bool on);
     bool antiAliasing() const;
+    // Counting the samples each frame shades (FrameStats), for the frame benchmark: the count is
+    // waited for at the end of each frame. Off by default.
+    void setSampleCounting(bool on);
     // Draws into the bound target of that size.
     FrameStats draw(Engine& engine, int width, int height, TextureCache& textures);
     // The 3D view at `scale` of width x height drawn into `scaled` (sized to fit), then stretched

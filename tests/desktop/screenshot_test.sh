@@ -43,6 +43,7 @@ shots=(
   "snow|$desk_assets||--scene Snow --at 1"
   "panels|$desk_assets||--scene Panels --at 0.5"
   "litblock|$desk_assets||--scene LitBlock --at 1 --aa off"
+  "slats|$desk_assets||--scene SlatsBeforeWall --at 1 --aa off"
   "splash|$game_assets|scenes/splash.json|--scene Splash --at 1.5"
   "menu|$game_assets|scenes/main_menu.json|--scene Main_Menu --at 2"
   "school|$game_assets|scenes/school_car_driving.json|--scene School_car_driving --record MainMenu.School_Car=true --record MainMenu.LevelNo2=0 --at 3"
@@ -102,6 +103,8 @@ script="$work/run.sh"
     echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_scale_$sc.png' --scene Street --at 1 --aa off --render-scale $sc >'$work/street_scale_$sc.log' 2>&1; echo \$? >'$work/street_scale_$sc.rc'"
   done
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/scale_bad.png' --scene Street --at 1 --render-scale 2 >'$work/scale_bad.log' 2>&1; echo \$? >'$work/scale_bad.rc'"
+  # The samples the lit block's frames shade, counted.
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/block_frames.png' --script '$here/lit_block_frames.scn' --stats --overdraw >'$work/block_frames.log' 2>&1; echo \$? >'$work/block_frames.rc'"
   # The windowed game: one second of play, then it must leave cleanly.
   echo "'$bin' --assets '$desk_assets' --data '$work/data' --mute --quit-after 1 --stats >'$work/window.log' 2>&1; echo \$? >'$work/window.rc'"
 } >"$script"
@@ -207,6 +210,23 @@ if [ -s "$work/litblock.png" ]; then
   shaded=$(stats "$work/litblock.png" --region 680,250,120,180 | field mean)
   if awk "BEGIN{exit !($sunny > $shaded + 0.2)}"; then pass "sunlight: the face to the sun $sunny, the face away $shaded"
   else fail "sunlight: the face to the sun $sunny is not lit above the face away $shaded"; fi
+fi
+# The lit block's frames shade each pixel once: the block and the ground under it near to far, the
+# sky only where neither is (a sample shaded twice or a pixel left out moves the sum off 1).
+shaded=$(sed -n 's/.*per pixel of the 3D view \([0-9.]*\) + \([0-9.]*\).*/\1 \2/p' "$work/block_frames.log")
+if [ -n "$shaded" ] && awk -v s="$shaded" 'BEGIN{split(s, a, " "); t = a[1] + a[2]; exit !(a[1] > 0.3 && t > 0.99 && t < 1.01)}'; then
+  pass "shading count: $shaded samples per pixel (opaque + the rest)"
+else
+  fail "shading count: '${shaded}' samples per pixel (opaque + the rest, together 1 expected): $(grep -E 'shaded|stopline:' "$work/block_frames.log" | head -2 | tr '\n' ' ')"
+fi
+# Dark slats whose texture is see-through between them (alpha 0), drawn as an opaque mesh in front of a
+# yellow wall: the wall shows between the slats (about half the slats' area as bright as the wall
+# beside them); where the see-through texels are not cut out the gaps are black.
+if [ -s "$work/slats.png" ]; then
+  wall=$(stats "$work/slats.png" --region 380,250,100,180 | field mean)
+  slats=$(stats "$work/slats.png" --region 500,250,300,180 | field mean)
+  if awk "BEGIN{exit !($slats > 0.35 * $wall && $slats < 0.8 * $wall)}"; then pass "cut-out: the wall $wall shows between the slats ($slats)"
+  else fail "cut-out: between the slats $slats against the wall beside them $wall (the wall should show through)"; fi
 fi
 if [ "$(cat "$work/scale_bad.rc")" != 0 ] && grep -q -- '--render-scale takes' "$work/scale_bad.log"; then
   pass "--render-scale 2: $(head -1 "$work/scale_bad.log")"
