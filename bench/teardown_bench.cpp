@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "app/autopilot_levels.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/field_traits.h"
 
@@ -132,6 +133,36 @@ static void BM_EngineTeardownOfRoots(benchmark::State& state) {
     state.counters["cpu_ns_per_root"] = cpu / static_cast<double>(state.iterations()) / roots * 1e9;
 }
 BENCHMARK(BM_EngineTeardownOfRoots)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// A level of the game ended: the school scene as the autopilot plays it (its start hooks ran and it
+// drove one second), then the engine destroyed. Only the engine's end is timed.
+static void BM_EndSchoolLevel(benchmark::State& state) {
+    AutoplayOptions o;
+    o.assetsDir = STOPLINE_ASSET_DIR;
+    double total = 0, cpu = 0;
+    size_t objects = 0;
+    for (auto _ : state) {
+        auto session = std::make_unique<LevelSession>(LevelChoice{LevelGroup::School, 3}, o);
+        if (!session->started()) {
+            state.SkipWithError(session->error().c_str());
+            break;
+        }
+        for (int i = 0; i < 60; ++i) session->runFrame();
+        objects = session->engine().objectCount();
+        auto t0 = Clock::now();
+        const double c0 = threadSeconds();
+        session.reset();
+        const double c1 = threadSeconds();
+        auto t1 = Clock::now();
+        cpu += c1 - c0;
+        total += seconds(t1 - t0);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["us_per_level"] = total / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["cpu_us_per_level"] = cpu / static_cast<double>(state.iterations()) * 1e6;
+}
+BENCHMARK(BM_EndSchoolLevel)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseManualTime();
 
 }  // namespace stopline
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/core/regular_file.h"
 #include "platform/core/trace.h"
 
 namespace stopline {
@@ -46,10 +47,10 @@ std::string assetTreeHash(const std::string& dir) {
     uint64_t h = fnv1a("");
     for (const auto& f : files) {
         h = fnv1a(std::filesystem::relative(f, dir, ec).generic_string() + '\0', h);
-        std::ifstream in(f, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        h = fnv1a(ss.str(), h);
+        // Read in one go (a file that cannot be read counts as empty, as a stream read gives).
+        std::string bytes, why;
+        if (readRegularFile(f.string(), std::size_t{1} << 31, bytes, why) != ReadFileResult::Ok) bytes.clear();
+        h = fnv1a(bytes, h);
     }
     return cache[dir] = hex64(h);
 }

@@ -10,6 +10,17 @@ uint32_t nextComponentTypeId() {
     return ++last;
 }
 
+void Component::operator delete(Component* c, std::destroying_delete_t) {
+    ObjectArena* arena = c->arena_;
+    const std::size_t bytes = c->pieceBytes_;
+    void* start = dynamic_cast<void*>(c);  // the whole object, whichever class it is
+    c->~Component();
+    if (arena)
+        arena->release(start, bytes);
+    else
+        ::operator delete(start);
+}
+
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

@@ -1,11 +1,13 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 
 #include "platform/core/object_id.h"
 #include "platform/core/sequence.h"
+#include "platform/scene/object_arena.h"
 #include "platform/scene/type_registry.h"
 
 namespace stopline {
@@ -17,6 +19,9 @@ class ObjectRef;
 class Component {
 public:
     virtual ~Component() = default;
+    // A component an engine made lives in that engine's arena; one made with `new` on the heap.
+    // Deleting either gives its memory back where it came from.
+    void operator delete(Component* c, std::destroying_delete_t);
 
     virtual void awake() {}
     virtual void onEnable() {}
@@ -74,6 +79,8 @@ private:
     bool listed_[2] = {false, false};
     bool unlist_[2] = {false, false};
     uint64_t creationOrder_ = 0;
+    ObjectArena* arena_ = nullptr;  // where its memory came from (nullptr: the heap)
+    uint32_t pieceBytes_ = 0;
 };
 
 // Type ids below this are answered from a table per looked-up class; others (or none) by dynamic_cast.
@@ -83,11 +90,14 @@ uint32_t nextComponentTypeId();
 template <class T>
 void registerComponentType(const char* name, void (*describe)(TypeBuilder<T>&), bool engineType) {
     static_assert(std::is_base_of_v<Component, T>);
+    static_assert(alignof(T) <= ObjectArena::kAlign, "components are kept in arenas aligned to 16 bytes");
     TypeInfo& info = TypeRegistry::instance().add(name);
     info.name = name;
     info.engineType = engineType;
     info.id = nextComponentTypeId();
     info.create = [] { return std::unique_ptr<Component>(new T()); };
+    info.size = sizeof(T);
+    info.construct = [](void* memory) -> Component* { return new (memory) T(); };
     info.self = [](Component* c) -> void* { return static_cast<T*>(c); };
     if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) info.hooks |= kHookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) info.hooks |= kHookLateUpdate;

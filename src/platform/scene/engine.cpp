@@ -84,7 +84,8 @@ Engine::~Engine() {
     // Nothing runs again: the lists of who updates and starts go as they are, without being pruned,
     // and the objects in one sweep over the slots (their destructors reach no other object).
     releaseList_.clear();
-    for (Slot& s : slots_) s.object.reset();
+    arena_.ending();  // the arena's blocks go whole
+    for (Slot& s : slots_) endObject(s);
     liveObjects_ = 0;
     roots_.clear();
     persistentRoots_.clear();
@@ -227,7 +228,7 @@ GameObject& Engine::createDetached(const std::string& name) {
         slots_.emplace_back();
     }
     Slot& s = slots_[index];
-    s.object = std::make_unique<GameObject>();
+    s.object = new (arena_.allocate(sizeof(GameObject))) GameObject();
     s.object->id_ = ObjectId{index, s.generation};
     s.object->name = name;
     s.object->scene_ = sceneCounter_;
@@ -254,7 +255,14 @@ GameObject& Engine::createObject(const std::string& name, GameObject* parent) {
 }
 
 Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
-    std::unique_ptr<Component> c = type.create();
+    std::unique_ptr<Component> c;
+    if (type.construct) {
+        c.reset(type.construct(arena_.allocate(type.size)));
+        c->arena_ = &arena_;
+        c->pieceBytes_ = static_cast<uint32_t>(type.size);
+    } else {
+        c = type.create();
+    }
     c->object_ = o.id_;
     c->type_ = &type;
     c->creationOrder_ = ++creationCounter_;
@@ -272,6 +280,11 @@ Component& Engine::addComponentTo(GameObject& o, const TypeInfo& type) {
         activateComponent(ref);
     }
     return ref;
+}
+
+void Engine::reserveParts(GameObject& o, size_t children, size_t components) {
+    o.children_.reserve(o.children_.size() + children);
+    o.components_.reserve(o.components_.size() + components);
 }
 
 void Engine::commitLoaded(const std::vector<ObjectId>& built) {
@@ -491,7 +504,7 @@ void Engine::releaseSlot(ObjectId id) {
     Slot& s = slots_[id.index];
     if (!s.object) return;
     ++hierarchyVersion_;
-    s.object.reset();
+    endObject(s);
     s.ended = false;
     ++s.generation;
     if (s.generation == 0) s.generation = 1;
@@ -674,8 +687,20 @@ void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
     }
     GameObject* cur = get(self);
     if (!cur) return;
-    std::vector<ObjectId> children = cur->children_;
-    for (ObjectId c : children) {
+    // The children as they are now (hooks below may change the list): on the stack for the usual few.
+    constexpr size_t kFew = 16;
+    ObjectId few[kFew];
+    std::vector<ObjectId> many;
+    const size_t count = cur->children_.size();
+    const ObjectId* children = few;
+    if (count <= kFew) {
+        std::copy(cur->children_.begin(), cur->children_.end(), few);
+    } else {
+        many = cur->children_;
+        children = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const ObjectId c = children[i];
         GameObject* child = get(c);
         GameObject* me = get(self);
         if (child && me) refreshHierarchy(*child, me->activeInHierarchy_);

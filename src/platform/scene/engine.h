@@ -16,6 +16,7 @@
 
 #include "platform/scene/assets.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/object_arena.h"
 #include "platform/media/render_settings.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/trace.h"
@@ -141,6 +142,8 @@ public:
     bool comesBefore(const GameObject& a, const GameObject& b) const;
     bool comesBefore(const Component& a, const Component& b) const;
     size_t objectCount() const { return liveObjects_; }
+    // The memory of this engine's objects and components.
+    const ObjectArena& arena() const { return arena_; }
     // Changes whenever the tree changes shape: an object joins, leaves or moves in it, turns active or
     // inactive, or a component is added, enabled or disabled (for caches of what the tree holds).
     uint64_t hierarchyVersion() const { return hierarchyVersion_; }
@@ -151,6 +154,8 @@ public:
     void commitLoaded(const std::vector<ObjectId>& roots);  // links built roots into the scene, runs hooks
     void discardDetached(const std::vector<ObjectId>& roots);  // drops a half-built file, no hooks ran
     Component& addComponentTo(GameObject& o, const TypeInfo& type);
+    // Room for what the loader is about to add to an object (it knows the counts from the file).
+    void reserveParts(GameObject& o, size_t children, size_t components);
 
     // ---- frame and time ----
     // Game time is a whole number of ticks; seconds are derived from it, so a long run cannot drift.
@@ -281,6 +286,13 @@ private:
     // Drops destroyed roots from the root lists in one pass: destroying n roots costs O(n), not O(n^2).
     void pruneRoots() const;
     void releaseSlot(ObjectId id);
+    // Ends the slot's object (its components with it) and gives its memory back to the arena.
+    void endObject(Slot& s) {
+        if (!s.object) return;
+        s.object->~GameObject();
+        arena_.release(s.object, sizeof(GameObject));
+        s.object = nullptr;
+    }
     void releaseTree(ObjectId id);
     void endTree(GameObject& o);
     void finishReleases();
@@ -291,6 +303,8 @@ private:
     bool reachable(const GameObject& o) const;
     void forgetInstance(Component* c);
 
+    // First, so that it goes last: every object and component of the engine lives in it.
+    ObjectArena arena_;
     EngineConfig config_;
     AssetStore assets_;
     std::vector<SceneEntry> buildOrder_;

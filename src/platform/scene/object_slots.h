@@ -14,7 +14,7 @@ class GameObject;
 namespace detail {
 
 struct ObjectSlot {
-    std::unique_ptr<GameObject> object;
+    GameObject* object = nullptr;  // in the engine's arena, ended by the engine
     uint32_t generation = 1;
     bool ended = false;  // destroyed; a root stays in its list until the lists are pruned
 };
@@ -26,7 +26,7 @@ inline GameObject* objectIn(const std::vector<ObjectSlot>& slots, ObjectId id) {
     if (id.generation == 0 || id.index >= slots.size()) return nullptr;
     const ObjectSlot& s = slots[id.index];
     if (s.generation != id.generation || !s.object) return nullptr;
-    return s.object.get();
+    return s.object;
 }
 
 // The object of `id` in the current engine, or nullptr (none, or no engine).

@@ -1,6 +1,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <deque>
@@ -22,24 +23,38 @@ namespace {
 
 constexpr int kMaxTemplateDepth = SceneLoader::kMaxTemplateDepth;
 
+// Ids by their text, which a plan or the file's tree keeps while the build lasts.
+using IdMap = std::unordered_map<std::string_view, ObjectId>;
+
 struct FileContext : LoadContext {
     Engine& engine;
-    std::string file;
+    const std::string& file;  // kept by the caller (the scene data, the template, the builder)
     std::vector<ObjectId> roots;
-    std::map<std::string, ObjectId, std::less<>> ids;
+    // The ids of this file's objects; once the files of a scene are all built, `ids` is the one
+    // table of all of them that each file's references look in.
+    IdMap ownIds;
+    std::vector<std::pair<std::string_view, ObjectId>> idOrder;  // ownIds in the file's order
+    const IdMap* ids = &ownIds;
+    // Adds an id of this file; false when the file has it already.
+    bool addId(std::string_view id, ObjectId object) {
+        if (!ownIds.try_emplace(id, object).second) return false;
+        idOrder.emplace_back(id, object);
+        return true;
+    }
     // A template's paths start with its root's own name, whatever name the copy is given.
     std::string templateRootName;
     // The JSON the file was read into, to find the line of a value for a message.
     const nlohmann::json* root = nullptr;
-    std::vector<std::string> prefix;
+    const std::vector<std::string>* prefix = nullptr;
     // Keeps the file's tree alive and names it for the shared build plans (empty: no plan).
     std::shared_ptr<const void> owner;
-    FileContext(Engine& e, std::string f, const nlohmann::json* r = nullptr, std::shared_ptr<const void> o = nullptr)
-        : engine(e), file(std::move(f)), root(r), owner(std::move(o)) {}
+    FileContext(Engine& e, const std::string& f, const nlohmann::json* r = nullptr, std::shared_ptr<const void> o = nullptr)
+        : engine(e), file(f), root(r), owner(std::move(o)) {}
 
     // "FILE:LINE" of a value of this file.
     std::string at(const nlohmann::json* value) const {
-        return root ? SceneLoader::where(file, *root, value, prefix) : file;
+        static const std::vector<std::string> none;
+        return root ? SceneLoader::where(file, *root, value, prefix ? *prefix : none) : file;
     }
 
     AssetStore& assets() override { return engine.assets(); }
@@ -50,8 +65,8 @@ struct FileContext : LoadContext {
             return true;
         }
         if (path[0] == '#') {
-            auto it = ids.find(std::string_view(path).substr(1));
-            if (it == ids.end()) {
+            auto it = ids->find(std::string_view(path).substr(1));
+            if (it == ids->end()) {
                 error = "no object with id \"" + path.substr(1) + "\"";
                 return false;
             }
@@ -190,13 +205,15 @@ bool compileObject(const nlohmann::json& def, ObjectPlan& out) {
     return out.prefab || !out.name.empty();
 }
 
+std::atomic<bool> gSharedPlans{true};
+
 // The plans of every file's objects, shared by the engines of all threads. An entry belongs to the
 // tree it was made from; once that tree is gone its address may be reused, so an entry whose tree
 // has expired is made again.
 class PlanCache {
 public:
     std::shared_ptr<const ObjectPlan> find(const nlohmann::json& def, const std::shared_ptr<const void>& owner) {
-        if (!owner) return nullptr;
+        if (!owner || !gSharedPlans.load(std::memory_order_relaxed)) return nullptr;
         {
             std::lock_guard lock(mutex_);
             auto it = plans_.find(&def);
@@ -230,11 +247,16 @@ PlanCache& planCache() {
     return cache;
 }
 
+// The path of a built object, for messages only: a step below its parent's, the text made when a
+// message needs it (most builds need none).
+using PathStep = int;
+constexpr PathStep kTop = -1;
+
 struct PendingComponent {
     Component* component;
     const nlohmann::json* def;
     FileContext* ctx;
-    const std::string* objectPath;  // kept by the builder
+    PathStep objectPath;
     const ComponentPlan* plan = nullptr;
 };
 
@@ -243,10 +265,11 @@ public:
     Builder(Engine& e) : engine_(e) {}
 
     bool buildObjects(const nlohmann::json& list, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
-                      const std::string& parentPath, int depth, std::string& error) {
+                      PathStep parentPath, int depth, std::string& error) {
         if (!list.is_array()) {
             error = ctx.at(&list) + ": " +
-                    (parentPath.empty() ? std::string("\"objects\"") : parentPath + ": \"children\"") + " must be a list";
+                    (parentPath == kTop ? std::string("\"objects\"") : pathText(parentPath) + ": \"children\"") +
+                    " must be a list";
             return false;
         }
         for (const auto& def : list) {
@@ -258,11 +281,13 @@ public:
     }
 
     bool buildObject(const nlohmann::json& def, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
-                     const std::string& parentPath, int depth, ObjectId& outId, std::string& error) {
+                     PathStep parentStep, int depth, ObjectId& outId, std::string& error) {
         if (auto plan = planCache().find(def, ctx.owner)) {
             plans_.push_back(plan);
-            return buildPlanned(*plan, ctx, parent, built, parentPath, depth, outId, error);
+            return buildPlanned(*plan, ctx, parent, built, parentStep, depth, outId, error);
         }
+        // The checking builder, for objects without a plan: its messages name paths as text.
+        const std::string parentPath = pathText(parentStep);
         const nlohmann::json* failAt = &def;  // the value a failure names the line of
         auto fail = [&](const std::string& path, const std::string& what) {
             error = ctx.at(failAt) + ": " + path + ": " + what;
@@ -322,13 +347,13 @@ public:
             built.push_back(obj->id());
         }
         std::string path = parentPath + "/" + obj->name;
+        const PathStep pathStep = step(parentStep, ownedNames_.emplace_back(obj->name));
         failAt = &def;
         if (jId) {
             failAt = jId;
             if (!jId->is_string()) return fail(path, "\"id\" must be a text");
-            std::string id = jId->get<std::string>();
-            if (ctx.ids.count(id)) return fail(path, "id \"" + id + "\" is used twice");
-            ctx.ids[id] = obj->id();
+            const std::string& id = jId->get_ref<const std::string&>();
+            if (!ctx.addId(id, obj->id())) return fail(path, "id \"" + id + "\" is used twice");
         }
         if (jTag) {
             failAt = jTag;
@@ -359,9 +384,9 @@ public:
             if (!detail::vecFromJson<3>(*jScale, &s[0], err)) return fail(path, "scale: " + err);
             obj->placeLocalScale(s);
         }
-        if (jComps && !addComponents(*obj, *jComps, ctx, path, error)) return false;
+        if (jComps && !addComponents(*obj, *jComps, ctx, pathStep, error)) return false;
         if (jChildren) {
-            if (!buildObjects(*jChildren, ctx, obj, built, path, depth, error)) return false;
+            if (!buildObjects(*jChildren, ctx, obj, built, pathStep, depth, error)) return false;
         }
         outId = obj->id();
         return true;
@@ -370,17 +395,18 @@ public:
     // As buildObject, from a plan: only what depends on the engine is looked up or checked here, in
     // the same order, so that a failure reads as it does from the checking builder.
     bool buildPlanned(const ObjectPlan& plan, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
-                      const std::string& parentPath, int depth, ObjectId& outId, std::string& error) {
+                      PathStep parentStep, int depth, ObjectId& outId, std::string& error) {
         auto fail = [&](const nlohmann::json* at, const std::string& path, const std::string& what) {
             error = ctx.at(at) + ": " + path + ": " + what;
             return false;
         };
+        auto here = [&] { return pathText(parentStep) + "/" + plan.name; };
         GameObject* obj = nullptr;
         if (plan.prefab) {
             Prefab* p = engine_.assets().prefab(plan.prefabName);
-            if (!p) return fail(plan.prefab, parentPath + "/" + plan.name, "no template named \"" + plan.prefabName + "\"");
+            if (!p) return fail(plan.prefab, here(), "no template named \"" + plan.prefabName + "\"");
             if (depth >= kMaxTemplateDepth)
-                return fail(plan.prefab, parentPath + "/" + plan.name,
+                return fail(plan.prefab, here(),
                             "templates nest too deeply (more than " + std::to_string(kMaxTemplateDepth) +
                                 " within each other, at \"" + plan.prefabName + "\")");
             ObjectId id;
@@ -389,17 +415,20 @@ public:
             if (!plan.name.empty()) obj->name = plan.name;
         } else {
             if (++objects_ > SceneLoader::kMaxObjects)
-                return fail(plan.nameNode, parentPath + "/" + plan.name,
+                return fail(plan.nameNode, here(),
                             "one load may make at most " + std::to_string(SceneLoader::kMaxObjects) +
                                 " objects, templates included; this one makes more");
             obj = &engine_.createDetached(plan.name);
             engine_.attach(*obj, parent);
             built.push_back(obj->id());
         }
-        const std::string& path = paths_.emplace_back(parentPath + "/" + obj->name);
+        engine_.reserveParts(*obj, plan.children.size(), plan.components.size());
+        // The plan's name is the object's, but for a template copy that keeps its root's name.
+        const PathStep path = step(parentStep, plan.name.empty() ? std::string_view(ownedNames_.emplace_back(obj->name))
+                                                                  : std::string_view(plan.name));
         if (plan.id) {
-            if (ctx.ids.count(plan.idText)) return fail(plan.id, path, "id \"" + plan.idText + "\" is used twice");
-            ctx.ids[plan.idText] = obj->id();
+            if (!ctx.addId(plan.idText, obj->id()))
+                return fail(plan.id, pathText(path), "id \"" + plan.idText + "\" is used twice");
         }
         if (plan.tag) obj->tag = plan.tagText;
         if (plan.active >= 0) obj->initActive(plan.active == 1);
@@ -409,7 +438,7 @@ public:
         for (const ComponentPlan& c : plan.components) {
             Component& ref = attachComponent(*obj, *c.type);
             if (c.enabled >= 0) ref.initEnabled(c.enabled == 1);
-            pending_.push_back({&ref, c.def, &ctx, &path, &c});
+            pending_.push_back({&ref, c.def, &ctx, path, &c});
         }
         for (const ObjectPlan& child : plan.children) {
             ObjectId id;
@@ -421,11 +450,11 @@ public:
 
     Component& attachComponent(GameObject& o, const TypeInfo& info) { return engine_.addComponentTo(o, info); }
 
-    bool addComponents(GameObject& obj, const nlohmann::json& comps, FileContext& ctx, const std::string& path,
+    bool addComponents(GameObject& obj, const nlohmann::json& comps, FileContext& ctx, PathStep path,
                        std::string& error) {
         const nlohmann::json* failAt = &comps;
         auto fail = [&](const std::string& what) {
-            error = ctx.at(failAt) + ": " + path + ": " + what;
+            error = ctx.at(failAt) + ": " + pathText(path) + ": " + what;
             return false;
         };
         if (!comps.is_array()) return fail("\"components\" must be a list");
@@ -441,7 +470,7 @@ public:
                 if (!c["enabled"].is_boolean()) return fail(type + ".enabled must be true or false");
                 ref.initEnabled(c["enabled"].get<bool>());
             }
-            pending_.push_back({&ref, &c, &ctx, &paths_.emplace_back(path)});
+            pending_.push_back({&ref, &c, &ctx, path});
         }
         return true;
     }
@@ -451,8 +480,7 @@ public:
     bool buildLayer(const std::string& file, const std::shared_ptr<const nlohmann::json>& tree, FileContext& base,
                     std::vector<ObjectId>& built, std::string& error) {
         const nlohmann::json& root = *tree;
-        contexts_.push_back(std::make_unique<FileContext>(engine_, file, &root, tree));
-        FileContext& ctx = *contexts_.back();
+        FileContext& ctx = contexts_.emplace_back(engine_, file, &root, tree);
         ctx.roots = base.roots;
         if (!root.is_object()) {
             error = file + ": a scene layer is an object with \"objects\" and/or \"extend\"";
@@ -464,7 +492,7 @@ public:
                 return false;
             }
         size_t before = ctx.roots.size();
-        if (root.contains("objects") && !buildObjects(root["objects"], ctx, nullptr, built, "", 0, error)) return false;
+        if (root.contains("objects") && !buildObjects(root["objects"], ctx, nullptr, built, kTop, 0, error)) return false;
         for (size_t i = before; i < ctx.roots.size(); ++i) base.roots.push_back(ctx.roots[i]);
         if (root.contains("extend")) {
             const auto& ext = root["extend"];
@@ -490,7 +518,8 @@ public:
                     return false;
                 }
                 GameObject& target = *engine_.get(id);
-                std::string at = target.path();
+                // The object's whole path, as one step below the top.
+                const PathStep at = step(kTop, std::string_view(ownedNames_.emplace_back(target.path())).substr(1));
                 if (e.contains("components") && !addComponents(target, e["components"], ctx, at, error)) return false;
                 if (e.contains("children") && !buildObjects(e["children"], ctx, &target, built, at, 0, error)) return false;
             }
@@ -501,40 +530,40 @@ public:
     // References in any file of a scene reach the objects and ids of all its files.
     bool shareNames(std::vector<FileContext*> files, std::string& error) {
         std::vector<ObjectId> roots;
-        std::map<std::string, ObjectId, std::less<>> ids;
+        IdMap& ids = sharedIds_.emplace_back();
         for (FileContext* f : files) {
             for (ObjectId r : f->roots)
                 if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
-            for (auto& [k, v] : f->ids) {
-                if (ids.count(k) && ids[k] != v) {
-                    error = f->file + ": id \"" + k + "\" is used in another file of the scene too";
+            for (auto& [k, v] : f->idOrder) {
+                auto [it, added] = ids.try_emplace(k, v);
+                if (!added && it->second != v) {
+                    error = f->file + ": id \"" + std::string(k) + "\" is used in another file of the scene too";
                     return false;
                 }
-                ids[k] = v;
             }
         }
         for (FileContext* f : files) {
             f->roots = roots;
-            f->ids = ids;
+            f->ids = &ids;
         }
         return true;
     }
 
     std::vector<FileContext*> layerContexts() {
         std::vector<FileContext*> out;
-        for (auto& c : contexts_) out.push_back(c.get());
+        for (auto& c : contexts_) out.push_back(&c);
         return out;
     }
 
     bool buildTemplate(const Prefab& prefab, GameObject* parent, std::vector<ObjectId>& built, int depth, ObjectId& outId,
                        std::string& error) {
-        contexts_.push_back(std::make_unique<FileContext>(engine_, prefab.file.empty() ? "template " + prefab.name : prefab.file,
-                                                          prefab.file.empty() ? nullptr : prefab.definition.get(),
-                                                          prefab.definition));
-        FileContext& ctx = *contexts_.back();
-        ctx.prefix = {"object"};  // a template file is {"prefab": NAME, "object": {...}}
+        const std::string& file = prefab.file.empty() ? ownedNames_.emplace_back("template " + prefab.name) : prefab.file;
+        FileContext& ctx =
+            contexts_.emplace_back(engine_, file, prefab.file.empty() ? nullptr : prefab.definition.get(), prefab.definition);
+        static const std::vector<std::string> inTemplate{"object"};  // a template file is {"prefab": NAME, "object": {...}}
+        ctx.prefix = &inTemplate;
         std::vector<ObjectId> local;
-        if (!buildObject(*prefab.definition, ctx, parent, local, "", depth, outId, error)) {
+        if (!buildObject(*prefab.definition, ctx, parent, local, kTop, depth, outId, error)) {
             built.insert(built.end(), local.begin(), local.end());
             return false;
         }
@@ -556,7 +585,7 @@ public:
                     }
                     std::string err;
                     if (!f->fromJson(self, *value, *p.ctx, err)) {
-                        error = p.ctx->at(value) + ": " + *p.objectPath + ": " + info.name + "." + f->name + ": " + err;
+                        error = p.ctx->at(value) + ": " + pathText(p.objectPath) + ": " + info.name + "." + f->name + ": " + err;
                         return false;
                     }
                 }
@@ -567,13 +596,13 @@ public:
                 if (it.key() == "type" || it.key() == "enabled") continue;
                 const FieldInfo* f = info.field(it.key());
                 if (!f) {
-                    error = p.ctx->at(&it.value()) + ": " + *p.objectPath + ": " + info.name + " has no field \"" +
+                    error = p.ctx->at(&it.value()) + ": " + pathText(p.objectPath) + ": " + info.name + " has no field \"" +
                             it.key() + "\"";
                     return false;
                 }
                 std::string err;
                 if (!f->fromJson(self, it.value(), *p.ctx, err)) {
-                    error = p.ctx->at(&it.value()) + ": " + *p.objectPath + ": " + info.name + "." + it.key() + ": " + err;
+                    error = p.ctx->at(&it.value()) + ": " + pathText(p.objectPath) + ": " + info.name + "." + it.key() + ": " + err;
                     return false;
                 }
             }
@@ -582,7 +611,7 @@ public:
                 bool empty = !def.contains(f.name) || def[f.name].is_null() ||
                              (def[f.name].is_string() && def[f.name].get<std::string>().empty());
                 if (empty) {
-                    error = p.ctx->at(&def) + ": " + *p.objectPath + ": " + info.name + "." + f.name +
+                    error = p.ctx->at(&def) + ": " + pathText(p.objectPath) + ": " + info.name + "." + f.name +
                             " is a binding that must be filled";
                     return false;
                 }
@@ -594,13 +623,33 @@ public:
 private:
     Engine& engine_;
     std::vector<PendingComponent> pending_;
-    std::deque<std::string> paths_;  // of the objects with pending components (a deque: they stay put)
+    struct Step {
+        PathStep parent;
+        std::string_view name;  // in a plan, the file's tree or ownedNames_, all kept while the build lasts
+    };
+    std::vector<Step> steps_;
+    std::deque<std::string> ownedNames_;  // names that are in no plan or tree (a deque: they stay put)
+    std::deque<IdMap> sharedIds_;
     std::vector<std::shared_ptr<const ObjectPlan>> plans_;  // the plans this build follows
-    std::vector<std::unique_ptr<FileContext>> contexts_;
+    std::deque<FileContext> contexts_;  // a deque: they stay put
+
+    PathStep step(PathStep parent, std::string_view name) {
+        steps_.push_back({parent, name});
+        return static_cast<PathStep>(steps_.size() - 1);
+    }
+    std::string pathText(PathStep s) const {
+        if (s == kTop) return {};
+        std::string text = pathText(steps_[static_cast<size_t>(s)].parent);
+        text += '/';
+        text += steps_[static_cast<size_t>(s)].name;
+        return text;
+    }
     std::size_t objects_ = 0;
 };
 
 }  // namespace
+
+bool SceneLoader::useSharedPlans(bool on) { return gSharedPlans.exchange(on); }
 
 std::string SceneLoader::where(const std::string& file, const nlohmann::json& root, const nlohmann::json* value,
                                const std::vector<std::string>& prefix) {
@@ -719,7 +768,7 @@ bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::strin
 bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
     Builder b(engine_);
     FileContext ctx(engine_, data.file, &data.root(), data.tree);
-    if (!b.buildObjects(data.root()["objects"], ctx, parent, built, "", 0, error)) return false;
+    if (!b.buildObjects(data.root()["objects"], ctx, parent, built, kTop, 0, error)) return false;
     if (!data.layers.empty()) {
         size_t templates = b.layerContexts().size();
         for (const auto& [file, root] : data.layers)

@@ -59,6 +59,11 @@ public:
     static std::string where(const std::string& file, const nlohmann::json& root, const nlohmann::json* value,
                              const std::vector<std::string>& prefix = {});
 
+    // Whether builds follow the plans made once per process for each file's objects (the default) or
+    // check and build every object from its JSON, as the first build of a file does: for tests that
+    // compare the two. Process-wide; returns the old setting.
+    static bool useSharedPlans(bool on);
+
 private:
     std::optional<SceneData> check(std::shared_ptr<const nlohmann::json> tree, const std::string& file, std::string& error);
     Engine& engine_;

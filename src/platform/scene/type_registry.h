@@ -88,6 +88,9 @@ enum HookBits : uint32_t {
 
 struct TypeInfo : RecordInfo {
     std::function<std::unique_ptr<Component>()> create;
+    // The same in memory the engine gives (sizeof the class, aligned to 16 bytes).
+    std::size_t size = 0;
+    Component* (*construct)(void* memory) = nullptr;
     std::function<void*(Component*)> self;  // the component as its own type, for field access
     std::vector<OperationInfo> operations;
     std::map<std::string, std::function<Sequence(Component*)>> sequences;
