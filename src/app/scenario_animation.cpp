@@ -80,7 +80,7 @@ St positionExpr(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, s
 St scaleExpr(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string& error) {
     GameObject* o = nullptr;
     St st = object(ctx, e, o, error);
-    return st == St::Ok ? vectorOutcome<3>(e, o->localScale, out) : st;
+    return st == St::Ok ? vectorOutcome<3>(e, o->localScale(), out) : st;
 }
 
 St rotationExpr(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, std::string& error) {

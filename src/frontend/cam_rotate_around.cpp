@@ -90,8 +90,8 @@ void Cam_RotateAround::lateUpdate() {
                 y -= t.deltaPosition.y * ySpeed * 0.008f;
             }
         } else if (input) {
-            x += input->axis("Mouse X") * xSpeed * 0.02f;
-            y -= input->axis("Mouse Y") * ySpeed * 0.02f;
+            x += input->axis(Input::Axis::MouseX) * xSpeed * 0.02f;
+            y -= input->axis(Input::Axis::MouseY) * ySpeed * 0.02f;
         }
     } else {
         x += rotationSpeed * (static_cast<float>(engine().deltaTime()) * xSpeed * 0.02f);

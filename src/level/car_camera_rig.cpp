@@ -55,7 +55,7 @@ void CarCameraRig::keepInView(float dt) {
     GameObject* cam = rig.child(0).get();
     if (!cam) return;
     if (!restKnown_) {
-        restLocal_ = cam->localPosition;
+        restLocal_ = cam->localPosition();
         restKnown_ = true;
     }
     clearance_.refresh(engine());

@@ -51,8 +51,8 @@ void meshCorners(const GameObject& o, const std::string& mesh, std::vector<glm::
 }
 
 void CutsceneCamera::start() {
-    restPosition_ = gameObject().localPosition;
-    restRotation_ = gameObject().localRotation;
+    restPosition_ = gameObject().localPosition();
+    restRotation_ = gameObject().localRotation();
     if (Camera* c = camera()) restFieldOfView_ = c->fieldOfView;
 }
 
@@ -101,7 +101,7 @@ void CutsceneCamera::lateUpdate() {
     if (!car) {
         if (following_) {
             cam.setLocalPosition(restPosition_);
-            cam.localRotation = restRotation_;
+            cam.placeLocalRotation(restRotation_);
             if (lens) lens->fieldOfView = restFieldOfView_;
             following_ = false;
         }

@@ -20,7 +20,7 @@ void DashboardDisplay::lateUpdate() {
     if (GameObject* n = needle.get()) {
         float k = topSpeed > 0 ? std::clamp(speed / topSpeed, 0.0f, 1.0f) : 0.0f;
         float degrees = sweep / 2 - sweep * k;  // counter-clockwise from straight up
-        n->localRotation = glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1));
+        n->placeLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1)));
     }
     if (Text* t = speedText.get()) t->setText(std::to_string(static_cast<int>(std::lround(speed))));
 

@@ -137,7 +137,7 @@ void RouteGuide::build() {
         mr.mesh = "arrow";
         mr.castShadows = false;
         mr.tint = kHidden;
-        a.localScale = glm::vec3(1.2f, 1, 1.2f);
+        a.placeLocalScale(glm::vec3(1.2f, 1, 1.2f));
         arrowObjects_.push_back({ObjectRef(&a), a.getComponent<MeshRenderer>()});
     }
     GameObject* canvas = canvasOf(e);

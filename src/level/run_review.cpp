@@ -403,16 +403,16 @@ void RunReview::play(int index) {
     marker.setPosition(e.place);
     Material* red = en.assets().material("signal_red");
     GameObject& pole = en.createObject("pole", &marker);
-    pole.localPosition = {0, 2.5f, 0};
-    pole.localScale = {0.9f, 2.5f, 0.9f};
+    pole.placeLocalPosition({0, 2.5f, 0});
+    pole.placeLocalScale({0.9f, 2.5f, 0.9f});
     pole.setEulerAngles({180, 0, 0});  // the cone points down at the place
     auto& pr = pole.addComponent<MeshRenderer>();
     pr.mesh = "cone";
     pr.material = red;
     pr.castShadows = false;
     GameObject& ring = en.createObject("ring", &marker);
-    ring.localPosition = {0, 0.06f, 0};
-    ring.localScale = {0.5f, 1, 0.5f};
+    ring.placeLocalPosition({0, 0.06f, 0});
+    ring.placeLocalScale({0.5f, 1, 0.5f});
     auto& rr = ring.addComponent<MeshRenderer>();
     rr.mesh = "plane";
     rr.material = red;
@@ -576,9 +576,9 @@ void RunReview::placeShapes(size_t i, size_t j, float t) {
         if (!m) continue;
         const ShapeState& a = s.frames.empty() ? s.first : s.frames[std::min(i, s.frames.size() - 1)];
         const ShapeState& b = s.frames.empty() ? s.first : s.frames[std::min(j, s.frames.size() - 1)];
-        copy->localPosition = glm::mix(a.position, b.position, t);
-        copy->localRotation = glm::slerp(a.rotation, b.rotation, t);
-        copy->localScale = glm::mix(a.scale, b.scale, t);
+        copy->placeLocalPosition(glm::mix(a.position, b.position, t));
+        copy->placeLocalRotation(glm::slerp(a.rotation, b.rotation, t));
+        copy->placeLocalScale(glm::mix(a.scale, b.scale, t));
         const ShapeState& now = t < 0.5f ? a : b;
         if (m->enabled() != now.visible) m->setEnabled(now.visible);
         m->material = now.material >= 0 ? assets.material(materialNames_[static_cast<size_t>(now.material)]) : nullptr;

@@ -263,7 +263,7 @@ void UiRenderer::Impl::drawObject(GameObject& o, const UiElement& e, const UiInt
         glm::vec4 c = img->color * stateTint;
         const DriveControl* dc = o.getComponent<DriveControl>();
         // An image turned about the screen's normal (a dial's needle) is drawn turned.
-        const glm::quat& q = o.localRotation;
+        const glm::quat& q = o.localRotation();
         float turn = std::abs(q.z) > 1e-5f ? 2.0f * std::atan2(q.z, q.w) : 0.0f;
         if (dc && dc->role == "wheel" && dc->enabled()) {
             // The steering wheel turns with the drag.

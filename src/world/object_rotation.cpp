@@ -26,7 +26,7 @@ void ObjectRotation::update() {
     float angle = glm::radians(speed * static_cast<float>(engine().deltaTime()));
     GameObject& o = gameObject();
     // Each turn is about the object's own axis as the previous turn left it: X, then Y, then Z.
-    glm::quat q = o.localRotation;
+    glm::quat q = o.localRotation();
     if (x) q = q * glm::angleAxis(angle, glm::vec3(1, 0, 0));
     if (y) q = q * glm::angleAxis(angle, glm::vec3(0, 1, 0));
     if (z) q = q * glm::angleAxis(angle, glm::vec3(0, 0, 1));

@@ -221,21 +221,21 @@ TEST_F(Animators, BoolParametersDriveTheStateMachineAndTheTraceShowsIt) {
     GameObject& leaf = w.obj("/Door/leaf");
     EXPECT_EQ(door.getState(), "Shut");
     w.frames(3);
-    EXPECT_EQ(leaf.localPosition.x, 0) << "a state without a clip writes nothing";
+    EXPECT_EQ(leaf.localPosition().x, 0) << "a state without a clip writes nothing";
     door.setBool("Open", true);
     seconds(0.5);  // Opening began in the first of these frames
     EXPECT_EQ(door.getState(), "Opening");
-    EXPECT_NEAR(leaf.localPosition.x, 2 * (29.0 / 60), 1e-4);
+    EXPECT_NEAR(leaf.localPosition().x, 2 * (29.0 / 60), 1e-4);
     seconds(1);
-    EXPECT_EQ(leaf.localPosition.x, 2) << "a finished clip holds its last frame";
+    EXPECT_EQ(leaf.localPosition().x, 2) << "a finished clip holds its last frame";
     door.setBool("Open", false);
     w.frames(1);
     EXPECT_EQ(door.getState(), "Closing");
     seconds(0.25);
-    EXPECT_NEAR(leaf.localPosition.x, 1, 1e-4);
+    EXPECT_NEAR(leaf.localPosition().x, 1, 1e-4);
     EXPECT_EQ(door.getState(), "Closing") << "the exit-time transition waits for the clip's end";
     seconds(0.3);
-    EXPECT_NEAR(leaf.localPosition.x, 0, 1e-4);
+    EXPECT_NEAR(leaf.localPosition().x, 0, 1e-4);
     EXPECT_EQ(door.getState(), "Shut");
     std::vector<std::string> want = {"0.000 anim /Door enter Shut", "0.067 anim /Door enter Opening",
                                      "1.567 anim /Door enter Closing"};
@@ -266,9 +266,9 @@ TEST_F(Animators, FloatConditionsChooseTheStateAndSpeedAndLoopingTimeTheClip) {
     w.frames(1);
     EXPECT_EQ(runner.getState(), "Run");
     w.frames(15);  // 0.25 s at speed 2: half the loop, the peak
-    EXPECT_NEAR(o.localScale.x, 2, 1e-4);
+    EXPECT_NEAR(o.localScale().x, 2, 1e-4);
     w.frames(30);  // another full loop
-    EXPECT_NEAR(o.localScale.x, 2, 1e-4) << "the clip loops";
+    EXPECT_NEAR(o.localScale().x, 2, 1e-4) << "the clip loops";
     runner.setFloat("Speed", 0.9f);
     w.frames(1);
     EXPECT_EQ(runner.getState(), "Run") << "a transition from any state never restarts the state it leads to";
@@ -304,21 +304,21 @@ TEST_F(Animators, DisablingMidClipStopsWhereItIsAndEnablingStartsOverWithoutDrif
     EXPECT_FALSE(bob.playing());
     bob.setEnabled(true);
     EXPECT_EQ(bob.getState(), "Up");
-    EXPECT_EQ(b.localPosition.y, 1) << "applied at once at its first frame";
+    EXPECT_EQ(b.localPosition().y, 1) << "applied at once at its first frame";
     seconds(0.5);
-    EXPECT_NEAR(b.localPosition.y, 2.5, 1e-4);
+    EXPECT_NEAR(b.localPosition().y, 2.5, 1e-4);
     bob.setEnabled(false);
     seconds(1);
-    EXPECT_NEAR(b.localPosition.y, 2.5, 1e-4) << "disabled, it stays where it was";
+    EXPECT_NEAR(b.localPosition().y, 2.5, 1e-4) << "disabled, it stays where it was";
     EXPECT_EQ(bob.getState(), "");
     bob.setEnabled(true);
-    EXPECT_NEAR(b.localPosition.y, 1, 1e-4) << "started again from the rest pose, not from where it stopped";
+    EXPECT_NEAR(b.localPosition().y, 1, 1e-4) << "started again from the rest pose, not from where it stopped";
     seconds(2);
-    EXPECT_NEAR(b.localPosition.y, 4, 1e-4);
+    EXPECT_NEAR(b.localPosition().y, 4, 1e-4);
     // Hiding the object stops it just the same; showing it plays from the start.
     b.hide();
     b.show();
-    EXPECT_NEAR(b.localPosition.y, 1, 1e-4);
+    EXPECT_NEAR(b.localPosition().y, 1, 1e-4);
     std::vector<std::string> want = {"0.000 anim /Balloon enter Up", "0.500 anim /Balloon stop", "1.500 anim /Balloon enter Up",
                                      "3.500 anim /Balloon stop", "3.500 anim /Balloon enter Up"};
     std::vector<std::string> got;
@@ -331,10 +331,10 @@ TEST_F(Animators, RelativeTracksRideOnAnotherWritersValue) {
     GameObject& o = w.obj("/Pushed");
     anim("/Pushed").setEnabled(true);
     seconds(2);  // the clip has ended: its offset stays on whatever the pusher does
-    EXPECT_NEAR(o.localPosition.x, 120, 1e-3);
-    EXPECT_NEAR(o.localPosition.y, 3, 1e-4) << "the offset is added once, never piled up";
+    EXPECT_NEAR(o.localPosition().x, 120, 1e-3);
+    EXPECT_NEAR(o.localPosition().y, 3, 1e-4) << "the offset is added once, never piled up";
     w.frames(10);
-    EXPECT_NEAR(o.localPosition.y, 3, 1e-4);
+    EXPECT_NEAR(o.localPosition().y, 3, 1e-4);
 }
 
 TEST_F(Animators, ColourAlphaAndActiveTracksAndTheClipHidingItsOwnObject) {
@@ -388,8 +388,8 @@ TEST(AnimatorDeterminism, TheSameRunGivesTheSameTraceAndPoses) {
             if (f == 100) w.obj("/Balloon").getComponent<Animator>()->setEnabled(true);
             w.frames(1);
             char buf[96];
-            glm::vec3 p = w.obj("/Door/leaf").localPosition, s = w.obj("/Runner").localScale;
-            std::snprintf(buf, sizeof buf, "%a %a %a|", p.x, s.x, w.obj("/Balloon").localPosition.y);
+            glm::vec3 p = w.obj("/Door/leaf").localPosition(), s = w.obj("/Runner").localScale();
+            std::snprintf(buf, sizeof buf, "%a %a %a|", p.x, s.x, w.obj("/Balloon").localPosition().y);
             poses += buf;
         }
         std::string trace;

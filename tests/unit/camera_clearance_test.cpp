@@ -187,11 +187,11 @@ TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
     const Change changes[] = {
         {"nothing", [](TestWorld&) {}},
         {"a building moved by a setter", [](TestWorld& w) { w.obj("/block/b0").setPosition({3, 0, -12}); }},
-        {"a building's fields written", [](TestWorld& w) { w.obj("/block/b0").localPosition = {-3, 0, -10}; }},
-        {"a building turned in its fields", [](TestWorld& w) { w.obj("/block/b1").localRotation = quatFromEulerDegrees({0, 75, 0}); }},
+        {"a building placed without a move", [](TestWorld& w) { w.obj("/block/b0").placeLocalPosition({-3, 0, -10}); }},
+        {"a building turned without a move", [](TestWorld& w) { w.obj("/block/b1").placeLocalRotation(quatFromEulerDegrees({0, 75, 0})); }},
         {"the parent moved", [](TestWorld& w) { w.obj("/block").setPosition({4, 0, 2}); }},
-        {"the parent's scale written", [](TestWorld& w) { w.obj("/block").localScale = glm::vec3(1.5f); }},
-        {"a tree's fields written", [](TestWorld& w) { w.obj("/block/t0").localPosition.x = 2; }},
+        {"the parent's scale placed", [](TestWorld& w) { w.obj("/block").placeLocalScale(glm::vec3(1.5f)); }},
+        {"a tree placed without a move", [](TestWorld& w) { GameObject& t = w.obj("/block/t0"); t.placeLocalPosition({2, t.localPosition().y, t.localPosition().z}); }},
         {"a building put under another parent", [](TestWorld& w) { w.obj("/block/b1").setParent(&w.obj("/other")); }},
         {"a building hidden", [](TestWorld& w) { w.obj("/other/b2").setActive(false); }},
         {"the parent hidden", [](TestWorld& w) { w.obj("/block").setActive(false); }},
@@ -215,7 +215,7 @@ TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
          }},
         {"a building added", [](TestWorld& w) {
              GameObject& o = w.engine().createObject("b3", &w.obj("/other"));
-             o.localPosition = {-30, 0, -6};
+             o.placeLocalPosition({-30, 0, -6});
              o.addComponent<MeshRenderer>().mesh = "building";
          }},
     };

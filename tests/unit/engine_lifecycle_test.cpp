@@ -123,10 +123,10 @@ TEST(Lifecycle, EachEmptyReferenceActsOnAFreshStandIn) {
     EXPECT_EQ(other->updates, 0);
     ObjectRef gone;
     gone->tag = "Player";
-    gone->localScale = glm::vec3(3);
+    gone->placeLocalScale(glm::vec3(3));
     gone.hide();
     EXPECT_EQ(gone->tag, "Untagged");
-    EXPECT_EQ(gone->localScale, glm::vec3(1));
+    EXPECT_EQ(gone->localScale(), glm::vec3(1));
     EXPECT_TRUE(gone->activeSelf());
     EXPECT_EQ(w.engine().logLines().size(), before + 10) << "every use is a scene fault of its own";
 }

@@ -291,7 +291,7 @@ TEST(ScenarioExtensions, HandlersPlugIntoTheTables) {
             if (ctx.resolveObject(cmd.args[0].address, o, error) != ScenarioStatus::Ok) return false;
             int times = cmd.args[1].present() ? static_cast<int>(cmd.args[1].intValue) : 1;
             double by = cmd.option("by") ? cmd.option("by")->number : 1;
-            o->localPosition.x += static_cast<float>(times * by);
+            o->placeLocalPosition(o->localPosition() + glm::vec3(static_cast<float>(times * by), 0, 0));
             ctx.note("nudged " + o->path() + " by " + formatFloat(static_cast<float>(times * by)));
             return true;
         }));

@@ -127,7 +127,7 @@ TEST(SceneLoader, AFileWrittenAnewBuildsWhatItHoldsNow) {
         ASSERT_TRUE(loaded) << name << ": " << error;
         EXPECT_EQ(w.engine().sceneRoots().size(), 1u) << name;
         GameObject& o = w.obj("/" + name);
-        EXPECT_EQ(o.localPosition.x, static_cast<float>(round));
+        EXPECT_EQ(o.localPosition().x, static_cast<float>(round));
         EXPECT_EQ(o.getComponent<Text>()->text(), name);
         GameObject* child = o.child(0).get();
         ASSERT_NE(child, nullptr) << name;

@@ -225,7 +225,7 @@ TEST_F(UiLayoutTest, TheKeptLayoutFollowsEveryChange) {
         {"a button resized", [&] { rect("/Canvas/Panel/Ok")->sizeDelta = {260, 90}; }},
         {"an anchor moved", [&] { rect("/Canvas/TopLeft")->anchorMin = {0.1f, 0.9f}; }},
         {"a pivot moved", [&] { rect("/Canvas/TopLeft")->pivot = {0.5f, 0.5f}; }},
-        {"a panel scaled", [&] { w.obj("/Canvas/Panel").localScale.x = 2; }},
+        {"a panel scaled", [&] { w.obj("/Canvas/Panel").placeLocalScale({2, 1, 1}); }},
         {"a hidden image shown", [&] { w.obj("/Canvas/Tip").show(); }},
         {"a panel hidden", [&] { w.obj("/Canvas/Panel").hide(); }},
         {"the panel shown again", [&] { w.obj("/Canvas/Panel").show(); }},

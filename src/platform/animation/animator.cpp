@@ -250,28 +250,25 @@ void Animator::applyTrack(const AnimationTrack& track, float t) {
     };
     switch (track.property) {
         case TrackProperty::Position: {
-            glm::vec3 p = track.relative ? combine3(o->localPosition, false) : glm::vec3(v);
-            if (p != o->localPosition) o->setLocalPosition(p);
-            b.written = glm::vec4(o->localPosition, 0);
+            glm::vec3 p = track.relative ? combine3(o->localPosition(), false) : glm::vec3(v);
+            if (p != o->localPosition()) o->setLocalPosition(p);
+            b.written = glm::vec4(o->localPosition(), 0);
             break;
         }
         case TrackProperty::Rotation: {
             glm::quat q = fromEuler(glm::vec3(v));
             if (track.relative) {
-                if (!b.wrote || !stillOurs(o->localRotation, b.writtenRotation)) b.baseRotation = o->localRotation;
+                if (!b.wrote || !stillOurs(o->localRotation(), b.writtenRotation)) b.baseRotation = o->localRotation();
                 q = b.baseRotation * q;
             }
-            if (q != o->localRotation) o->setLocalRotation(q);
-            b.writtenRotation = o->localRotation;
+            if (q != o->localRotation()) o->setLocalRotation(q);
+            b.writtenRotation = o->localRotation();
             break;
         }
         case TrackProperty::Scale: {
-            glm::vec3 s = track.relative ? combine3(o->localScale, true) : glm::vec3(v);
-            if (s != o->localScale) {
-                o->localScale = s;
-                o->setLocalPosition(o->localPosition);  // marks the transform as changed
-            }
-            b.written = glm::vec4(o->localScale, 0);
+            glm::vec3 s = track.relative ? combine3(o->localScale(), true) : glm::vec3(v);
+            if (s != o->localScale()) o->setLocalScale(s);
+            b.written = glm::vec4(o->localScale(), 0);
             break;
         }
         case TrackProperty::AnchoredPosition:

@@ -325,20 +325,11 @@ void Input::click(Button& button) {
 void Input::driveController(VehicleController& vc, float throttle, float brake, float steer) {
     if (vc.throttle == throttle && vc.brake == brake && vc.steer == steer) return;
     if (tap_) {
-        // "drive <quoted path> <throttle> <brake> <steer>", made in buffers kept for it (the autopilot
+        // "drive <quoted path> <throttle> <brake> <steer>", made in a buffer kept for it (the autopilot
         // drives through here every frame).
-        std::vector<const GameObject*>& chain = chainBuffer_;
-        chain.clear();
-        for (const GameObject* o = &vc.gameObject(); o; o = o->parent()) chain.push_back(o);
-        std::string& path = pathBuffer_;
-        path.clear();
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            path += '/';
-            path += (*it)->name;
-        }
         std::string& line = lineBuffer_;
         line.assign("drive ");
-        appendQuoted(line, path);
+        appendQuoted(line, vc.gameObject().path());
         for (float v : {throttle, brake, steer}) {
             line += ' ';
             line += formatFloat(v);

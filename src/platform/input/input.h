@@ -231,8 +231,7 @@ private:
     int nextListener_ = 1;
     DriveInput analog_;
     Tap tap_;
-    std::vector<const GameObject*> chainBuffer_;
-    std::string pathBuffer_, lineBuffer_;
+    std::string lineBuffer_;  // the drive line, made anew in it each time
     void tell(const std::string& line) {
         if (tap_) tap_(line);
     }

@@ -20,9 +20,9 @@ GameObject& standInObject() {
     // Whatever was done to it last time is forgotten: it stands for "nothing".
     dummy.name = "(missing)";
     dummy.tag = "Untagged";
-    dummy.localPosition = glm::vec3(0);
-    dummy.localRotation = glm::quat(1, 0, 0, 0);
-    dummy.localScale = glm::vec3(1);
+    dummy.placeLocalPosition(glm::vec3(0));
+    dummy.placeLocalRotation(glm::quat(1, 0, 0, 0));
+    dummy.placeLocalScale(glm::vec3(1));
     dummy.setActive(true);  // not live: no engine hears of it
     return dummy;
 }
@@ -71,102 +71,108 @@ uint64_t bitDifference(const T& a, const T& b) {
 }
 }  // namespace
 
-const GameObject::WorldCache& GameObject::worldUnder(const GameObject* p) const {
+const GameObject::WorldCache& GameObject::workOutWorld() const {
+    const GameObject* p = parent();
     const WorldCache* pw = p ? &p->world() : nullptr;
-    const uint64_t parentStamp = pw ? pw->stamp : 0;
     WorldCache& w = world_;
-    if (w.stamp != 0 && w.parentStamp == parentStamp && w.parent == parent_ &&
-        (bitDifference(w.localPosition, localPosition) | bitDifference(w.localRotation, localRotation) |
-         bitDifference(w.localScale, localScale)) == 0)
-        return w;
     // The same arithmetic as composing the parents from the root every time.
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition) * glm::toMat4(localRotation) *
-                      glm::scale(glm::mat4(1), localScale);
+    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::toMat4(localRotation_) *
+                      glm::scale(glm::mat4(1), localScale_);
     w.matrix = pw ? pw->matrix * local : local;
-    w.rotation = pw ? pw->rotation * localRotation : localRotation;
-    w.scale = pw ? pw->scale * localScale : localScale;
-    w.localPosition = localPosition;
-    w.localRotation = localRotation;
-    w.localScale = localScale;
-    w.parent = parent_;
-    w.parentStamp = parentStamp;
+    w.rotation = pw ? pw->rotation * localRotation_ : localRotation_;
+    w.scale = pw ? pw->scale * localScale_ : localScale_;
+    w.position = pw ? glm::vec3(pw->matrix * glm::vec4(localPosition_, 1)) : localPosition_;
     w.stamp = ++gWorldStamps;
+    poseStale_ = false;
     return w;
 }
 
-glm::mat4 GameObject::worldMatrix() const { return world().matrix; }
-
 const glm::mat4& GameObject::worldInverse() const {
     const WorldCache& w = world();
-    if (w.inverseStamp != w.stamp) {
-        world_.inverse = glm::inverse(w.matrix);
-        world_.inverseStamp = w.stamp;
+    if (inverseStamp_ != w.stamp) {
+        inverse_ = glm::inverse(w.matrix);
+        inverseStamp_ = w.stamp;
     }
-    return world_.inverse;
+    return inverse_;
 }
 
-glm::vec3 GameObject::position() const {
-    if (GameObject* p = parent()) return glm::vec3(p->world().matrix * glm::vec4(localPosition, 1));
-    return localPosition;
+void GameObject::markPoseStale() {
+    if (poseStale_) return;  // its subtree is stale already
+    poseStale_ = true;
+    for (ObjectId c : children_)
+        if (GameObject* child = detail::currentObject(c)) child->markPoseStale();
 }
 
-glm::quat GameObject::rotation() const { return world().rotation; }
-
-GameObject::WorldPose GameObject::worldPose() const {
-    const GameObject* p = parent();
-    const WorldCache& w = worldUnder(p);
-    // The parent's pose was checked (or worked out) on the way: position() would find it as it is.
-    const glm::vec3 at = p ? glm::vec3(p->world_.matrix * glm::vec4(localPosition, 1)) : localPosition;
-    return {at, w.rotation, w.scale};
-}
-
-glm::vec3 GameObject::lossyScale() const { return world().scale; }
-
-void GameObject::touchTransform() {
+void GameObject::recordMove() {
     ++transformVersion_;
     if (live_)
         if (Engine* e = Engine::current()) e->onTransformChanged(*this);
 }
 
+void GameObject::touchTransform() {
+    markPoseStale();
+    recordMove();
+}
+
+namespace {
+// Writes `value` into `field` unless it holds the same bits already (a write of the same bits keeps
+// the pose, and its stamp); true when it wrote.
+template <class T>
+bool writeBits(T& field, const T& value) {
+    if (bitDifference(field, value) == 0) return false;
+    field = value;
+    return true;
+}
+}  // namespace
+
 void GameObject::setPosition(const glm::vec3& world) {
     if (GameObject* p = parent()) {
-        localPosition = glm::vec3(p->worldInverse() * glm::vec4(world, 1));
+        if (writeBits(localPosition_, glm::vec3(p->worldInverse() * glm::vec4(world, 1)))) markPoseStale();
     } else {
-        localPosition = world;
+        if (writeBits(localPosition_, world)) markPoseStale();
     }
-    touchTransform();
+    recordMove();
 }
 
 void GameObject::setRotation(const glm::quat& world) {
     if (GameObject* p = parent()) {
-        localRotation = glm::inverse(p->rotation()) * world;
+        if (writeBits(localRotation_, glm::inverse(p->rotation()) * world)) markPoseStale();
     } else {
-        localRotation = world;
+        if (writeBits(localRotation_, world)) markPoseStale();
     }
-    touchTransform();
+    recordMove();
 }
 
 void GameObject::setWorldPose(const glm::vec3& position, const glm::quat& rotation) {
     if (GameObject* p = parent()) {
         // The parent does not move in between: its inverse and rotation are the ones the two calls use.
-        localPosition = glm::vec3(p->worldInverse() * glm::vec4(position, 1));
-        localRotation = glm::inverse(p->world_.rotation) * rotation;
+        if (writeBits(localPosition_, glm::vec3(p->worldInverse() * glm::vec4(position, 1)))) markPoseStale();
+        if (writeBits(localRotation_, glm::inverse(p->world_.rotation) * rotation)) markPoseStale();
     } else {
-        localPosition = position;
-        localRotation = rotation;
+        if (writeBits(localPosition_, position)) markPoseStale();
+        if (writeBits(localRotation_, rotation)) markPoseStale();
     }
-    touchTransform();
+    recordMove();
 }
 
 void GameObject::setLocalPosition(const glm::vec3& p) {
-    localPosition = p;
-    touchTransform();
+    if (writeBits(localPosition_, p)) markPoseStale();
+    recordMove();
 }
 
 void GameObject::setLocalRotation(const glm::quat& q) {
-    localRotation = q;
-    touchTransform();
+    if (writeBits(localRotation_, q)) markPoseStale();
+    recordMove();
 }
+
+void GameObject::setLocalScale(const glm::vec3& s) {
+    if (writeBits(localScale_, s)) markPoseStale();
+    recordMove();
+}
+
+void GameObject::placeLocalPosition(const glm::vec3& p) { if (writeBits(localPosition_, p)) markPoseStale(); }
+void GameObject::placeLocalRotation(const glm::quat& q) { if (writeBits(localRotation_, q)) markPoseStale(); }
+void GameObject::placeLocalScale(const glm::vec3& s) { if (writeBits(localScale_, s)) markPoseStale(); }
 
 glm::quat quatFromEulerDegrees(const glm::vec3& deg) {
     glm::vec3 r = glm::radians(deg);
@@ -209,8 +215,16 @@ void GameObject::setSiblingIndex(int index) {
 }
 
 std::string GameObject::path() const {
-    std::string p = "/" + name;
-    for (GameObject* a = parent(); a; a = a->parent()) p = "/" + a->name + p;
+    // Measured first, then written from the end: one allocation, whatever the depth.
+    size_t length = 0;
+    for (const GameObject* a = this; a; a = a->parent()) length += 1 + a->name.size();
+    std::string p(length, '/');
+    size_t end = length;
+    for (const GameObject* a = this; a; a = a->parent()) {
+        end -= a->name.size();
+        a->name.copy(p.data() + end, a->name.size());
+        --end;  // the '/' before it
+    }
     return p;
 }
 

@@ -35,31 +35,43 @@ public:
     // Part of the world: false while its file is still being built, and for the stand-in.
     bool isLive() const { return live_; }
 
-    // Transform. Local values are relative to the parent; world values go through the parents.
-    glm::vec3 localPosition{0};
-    glm::quat localRotation{1, 0, 0, 0};
-    glm::vec3 localScale{1};
-    glm::vec3 position() const;
-    glm::quat rotation() const;
-    glm::vec3 lossyScale() const;
-    // The three at once, worked out (or checked) once: the same values as the three calls give.
+    // Transform. Local values are relative to the parent; world values go through the parents and are
+    // kept between reads: a read of a pose nothing changed is a load.
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    glm::vec3 position() const { return world().position; }
+    glm::quat rotation() const { return world().rotation; }
+    glm::vec3 lossyScale() const { return world().scale; }
+    // The three at once: the same values as the three calls give.
     struct WorldPose {
         glm::vec3 position;
         glm::quat rotation;
         glm::vec3 scale;
     };
-    WorldPose worldPose() const;
+    WorldPose worldPose() const {
+        const WorldCache& w = world();
+        return {w.position, w.rotation, w.scale};
+    }
+    // The writers come in two kinds. The set... ones are moves: the engine records the object in its
+    // list of moved objects (which the physics step syncs from). The place... ones only change the
+    // pose, recording nothing: for what builds or shows objects (scene files, drawing blends, the
+    // interface) rather than moves them.
     void setPosition(const glm::vec3& world);
     void setRotation(const glm::quat& world);
     // setPosition then setRotation, the parent's pose looked up once.
     void setWorldPose(const glm::vec3& position, const glm::quat& rotation);
     void setLocalPosition(const glm::vec3& p);
     void setLocalRotation(const glm::quat& q);
+    void setLocalScale(const glm::vec3& s);
+    void placeLocalPosition(const glm::vec3& p);
+    void placeLocalRotation(const glm::quat& q);
+    void placeLocalScale(const glm::vec3& s);
     // Euler angles in degrees (x pitch, y yaw, z roll), applied in the order z, x, y.
     glm::vec3 eulerAngles() const;
     void setEulerAngles(const glm::vec3& degrees);
     glm::vec3 forward() const;
-    glm::mat4 worldMatrix() const;
+    glm::mat4 worldMatrix() const { return world().matrix; }
 
     GameObject* parent() const { return parent_.isNull() ? nullptr : detail::currentObject(parent_); }
     ObjectRef parentRef() const;
@@ -104,29 +116,36 @@ public:
 
 private:
     friend class Engine;
+    // A change of pose that is a move: marks it stale and records the move.
     void touchTransform();
-    // The world pose as last worked out, with what it was worked out from: it holds while the local
-    // values (which callers may also write directly), the parent and the parent's own pose are the
-    // same, so a read walks up the parents comparing instead of multiplying.
+    void recordMove();
+    // This object's world pose, and its subtree's, must be worked out anew at their next read.
+    void markPoseStale();
+    // The world pose as last worked out. It holds until this object's local values or parent change or
+    // an ancestor's pose does: every such change marks the object and its subtree stale (an object
+    // already stale has a stale subtree), so a read needs no look at the parents.
     struct WorldCache {
-        glm::vec3 localPosition{0};
-        glm::quat localRotation{1, 0, 0, 0};
-        glm::vec3 localScale{1};
-        ObjectId parent;
-        uint64_t parentStamp = 0;
-        uint64_t stamp = 0;  // 0: nothing worked out yet; otherwise unique to this working out
         glm::mat4 matrix{1};
         glm::quat rotation{1, 0, 0, 0};
         glm::vec3 scale{1};
-        // The matrix's inverse, for children placed in world terms; worked out when first asked for.
-        uint64_t inverseStamp = 0;  // the stamp it was worked out at
-        glm::mat4 inverse{1};
+        glm::vec3 position{0};
+        uint64_t stamp = 0;  // unique to each working out in this thread
     };
+    const WorldCache& world() const {
+        if (!poseStale_) [[likely]]
+            return world_;
+        return workOutWorld();
+    }
+    const WorldCache& workOutWorld() const;
+    // The matrix's inverse, for children placed in world terms; worked out when first asked for.
     const glm::mat4& worldInverse() const;
-    const WorldCache& world() const { return worldUnder(parent()); }
-    // The world pose, `p` being this object's parent (looked up by the caller).
-    const WorldCache& worldUnder(const GameObject* p) const;
+    glm::vec3 localPosition_{0};
+    glm::quat localRotation_{1, 0, 0, 0};
+    glm::vec3 localScale_{1};
+    mutable bool poseStale_ = true;
     mutable WorldCache world_;
+    mutable uint64_t inverseStamp_ = 0;  // the stamp the inverse was worked out at
+    mutable glm::mat4 inverse_{1};
     ObjectId id_;
     ObjectId parent_;
     std::vector<ObjectId> children_;

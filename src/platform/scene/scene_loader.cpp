@@ -368,17 +368,21 @@ public:
         std::string err;
         if (jPos) {
             failAt = jPos;
-            if (!detail::vecFromJson<3>(*jPos, &obj->localPosition[0], err)) return fail(path, "position: " + err);
+            glm::vec3 p = obj->localPosition();
+            if (!detail::vecFromJson<3>(*jPos, &p[0], err)) return fail(path, "position: " + err);
+            obj->placeLocalPosition(p);
         }
         if (jRot) {
             failAt = jRot;
             glm::vec3 e;
             if (!detail::vecFromJson<3>(*jRot, &e[0], err)) return fail(path, "rotation: " + err);
-            obj->localRotation = quatFromEulerDegrees(e);
+            obj->placeLocalRotation(quatFromEulerDegrees(e));
         }
         if (jScale) {
             failAt = jScale;
-            if (!detail::vecFromJson<3>(*jScale, &obj->localScale[0], err)) return fail(path, "scale: " + err);
+            glm::vec3 s = obj->localScale();
+            if (!detail::vecFromJson<3>(*jScale, &s[0], err)) return fail(path, "scale: " + err);
+            obj->placeLocalScale(s);
         }
         if (jComps && !addComponents(*obj, *jComps, ctx, pathStep, error)) return false;
         if (jChildren) {
@@ -428,9 +432,9 @@ public:
         }
         if (plan.tag) obj->tag = plan.tagText;
         if (plan.active >= 0) obj->initActive(plan.active == 1);
-        if (plan.hasPosition) obj->localPosition = plan.position;
-        if (plan.hasRotation) obj->localRotation = plan.rotation;
-        if (plan.hasScale) obj->localScale = plan.scale;
+        if (plan.hasPosition) obj->placeLocalPosition(plan.position);
+        if (plan.hasRotation) obj->placeLocalRotation(plan.rotation);
+        if (plan.hasScale) obj->placeLocalScale(plan.scale);
         for (const ComponentPlan& c : plan.components) {
             Component& ref = attachComponent(*obj, *c.type);
             if (c.enabled >= 0) ref.initEnabled(c.enabled == 1);

@@ -33,7 +33,7 @@ ScreenRect place(const GameObject& o, const RectTransform& rt, const Frame& pare
     glm::vec2 amin = parent.rect.min + rt.anchorMin * psize;
     glm::vec2 amax = parent.rect.min + rt.anchorMax * psize;
     glm::vec2 size = (amax - amin) + rt.sizeDelta * parent.scale;
-    size *= glm::vec2(o.localScale.x, o.localScale.y);
+    size *= glm::vec2(o.localScale().x, o.localScale().y);
     glm::vec2 pivotAt = amin + (amax - amin) * rt.pivot + rt.anchoredPosition * parent.scale;
     ScreenRect r;
     r.min = pivotAt - size * rt.pivot;
@@ -176,7 +176,7 @@ struct Watched {
     }
     Values read() const {
         Values v;
-        v.scale = {object->localScale.x, object->localScale.y};
+        v.scale = {object->localScale().x, object->localScale().y};
         if (rect) {
             v.anchorMin = rect->anchorMin, v.anchorMax = rect->anchorMax, v.pivot = rect->pivot;
             v.anchoredPosition = rect->anchoredPosition, v.sizeDelta = rect->sizeDelta;
