@@ -210,7 +210,7 @@ TEST(CameraClearance, ASecondReadHoldsWhatAFreshReadFinds) {
              w.engine().destroy(w.obj("/block/b0"));
              w.frames(1);
              GameObject& o = w.engine().createObject("b5", &w.obj("/block"));
-             o.localPosition = {6, 0, -20};
+             o.placeLocalPosition({6, 0, -20});
              o.addComponent<MeshRenderer>().mesh = "building";
          }},
         {"a building added", [](TestWorld& w) {

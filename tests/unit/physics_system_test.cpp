@@ -481,7 +481,7 @@ TEST(MovedObjects, ACollidersComingBelowAMovedObjectFollowItFromThen) {
         GameObject& twin = e.createObject("Twin");
         twin.setPosition(follower.position());
         twin.setRotation(follower.rotation());
-        twin.localScale = follower.lossyScale();
+        twin.placeLocalScale(follower.lossyScale());
         BoxCollider& fresh = twin.addComponent<BoxCollider>();
         const BoxCollider& kept = *follower.getComponent<BoxCollider>();
         fresh.setCenter(kept.center());
