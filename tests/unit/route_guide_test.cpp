@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "app/autopilot.h"
 #include "level/route_guide.h"
@@ -13,17 +14,28 @@
 namespace stopline::testing {
 namespace {
 
-class RouteGuideTest : public SchoolScene {};
+class RouteGuideTest : public SchoolScene {
+protected:
+    // The first lesson with the careful autopilot at the wheel; it lets go when this ends, before the engine goes.
+    struct Piloted {
+        explicit Piloted(Engine& e)
+            : guide(static_cast<RouteGuide*>(e.componentsOfType("RouteGuide").at(0))), pilot(e, DrivingStyle::Careful) {}
+        ~Piloted() { pilot.detach(); }
+        RouteGuide* guide;
+        Autopilot pilot;
+    };
+    // The lesson driven for `seconds`.
+    std::unique_ptr<Piloted> drive(double seconds) {
+        schoolLevel(0);
+        auto p = std::make_unique<Piloted>(engine());
+        runFor(seconds);
+        return p;
+    }
+};
 
 TEST_F(RouteGuideTest, ArrowsLeadTheWayAheadOfTheCarAndTheMapShowsIt) {
-    schoolLevel(0);
-    auto* guide = static_cast<RouteGuide*>(engine().componentsOfType("RouteGuide").at(0));
-    Autopilot pilot(engine(), DrivingStyle::Careful);
-    struct Leave {
-        Autopilot& p;
-        ~Leave() { p.detach(); }  // before the engine goes
-    } leave{pilot};
-    runFor(1);
+    const auto piloted = drive(1);
+    RouteGuide* guide = piloted->guide;
     // The intro: nothing of the guide is seen yet.
     for (Component* c : engine().componentsOfType("MeshRenderer"))
         if (c->gameObject().name == "RouteArrow") {
@@ -83,14 +95,8 @@ TEST_F(RouteGuideTest, MarksComeBackAfterTheGuideHidThemAndFollowTheMap) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        schoolLevel(0);
-        auto* guide = static_cast<RouteGuide*>(engine().componentsOfType("RouteGuide").at(0));
-        Autopilot pilot(engine(), DrivingStyle::Careful);
-        struct Leave {
-            Autopilot& p;
-            ~Leave() { p.detach(); }
-        } leave{pilot};
-        runFor(30);
+        const auto piloted = drive(30);
+        RouteGuide* guide = piloted->guide;
         struct Seen {
             glm::vec2 at;
             Color color;
@@ -139,14 +145,8 @@ TEST_F(RouteGuideTest, ArrowsOfAStandingCarStayWhereTheRoutePutsThem) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        schoolLevel(0);
-        auto* guide = static_cast<RouteGuide*>(engine().componentsOfType("RouteGuide").at(0));
-        Autopilot pilot(engine(), DrivingStyle::Careful);
-        struct Leave {
-            Autopilot& p;
-            ~Leave() { p.detach(); }
-        } leave{pilot};
-        runFor(30);
+        const auto piloted = drive(30);
+        RouteGuide* guide = piloted->guide;
         vehicle().frozen = true;  // held where it is
         runFor(0.5);
         std::vector<GameObject*> arrows;
