@@ -60,6 +60,14 @@ double processSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The processor time of the calling thread alone: our drawing code and the GL driver's work on it
+// (transforming vertices, setting up and sorting triangles), not its drawing threads'.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The target's picture as a PNG, read back a strip at a time and encoded as it comes: no copy of the
 // whole picture is made.
 bool writePng(const RenderTarget& target, const std::string& file, std::string& error) {
@@ -202,6 +210,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     target().bind();
     if (!drewAny_) markStartup("level");
     auto t0 = Clock::now();
+    const double cpu0 = threadSeconds();
     // Where an opaque interface image covers the whole window the 3D view cannot show: not drawn.
     const bool covered = uiViewport_ == glm::ivec4(0, 0, target().width(), target().height()) &&
                          texturesPtr_->interfaceHidesWorld(engine);
@@ -224,6 +233,7 @@ void DesktopBackend::drawFrame(Engine& engine) {
     if (!drewAny_) markStartup("3D view");  // its commands given; the driver may still be drawing
     if (phaseTiming_) glFinish();
     auto t1 = Clock::now();
+    const double sceneCpuMs = (threadSeconds() - cpu0) * 1000;
     uiPtr_->draw(engine, uiViewport_, *texturesPtr_, host_.interaction(), host_.overlays(), {target().width(), target().height()}, covered);
     if (!drewAny_) markStartup("interface");
     if (phaseTiming_) {
@@ -241,6 +251,8 @@ void DesktopBackend::drawFrame(Engine& engine) {
             frames_.push_back({(now - lastFrameAt_) * 1000, ms(t0, t1), lastStats_.drawCalls, lastStats_.triangles,
                                lastStats_.opaqueSamples, lastStats_.otherSamples,
                                covered ? 0 : static_cast<long long>(view.x) * view.y, lastStats_.shadowTexels});
+            frames_.back().split = lastStats_.split;
+            frames_.back().sceneCpuMs = sceneCpuMs;
         }
         lastFrameAt_ = now;
     }

@@ -93,6 +93,8 @@ public:
         long long opaqueSamples = -1, otherSamples = -1;  // with sample counting
         long long viewPixels = 0;                         // of the 3D view that frame
         long shadowTexels = 0;                            // drawn into the shadow map
+        TriangleSplit split{};                            // the triangles by where they came from
+        double sceneCpuMs = 0;  // of the 3D view, the calling thread's processor time (with phase timing: up to its end)
     };
     const std::vector<FrameRecord>& frameRecords() const { return frames_; }
     // Seconds on the steady clock when the first frame was drawn (0: none yet).

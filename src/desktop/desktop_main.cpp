@@ -69,22 +69,35 @@ void printFrameRecords(const DesktopBackend& backend, bool phases) {
         return;
     }
     double draws = 0, tris = 0, texels = 0, mostTexels = 0;
-    std::vector<double> scene;
+    std::vector<double> scene, sceneCpu;
     for (const auto& r : f) {
-        draws += r.drawCalls, tris += static_cast<double>(r.triangles), scene.push_back(r.sceneMs);
+        draws += r.drawCalls, tris += static_cast<double>(r.triangles), scene.push_back(r.sceneMs), sceneCpu.push_back(r.sceneCpuMs);
         texels += static_cast<double>(r.shadowTexels), mostTexels = std::max(mostTexels, static_cast<double>(r.shadowTexels));
     }
     std::sort(scene.begin(), scene.end());
+    std::sort(sceneCpu.begin(), sceneCpu.end());
     std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.ms < b.ms; });
     double processStart = std::chrono::duration<double>(kProcessStart.time_since_epoch()).count();
-    char phase[64] = "";
-    if (phases) std::snprintf(phase, sizeof phase, " (3D view %.2f ms)", scene[scene.size() / 2]);
+    char phase[96] = "";
+    if (phases)
+        std::snprintf(phase, sizeof phase, " (3D view %.2f ms, calling thread %.2f ms)", scene[scene.size() / 2],
+                      sceneCpu[sceneCpu.size() / 2]);
     std::printf("stopline: %zu frames, median frame %.2f ms%s, p99 frame %.2f ms, first frame after %.0f ms, "
                 "peak memory %.1f MB, %.0f draw calls and %.0f triangles per frame, processor %.2f ms per frame, "
                 "shadow map %.0f texels drawn per frame (%.0f at most)\n",
                 f.size() + 1, f[f.size() / 2].ms, phase, f[std::min(f.size() - 1, f.size() * 99 / 100)].ms,
                 (backend.firstFrameAt() - processStart) * 1000, peakMemoryKb() / 1024.0, draws / f.size(), tris / f.size(),
                 backend.processorSecondsSinceFirstFrame() * 1000 / static_cast<double>(f.size()), texels / f.size(), mostTexels);
+    // The triangles by where they came from, per frame.
+    TriangleSplit split;
+    for (const auto& r : f) {
+        split.shadow += r.split.shadow, split.ground += r.split.ground, split.still += r.split.still;
+        split.moving += r.split.moving, split.coarse += r.split.coarse;
+    }
+    const double n = static_cast<double>(f.size());
+    std::printf("stopline: triangles per frame: shadow map %.0f, ground %.0f, still meshes %.0f, moving or see-through %.0f; "
+                "of the still and moving ones %.0f drawn coarser as they are far\n",
+                split.shadow / n, split.ground / n, split.still / n, split.moving / n, split.coarse / n);
     // Shaded samples: per frame, and per pixel of the 3D view (frames that drew it).
     double opaque = 0, other = 0, pixels = 0;
     bool counted = false;

@@ -13,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "render/image_recipes.h"
+#include "render/mesh_detail.h"
 #include "platform/scene/engine.h"
 #include "platform/media/render_components.h"
 #include "platform/media/drawn_camera.h"
@@ -48,14 +49,12 @@ layout(location = 4) in float aLook;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
-uniform mat4 uLightVP;
 uniform vec2 uUvScale;
 uniform vec2 uUvOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vLight;
-out vec4 vColor;
+flat out vec4 vColor;       // a part's own colour: the same at its every corner
 flat out int vLook;
 void main() {
     vColor = aColor;
@@ -64,7 +63,6 @@ void main() {
     vWorld = w.xyz;
     vNormal = normalize(uNormalMat * aNormal);
     vUv = aUv * uUvScale + uUvOffset;
-    vLight = uLightVP * w;
     gl_Position = uViewProj * w;
 }
 )";
@@ -73,11 +71,11 @@ const char* kMeshFS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vLight;
-in vec4 vColor;
+flat in vec4 vColor;
 flat in int vLook;          // 0 material, 1 fixed, 2 glass, 3 glow, 4 material glow
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
+uniform mat4 uLightVP;      // from the world into the shadow map's box (below)
 uniform vec4 uColor;        // the material's colour and the renderer's tint
 uniform int uHasMaterial;
 uniform int uEmissive;      // the material glows: its parts are not lit
@@ -98,11 +96,12 @@ uniform vec2 uShadowWrap;   // where the box's lower corner lies in the wrapped 
 uniform float uShadowBias;  // the bias below is reckoned along the sun's rays: this turns it into height
 out vec4 fragColor;
 
-// vLight: the place in the shadow map's box (0..1 across it) and the depth by height (0..1). The map
-// holds the box wrapped around: its lower corner is at uShadowWrap of the map.
+// The place in the shadow map's box (0..1 across it) and the depth by height (0..1), reckoned here
+// from the world position rather than handed on from the corners (fewer values for the driver to set
+// up per triangle). The map holds the box wrapped around: its lower corner is at uShadowWrap of the map.
 float sunShadow(vec3 n) {
     if (uShadowOn == 0) return 1.0;
-    vec3 p = vLight.xyz;
+    vec3 p = (uLightVP * vec4(vWorld, 1.0)).xyz;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = uShadowBias * (0.0015 + 0.003 * (1.0 - max(dot(n, -uSunDir), 0.0)));
     // One filtered tap blends 2 x 2 texels; software renderers pay dearly for more.
@@ -307,6 +306,10 @@ struct DrawItem {
 struct Batch {
     GpuMesh mesh;
     DrawItem look;  // the first member, with the batch's bounds
+    // The same members with their round parts coarser, for when the cell is far enough that its
+    // outlines move by less than kCoarseOutlinePixels (made when a member has round parts: sag > 0).
+    GpuMesh coarse;
+    float sag = 0;  // the most a member's coarse outline lies inside its full one, in metres
 };
 
 struct PointLightData {
@@ -455,18 +458,18 @@ struct SceneRenderer::Impl {
         auto& slot = baked[m];
         if (!slot) {
             slot = std::make_unique<GpuMesh>();
-            slot->upload(bakeModel(*m));
+            slot->upload(withoutEmptyTriangles(bakeModel(*m)));
         }
         return *slot;
     }
     // The shapes the shadow maps are drawn with: round parts coarser, as a shadow texel is wider
-    // than what that leaves out.
+    // than what that leaves out; the picture draws them for meshes far enough (coarseSag).
     std::map<const Model*, std::unique_ptr<GpuMesh>> casterMeshes;
     const GpuMesh& casterMeshOf(const Model* m) {
         auto& slot = casterMeshes[m];
         if (!slot) {
             slot = std::make_unique<GpuMesh>();
-            slot->upload(bakeModel(*m, Detail::Coarse));
+            slot->upload(withoutEmptyTriangles(bakeModel(*m, Detail::Coarse)));
         }
         return *slot;
     }
@@ -540,33 +543,44 @@ struct SceneRenderer::Impl {
     // The members of a cell merged by look: positions and normals in world space, uvs scaled.
     template <class KeyOf, class UvScaleOf>
     std::vector<std::unique_ptr<Batch>> mergeCell(const std::vector<const DrawItem*>& members, KeyOf keyOf, UvScaleOf uvScaleOf) {
-        std::map<LookKey, std::pair<MeshData, const DrawItem*>> groups;
-        for (const DrawItem* it : members) {
-            auto& [data, first] = groups[keyOf(*it)];
-            if (!first) first = it;
-            const MeshData& src = cpuMeshOf(it->modelDef);
-            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it->model)));
-            glm::vec2 uvScale = uvScaleOf(*it);
+        struct Group {
+            MeshData full, coarse;
+            const DrawItem* first = nullptr;
+            float sag = 0;
+        };
+        std::map<LookKey, Group> groups;
+        auto append = [](MeshData& data, const MeshData& src, const DrawItem& it, glm::vec2 uvScale) {
+            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
             auto base = static_cast<uint32_t>(data.vertices.size());
             for (MeshVertex v : src.vertices) {
-                v.position = glm::vec3(it->model * glm::vec4(v.position, 1));
+                v.position = glm::vec3(it.model * glm::vec4(v.position, 1));
                 v.normal = glm::normalize(normalMat * v.normal);
                 v.uv *= uvScale;
                 data.vertices.push_back(v);
             }
             const size_t firstIndex = data.indices.size();
             for (uint32_t i : src.indices) data.indices.push_back(base + i);
-            if (glm::determinant(glm::mat3(it->model)) < 0) {
+            if (glm::determinant(glm::mat3(it.model)) < 0) {
                 // A mirrored member: turned over, so that its faces wind as the others' do.
                 for (size_t v = base; v < data.vertices.size(); ++v) data.vertices[v].normal = -data.vertices[v].normal;
                 for (size_t i = firstIndex; i + 2 < data.indices.size(); i += 3) std::swap(data.indices[i + 1], data.indices[i + 2]);
             }
+        };
+        for (const DrawItem* it : members) {
+            Group& g = groups[keyOf(*it)];
+            if (!g.first) g.first = it;
+            const glm::vec2 uvScale = uvScaleOf(*it);
+            append(g.full, cpuMeshOf(it->modelDef), *it, uvScale);
+            const float sag = coarseSag(*it->modelDef, it->model);
+            append(g.coarse, sag > 0 ? cpuCoarseMeshOf(it->modelDef) : cpuMeshOf(it->modelDef), *it, uvScale);
+            g.sag = std::max(g.sag, sag);
         }
         std::vector<std::unique_ptr<Batch>> out;
         for (auto& [key, group] : groups) {
             auto b = std::make_unique<Batch>();
-            b->mesh.upload(group.first);
-            b->look = *group.second;
+            b->mesh.upload(group.full);
+            if (group.sag > 0) b->coarse.upload(group.coarse), b->sag = group.sag;
+            b->look = *group.first;
             b->look.model = glm::mat4(1);
             b->look.centre = b->mesh.boundsCentre();
             b->look.radius = b->mesh.boundsRadius();
@@ -575,10 +589,15 @@ struct SceneRenderer::Impl {
         }
         return out;
     }
-    std::map<const Model*, MeshData> cpuMeshes;  // the models' meshes, for merging
+    std::map<const Model*, MeshData> cpuMeshes, cpuCoarseMeshes;  // the models' meshes, for merging
     const MeshData& cpuMeshOf(const Model* m) {
         auto [it, fresh] = cpuMeshes.try_emplace(m);
-        if (fresh) it->second = bakeModel(*m);
+        if (fresh) it->second = withoutEmptyTriangles(bakeModel(*m));
+        return it->second;
+    }
+    const MeshData& cpuCoarseMeshOf(const Model* m) {
+        auto [it, fresh] = cpuCoarseMeshes.try_emplace(m);
+        if (fresh) it->second = withoutEmptyTriangles(bakeModel(*m, Detail::Coarse));
         return it->second;
     }
     uint32_t frameNo = 0;
@@ -967,6 +986,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
                             mesh.draw();
                             ++stats.drawCalls;
                             stats.triangles += mesh.triangles();
+                            stats.split.shadow += mesh.triangles();
                         };
                         if (only) draw(*only);
                         else for (const auto& cst : list) draw(cst);
@@ -1072,6 +1092,8 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         return l;
     };
 
+    // Pixels across a metre one metre ahead of the camera, in the view's height.
+    const float pixelsPerMetre = static_cast<float>(height) / (2.0f * std::tan(glm::radians(std::clamp(drawn.fieldOfView, 5.0f, 170.0f)) / 2));
     GLenum culled = GL_FRONT;
     // What the mesh program was last given in this frame: a value a draw shares with the one before is
     // not given again (each change makes the driver take in the program's uniforms anew; all the
@@ -1090,7 +1112,12 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glm::vec4 color = look.color;
         glm::vec2 offset = look.offset;
         MeshProgram& P = R.mesh;
-        const GpuMesh& mesh = it.batch ? it.batch->mesh : R.meshOf(it.modelDef);
+        // Far enough, the round parts coarser: their outlines move by less than kCoarseOutlinePixels
+        // (the nearest point of the bounds at its depth in the view; nearer than the near plane, full).
+        const float sag = it.batch ? it.batch->sag : coarseSag(*it.modelDef, it.model);
+        const float nearest = it.viewDepth - it.radius;
+        const bool coarse = !noLod && drawnCoarse(sag, nearest, pixelsPerMetre, nearClip);
+        const GpuMesh& mesh = it.batch ? coarse ? it.batch->coarse : it.batch->mesh : coarse ? R.casterMeshOf(it.modelDef) : R.meshOf(it.modelDef);
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
         bindLights(P, it);
         // Meshes are closed (see bakeModel): the faces turned away from the camera are hidden behind
@@ -1117,6 +1144,8 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         mesh.draw();
         ++stats.drawCalls;
         stats.triangles += mesh.triangles();
+        (it.batch ? it.modelDef->ground ? stats.split.ground : stats.split.still : stats.split.moving) += mesh.triangles();
+        if (coarse) stats.split.coarse += mesh.triangles();
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
     // Still opaque meshes (the ground too, per layer) are drawn in batches per cell; a cell whose still meshes

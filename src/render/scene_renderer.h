@@ -40,9 +40,19 @@ struct SkyLook {
 };
 SkyLook skyLookOf(const Material* skybox);
 
+// Where a frame's triangles came from: the shadow map's casters, the ground's layers, the still
+// meshes merged per cell (the city), and the meshes drawn one by one (what moves, and what is seen
+// through); and of the still and moving ones, those drawn with their round parts coarser as they
+// are far (each one's outline within half a pixel of the full shape's).
+struct TriangleSplit {
+    long shadow = 0, ground = 0, still = 0, moving = 0;
+    long coarse = 0;
+};
+
 struct FrameStats {
     int drawCalls = 0;
     long triangles = 0;  // submitted by those draws, shadow map included
+    TriangleSplit split;  // those triangles by where they came from
     int meshRenderers = 0;
     bool hasCamera = false;
     bool shadows = false;
