@@ -140,6 +140,7 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     texturesPtr_ = std::make_unique<TextureCache>();
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
     scenePtr_->setShadowRedrawAlways(shadowRedrawAlways_);
+    scenePtr_->setFullDetail(options.fullDetail);
     markStartup("renderers");
     if (visible) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -92,12 +92,12 @@ void printFrameRecords(const DesktopBackend& backend, bool phases) {
     TriangleSplit split;
     for (const auto& r : f) {
         split.shadow += r.split.shadow, split.ground += r.split.ground, split.still += r.split.still;
-        split.moving += r.split.moving, split.coarse += r.split.coarse;
+        split.moving += r.split.moving, split.coarse += r.split.coarse, split.outside += r.split.outside;
     }
     const double n = static_cast<double>(f.size());
     std::printf("stopline: triangles per frame: shadow map %.0f, ground %.0f, still meshes %.0f, moving or see-through %.0f; "
-                "of the still and moving ones %.0f drawn coarser as they are far\n",
-                split.shadow / n, split.ground / n, split.still / n, split.moving / n, split.coarse / n);
+                "of the still and moving ones %.0f drawn coarser as they are far; %.0f of still meshes out of the view left out\n",
+                split.shadow / n, split.ground / n, split.still / n, split.moving / n, split.coarse / n, split.outside / n);
     // Shaded samples: per frame, and per pixel of the 3D view (frames that drew it).
     double opaque = 0, other = 0, pixels = 0;
     bool counted = false;

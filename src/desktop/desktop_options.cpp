@@ -95,6 +95,13 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
                 return false;
             }
             o.shadowRedrawAlways = v == "always";
+        } else if (a == "--detail") {
+            if (!value("full or auto", v)) return false;
+            if (v != "full" && v != "auto") {
+                error = "--detail takes full or auto, not \"" + v + "\"";
+                return false;
+            }
+            o.fullDetail = v == "full";
         } else if (a == "--mute") {
             o.mute = true;
         } else if (a == "--review") {

@@ -22,6 +22,7 @@ struct DesktopOptions {
     int antiAliasing = -1;           // --aa on|off: 1 or 0; -1 follows the player's setting
     double renderScale = -1;         // --render-scale 0.5..1: the 3D view's resolution; -1 follows the player's setting
     bool shadowRedrawAlways = false; // --shadow-redraw always: the shadow map drawn whole every frame (for the window test)
+    bool fullDetail = false;         // --detail full: far round parts drawn in full too (for the window test)
     bool review = false;             // --review: screenshots show the run review on level scenes (play always does)
     std::vector<std::string> imageStats;  // --image-stats FILE [OTHER]: describe or compare PNGs
     std::vector<int> imageRegion;         // --region X,Y,W,H: with --image-stats, only that rectangle (from the top left)

@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "render/cell_batch.h"
 #include "render/image_recipes.h"
 #include "render/mesh_detail.h"
 #include "platform/scene/engine.h"
@@ -304,12 +305,9 @@ struct DrawItem {
 // Still meshes of one cell of the city that look alike (material, tint, texture), merged into one
 // mesh in world space at the time they were found still: one draw instead of one per mesh.
 struct Batch {
-    GpuMesh mesh;
+    BatchMesh mesh;
+    std::vector<BatchMember> members;  // in the frame's order
     DrawItem look;  // the first member, with the batch's bounds
-    // The same members with their round parts coarser, for when the cell is far enough that its
-    // outlines move by less than kCoarseOutlinePixels (made when a member has round parts: sag > 0).
-    GpuMesh coarse;
-    float sag = 0;  // the most a member's coarse outline lies inside its full one, in metres
 };
 
 struct PointLightData {
@@ -331,22 +329,6 @@ float hash01(uint32_t a, uint32_t b) {
     h ^= h >> 16;
     return static_cast<float>(h & 0xffffff) / 16777215.0f;
 }
-
-// The six planes of a view-projection's box, for culling bounding spheres.
-struct Frustum {
-    glm::vec4 planes[6];
-    explicit Frustum(const glm::mat4& m) {
-        glm::mat4 t = glm::transpose(m);
-        planes[0] = t[3] + t[0], planes[1] = t[3] - t[0], planes[2] = t[3] + t[1];
-        planes[3] = t[3] - t[1], planes[4] = t[3] + t[2], planes[5] = t[3] - t[2];
-        for (auto& p : planes) p /= glm::length(glm::vec3(p));
-    }
-    bool sees(glm::vec3 c, float r) const {
-        for (const auto& p : planes)
-            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-        return true;
-    }
-};
 
 float luminance(glm::vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
@@ -514,6 +496,9 @@ struct SceneRenderer::Impl {
             glm::mat4 model;
             const Material* material;
             glm::vec4 tint;
+            // The material's paint as merged (a material may change its colour or offset later).
+            glm::vec4 color{1};
+            glm::vec2 offset{0};
             bool operator==(const Member&) const = default;
         };
         std::vector<Member> members;
@@ -522,64 +507,86 @@ struct SceneRenderer::Impl {
     };
     std::map<std::array<int, 3>, Cell> cells;
     std::vector<DrawItem> batchItems;  // this frame's batches as draw items
+    std::vector<IndexRange> ranges;    // what a batch draws of its members
+    bool fullDetail = false;           // every mesh drawn with its round parts in full
+    // Still meshes of a cell are merged by texture: what else tells their looks apart (the material's
+    // colour and the tint, the texture offset, a glowing material) goes into their vertices.
     struct LookKey {
-        const Material* material;
-        glm::vec4 tint;
         GLuint texture;
-        glm::vec2 offset;
-        bool glows;
         // Ground shapes are merged per layer (their height), apart from the rest: the layers are
         // drawn from the top one down.
         bool ground;
         float layer;
-        bool operator<(const LookKey& o) const {
-            auto t = [](const LookKey& k) {
-                return std::make_tuple(k.material, k.tint.x, k.tint.y, k.tint.z, k.tint.w, k.texture, k.offset.x, k.offset.y, k.glows,
-                                       k.ground, k.layer);
-            };
-            return t(*this) < t(o);
-        }
+        bool operator<(const LookKey& o) const { return std::tie(texture, ground, layer) < std::tie(o.texture, o.ground, o.layer); }
     };
-    // The members of a cell merged by look: positions and normals in world space, uvs scaled.
-    template <class KeyOf, class UvScaleOf>
-    std::vector<std::unique_ptr<Batch>> mergeCell(const std::vector<const DrawItem*>& members, KeyOf keyOf, UvScaleOf uvScaleOf) {
+    // How a member is painted, put into its merged vertices: its material parts take `color` (times
+    // their own where the mesh has no material, as the shader does), their uvs the offset, and
+    // those of a glowing material glow.
+    struct Paint {
+        glm::vec2 uvScale;
+        glm::vec4 color;
+        glm::vec2 offset;
+        bool glows;
+        bool hasMaterial;
+    };
+    // The members of a cell merged by look: positions and normals in world space, uvs scaled, each
+    // vertex painted (Paint).
+    template <class KeyOf, class PaintOf>
+    std::vector<std::unique_ptr<Batch>> mergeCell(const std::vector<const DrawItem*>& members, KeyOf keyOf, PaintOf paintOf) {
         struct Group {
-            MeshData full, coarse;
+            std::vector<MeshVertex> vertices;
+            std::vector<uint32_t> full, coarse;  // the members' indices at each detail
+            std::vector<BatchMember> members;
             const DrawItem* first = nullptr;
-            float sag = 0;
         };
         std::map<LookKey, Group> groups;
-        auto append = [](MeshData& data, const MeshData& src, const DrawItem& it, glm::vec2 uvScale) {
+        // A member's mesh placed in the world: its vertices added, its indices to `into`.
+        auto append = [](Group& g, std::vector<uint32_t>& into, const MeshData& src, const DrawItem& it, const Paint& paint) {
             glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            auto base = static_cast<uint32_t>(data.vertices.size());
+            auto base = static_cast<uint32_t>(g.vertices.size());
+            constexpr auto material = static_cast<float>(PartLook::Material), materialGlow = static_cast<float>(PartLook::MaterialGlow);
             for (MeshVertex v : src.vertices) {
                 v.position = glm::vec3(it.model * glm::vec4(v.position, 1));
                 v.normal = glm::normalize(normalMat * v.normal);
-                v.uv *= uvScale;
-                data.vertices.push_back(v);
+                v.uv = v.uv * paint.uvScale + paint.offset;
+                if (v.look == material || v.look == materialGlow) {
+                    v.color = paint.hasMaterial ? paint.color : v.color * paint.color;
+                    if (paint.glows) v.look = materialGlow;
+                }
+                g.vertices.push_back(v);
             }
-            const size_t firstIndex = data.indices.size();
-            for (uint32_t i : src.indices) data.indices.push_back(base + i);
+            const size_t firstIndex = into.size();
+            for (uint32_t i : src.indices) into.push_back(base + i);
             if (glm::determinant(glm::mat3(it.model)) < 0) {
                 // A mirrored member: turned over, so that its faces wind as the others' do.
-                for (size_t v = base; v < data.vertices.size(); ++v) data.vertices[v].normal = -data.vertices[v].normal;
-                for (size_t i = firstIndex; i + 2 < data.indices.size(); i += 3) std::swap(data.indices[i + 1], data.indices[i + 2]);
+                for (size_t v = base; v < g.vertices.size(); ++v) g.vertices[v].normal = -g.vertices[v].normal;
+                for (size_t i = firstIndex; i + 2 < into.size(); i += 3) std::swap(into[i + 1], into[i + 2]);
             }
+            return IndexRange{static_cast<uint32_t>(firstIndex), static_cast<uint32_t>(into.size() - firstIndex)};
         };
         for (const DrawItem* it : members) {
             Group& g = groups[keyOf(*it)];
             if (!g.first) g.first = it;
-            const glm::vec2 uvScale = uvScaleOf(*it);
-            append(g.full, cpuMeshOf(it->modelDef), *it, uvScale);
-            const float sag = coarseSag(*it->modelDef, it->model);
-            append(g.coarse, sag > 0 ? cpuCoarseMeshOf(it->modelDef) : cpuMeshOf(it->modelDef), *it, uvScale);
-            g.sag = std::max(g.sag, sag);
+            const Paint paint = paintOf(*it);
+            BatchMember m{it->centre, it->radius, coarseSag(*it->modelDef, it->model), {}, {}};
+            m.full = append(g, g.full, cpuMeshOf(it->modelDef), *it, paint);
+            if (m.sag > 0) {
+                m.coarse = append(g, g.coarse, cpuCoarseMeshOf(it->modelDef), *it, paint);
+            } else {
+                // The same triangles among the coarse ones, so that a far cell is one run.
+                m.coarse = {static_cast<uint32_t>(g.coarse.size()), m.full.count};
+                g.coarse.insert(g.coarse.end(), g.full.begin() + m.full.first, g.full.begin() + m.full.first + m.full.count);
+            }
+            g.members.push_back(m);
         }
         std::vector<std::unique_ptr<Batch>> out;
         for (auto& [key, group] : groups) {
             auto b = std::make_unique<Batch>();
-            b->mesh.upload(group.full);
-            if (group.sag > 0) b->coarse.upload(group.coarse), b->sag = group.sag;
+            const auto coarseFrom = static_cast<uint32_t>(group.full.size());
+            for (BatchMember& m : group.members) m.coarse.first += coarseFrom;
+            group.full.insert(group.full.end(), group.coarse.begin(), group.coarse.end());
+            b->mesh.upload(group.vertices, group.full);
+            b->members = std::move(group.members);
             b->look = *group.first;
             b->look.model = glm::mat4(1);
             b->look.centre = b->mesh.boundsCentre();
@@ -750,6 +757,7 @@ void SceneRenderer::setAntiAliasing(bool on) { impl_->antiAliasing = on; }
 bool SceneRenderer::antiAliasing() const { return impl_->antiAliasing; }
 void SceneRenderer::setSampleCounting(bool on) { impl_->countSamples = on; }
 void SceneRenderer::setShadowRedrawAlways(bool on) { impl_->redrawAlways = on; }
+void SceneRenderer::setFullDetail(bool on) { impl_->fullDetail = on; }
 
 FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
     Impl& R = *impl_;
@@ -1092,6 +1100,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         return l;
     };
 
+    const Frustum viewBox(viewProj);
     // Pixels across a metre one metre ahead of the camera, in the view's height.
     const float pixelsPerMetre = static_cast<float>(height) / (2.0f * std::tan(glm::radians(std::clamp(drawn.fieldOfView, 5.0f, 170.0f)) / 2));
     GLenum culled = GL_FRONT;
@@ -1109,15 +1118,43 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     auto drawItem = [&](const DrawItem& it) {
         Look look = lookOf(it);
         const GpuTexture* tex = look.tex;
+        // A batch's vertices carry their paint: the program's colour is white, with no offset.
+        if (it.batch) look.color = glm::vec4(1), look.offset = glm::vec2(0), look.glows = false;
         glm::vec4 color = look.color;
         glm::vec2 offset = look.offset;
         MeshProgram& P = R.mesh;
         // Far enough, the round parts coarser: their outlines move by less than kCoarseOutlinePixels
         // (the nearest point of the bounds at its depth in the view; nearer than the near plane, full).
-        const float sag = it.batch ? it.batch->sag : coarseSag(*it.modelDef, it.model);
-        const float nearest = it.viewDepth - it.radius;
-        const bool coarse = !noLod && drawnCoarse(sag, nearest, pixelsPerMetre, nearClip);
-        const GpuMesh& mesh = it.batch ? coarse ? it.batch->coarse : it.batch->mesh : coarse ? R.casterMeshOf(it.modelDef) : R.meshOf(it.modelDef);
+        auto coarseAt = [&](float sag, glm::vec3 centre, float radius) {
+            return R.fullDetail ? false : drawnCoarse(sag, glm::dot(centre - camPos, camFwd) - radius, pixelsPerMetre, nearClip);
+        };
+        const bool coarse = !it.batch && coarseAt(coarseSag(*it.modelDef, it.model), it.centre, it.radius);
+        const GpuMesh& mesh = coarse ? R.casterMeshOf(it.modelDef) : R.meshOf(it.modelDef);
+        long triangles = 0;
+        if (it.batch) {
+            // The members in the view, each at the detail its distance asks for.
+            long coarseTriangles = 0, outside = 0;
+            membersToDraw(
+                it.batch->members,
+                [&](const BatchMember& m) {
+                    if (viewBox.sees(m.centre, m.radius)) return true;
+                    outside += m.full.count / 3;
+                    return false;
+                },
+                [&](const BatchMember& m) {
+                    const bool c = m.sag > 0 && coarseAt(m.sag, m.centre, m.radius);
+                    if (c) coarseTriangles += m.coarse.count / 3;
+                    return c;
+                },
+                R.ranges);
+            for (const IndexRange& r : R.ranges) triangles += r.count / 3;
+            stats.split.coarse += coarseTriangles;
+            stats.split.outside += outside;
+            if (R.ranges.empty()) return;
+        } else {
+            triangles = mesh.triangles();
+            if (coarse) stats.split.coarse += triangles;
+        }
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
         bindLights(P, it);
         // Meshes are closed (see bakeModel): the faces turned away from the camera are hidden behind
@@ -1135,17 +1172,17 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             given.model = it.model;
         }
         if (first || color != given.color) glUniform4fv(P.uColor, 1, glm::value_ptr(given.color = color));
-        const int hasMaterial = it.material ? 1 : 0, emissive = look.glows ? 1 : 0;
+        const int hasMaterial = it.material && !it.batch ? 1 : 0, emissive = look.glows ? 1 : 0;
         if (first || hasMaterial != given.hasMaterial) glUniform1i(P.uHasMaterial, given.hasMaterial = hasMaterial);
         if (first || emissive != given.emissive) glUniform1i(P.uEmissive, given.emissive = emissive);
         if (first || uvScale != given.uvScale) glUniform2fv(P.uUvScale, 1, glm::value_ptr(given.uvScale = uvScale));
         if (first || offset != given.offset) glUniform2fv(P.uUvOffset, 1, glm::value_ptr(given.offset = offset));
         if (first || tex->id != given.texture) glBindTexture(GL_TEXTURE_2D, given.texture = tex->id);
-        mesh.draw();
+        if (it.batch) it.batch->mesh.draw(R.ranges);
+        else mesh.draw();
         ++stats.drawCalls;
-        stats.triangles += mesh.triangles();
-        (it.batch ? it.modelDef->ground ? stats.split.ground : stats.split.still : stats.split.moving) += mesh.triangles();
-        if (coarse) stats.split.coarse += mesh.triangles();
+        stats.triangles += triangles;
+        (it.batch ? it.modelDef->ground ? stats.split.ground : stats.split.still : stats.split.moving) += triangles;
     };
     auto seeThrough = [](const DrawItem& it) { return (it.material ? it.material->color.w : 1.0f) * it.tint.w < 0.99f; };
     // Still opaque meshes (the ground too, per layer) are drawn in batches per cell; a cell whose still meshes
@@ -1162,20 +1199,27 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         else
             loose.push_back(&it);
     }
+    auto memberOf = [](const DrawItem& it) {
+        return Impl::Cell::Member{it.modelDef, it.model, it.material, it.tint, it.material ? it.material->color : glm::vec4(1),
+                                  it.material ? it.material->textureOffset : glm::vec2(0)};
+    };
     R.batchItems.clear();
     for (auto& [where, members] : stillByCell) {
         Impl::Cell& cell = R.cells[where];
         cell.seen = frame;
         bool same = cell.members.size() == members.size();
         for (size_t i = 0; same && i < members.size(); ++i)
-            same = cell.members[i] == Impl::Cell::Member{members[i]->modelDef, members[i]->model, members[i]->material, members[i]->tint};
+            same = cell.members[i] == memberOf(*members[i]);
         if (!same) {
             cell.members.clear();
-            for (auto* m : members) cell.members.push_back({m->modelDef, m->model, m->material, m->tint});
+            for (auto* m : members) cell.members.push_back(memberOf(*m));
             cell.batches = R.mergeCell(members, [&](const DrawItem& it) {
                 Look l = lookOf(it);
-                return Impl::LookKey{it.material, it.tint, l.tex->id, l.offset, l.glows, it.modelDef->ground, it.modelDef->ground ? it.centre.y : 0.0f};
-            }, [&](const DrawItem& it) { return lookOf(it).uvScale; });
+                return Impl::LookKey{l.tex->id, it.modelDef->ground, it.modelDef->ground ? it.centre.y : 0.0f};
+            }, [&](const DrawItem& it) {
+                Look l = lookOf(it);
+                return Impl::Paint{l.uvScale, l.color, l.offset, l.glows, it.material != nullptr};
+            });
             ++stats.batchMerges;
         }
         for (auto& b : cell.batches) {
@@ -1187,7 +1231,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     std::erase_if(R.cells, [frame](const auto& e) { return e.second.seen != frame; });
     // Opaque meshes near to far, so that hidden surfaces are rejected before they are shaded.
     std::vector<const DrawItem*> opaque, blended;
-    Frustum viewBox(viewProj);
     for (const DrawItem* it : loose) {
         if (!viewBox.sees(it->centre, it->radius)) continue;
         (seeThrough(*it) ? blended : opaque).push_back(it);

@@ -47,6 +47,7 @@ SkyLook skyLookOf(const Material* skybox);
 struct TriangleSplit {
     long shadow = 0, ground = 0, still = 0, moving = 0;
     long coarse = 0;
+    long outside = 0;  // not drawn: of the still meshes' cells in the view, the members out of it
 };
 
 struct FrameStats {
@@ -103,6 +104,9 @@ public:
     // The shadow map drawn whole every frame instead of keeping what is still right: the picture
     // the kept map must equal, to compare it with.
     void setShadowRedrawAlways(bool on);
+    // Every mesh drawn with its round parts in full, however far: the picture the coarser far
+    // shapes must keep, to compare them with.
+    void setFullDetail(bool on);
     // Draws into the bound target of that size.
     FrameStats draw(Engine& engine, int width, int height, TextureCache& textures);
     // The 3D view at `scale` of width x height drawn into `scaled` (sized to fit), then stretched

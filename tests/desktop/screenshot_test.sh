@@ -5,7 +5,8 @@
 # splash screen, the snow offer slid in, a fallen pedestrian, the robot on its slider), and the views
 # that show what the game promises on screen: the dashboard at speed in level 3, wheel mode and arrow
 # mode, the finish panels over the finish view, the pause panel and the menu with banners, the paint
-# shop and the menu in a 4:3 window; what the renderer keeps between frames and its anti-aliasing. Each view's scenario asks what is on screen and must pass. Each
+# shop and the menu in a 4:3 window; what the renderer keeps between frames, its anti-aliasing and
+# its coarser far shapes. Each view's scenario asks what is on screen and must pass. Each
 # picture must have its size (1280 x 720 unless the view says otherwise), must not be a blank frame,
 # and must differ from every other picture. The windowed game loop and the
 # fallback without a display are run too, and every sound clip is generated and checked.
@@ -93,7 +94,7 @@ script="$work/run.sh"
   # The renderer's kept work (batches of still meshes, the still casters' shadow map): the last of
   # three seconds drawn frame by frame, and the same moment drawn afresh. The street with
   # anti-aliasing on and off, and a wrong --aa value.
-  echo "'$bin' --assets '$desk_assets' --screenshot '$work/kept.png' --script '$here/render_caches.scn' >'$work/kept.log' 2>&1; echo \$? >'$work/kept.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/kept.png' --script '$here/render_caches.scn' --stats >'$work/kept.log' 2>&1; echo \$? >'$work/kept.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/fresh.png' --script '$here/render_caches.scn' --at 2.99 >'$work/fresh.log' 2>&1; echo \$? >'$work/fresh.rc'"
   # The shadow map kept from frame to frame down a street with the sun low (its box steps on a dozen
   # times, walkers cross), and the same drive with the map drawn whole every frame; a wrong value.
@@ -103,6 +104,10 @@ script="$work/run.sh"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_off.png' --scene Street --at 1 --aa off >'$work/street_aa_off.log' 2>&1; echo \$? >'$work/street_aa_off.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_on.png' --scene Street --at 1 --aa on >'$work/street_aa_on.log' 2>&1; echo \$? >'$work/street_aa_on.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/aa_bad.png' --scene Street --at 1 --aa maybe >'$work/aa_bad.log' 2>&1; echo \$? >'$work/aa_bad.rc'"
+  # The street with its far round parts coarser (as the game draws it) and with every part in full; a wrong value.
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_auto.png' --scene Street --at 1 --aa off --stats >'$work/street_detail_auto.log' 2>&1; echo \$? >'$work/street_detail_auto.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_full.png' --scene Street --at 1 --aa off --detail full --stats >'$work/street_detail_full.log' 2>&1; echo \$? >'$work/street_detail_full.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/detail_bad.png' --scene Street --at 1 --detail some >'$work/detail_bad.log' 2>&1; echo \$? >'$work/detail_bad.rc'"
   # The 3D view at half and at full render scale, and a scale out of range.
   for sc in 0.5 1; do
     echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_scale_$sc.png' --scene Street --at 1 --aa off --render-scale $sc >'$work/street_scale_$sc.log' 2>&1; echo \$? >'$work/street_scale_$sc.rc'"
@@ -187,6 +192,29 @@ if check_picture kept && check_picture fresh; then
   d=$(stats "$work/kept.png" "$work/fresh.png" | field differs)
   if awk "BEGIN{exit !($d <= 0.001)}"; then pass "kept work: drawn frame by frame as drawn afresh ($d differ)"
   else fail "kept work: the picture drawn frame by frame differs from the one drawn afresh ($d of the pixels)"; fi
+fi
+# Still meshes merged per cell are drawn member by member: a cell the view sees in part draws the
+# members in the view and leaves the others out (some were left out, and the picture above is the
+# one drawn afresh, each mesh on its own).
+left_out=$(sed -n 's/.*; \([0-9]*\) of still meshes out of the view left out.*/\1/p' "$work/kept.log")
+if [ "${left_out:-0}" -gt 0 ]; then pass "cells seen in part: $left_out triangles a frame of members out of the view left out"
+else fail "cells seen in part: no member out of the view was left out ($(grep -E 'triangles per frame|stopline:' "$work/kept.log" | head -2 | tr '\n' ' '))"; fi
+# Far round parts drawn coarser keep their outlines within half a pixel: the street's picture is the
+# one with every part in full but for a few pixels of faint edges, and coarse parts were drawn.
+if check_picture street_detail_auto && check_picture street_detail_full; then
+  d=$(stats "$work/street_detail_auto.png" "$work/street_detail_full.png" | field differs)
+  coarse=$(sed -n 's/.*; of the still and moving ones \([0-9]*\) drawn coarser.*/\1/p' "$work/street_detail_auto.log")
+  full_coarse=$(sed -n 's/.*; of the still and moving ones \([0-9]*\) drawn coarser.*/\1/p' "$work/street_detail_full.log")
+  if [ "${coarse:-0}" -gt 0 ] && [ "${full_coarse:-1}" = 0 ] && awk "BEGIN{exit !($d <= 0.0005)}"; then
+    pass "far round parts coarser: $coarse triangles a frame, $d of the pixels differ from every part in full"
+  else
+    fail "far round parts coarser: $d of the pixels differ from every part in full (a few edge pixels at most expected), coarse triangles ${coarse:-none} (full: ${full_coarse:-none})"
+  fi
+fi
+if [ "$(cat "$work/detail_bad.rc")" != 0 ] && grep -q -- '--detail takes full or auto' "$work/detail_bad.log"; then
+  pass "--detail some: $(head -1 "$work/detail_bad.log")"
+else
+  fail "--detail some was taken: $(head -2 "$work/detail_bad.log" | tr '\n' ' ')"
 fi
 # The shadow map keeps what its box still covers and draws only what changed: the picture is the one
 # drawn with the whole map drawn every frame, pixel for pixel (both draw each texel with the same

@@ -1,0 +1,74 @@
+#include "render/cell_batch.h"
+
+#include <cstddef>
+
+namespace stopline::desktop {
+
+Frustum::Frustum(const glm::mat4& m) {
+    glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0], planes[1] = t[3] - t[0], planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1], planes[4] = t[3] + t[2], planes[5] = t[3] - t[2];
+    for (auto& p : planes) p /= glm::length(glm::vec3(p));
+}
+
+bool Frustum::sees(glm::vec3 c, float r) const {
+    for (const auto& p : planes)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+BatchMesh::~BatchMesh() {
+    if (ebo_) glDeleteBuffers(1, &ebo_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+void BatchMesh::upload(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices) {
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &ebo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+    const struct {
+        GLint size;
+        size_t offset;
+    } attributes[] = {{3, offsetof(MeshVertex, position)}, {3, offsetof(MeshVertex, normal)}, {2, offsetof(MeshVertex, uv)},
+                      {4, offsetof(MeshVertex, color)},    {1, offsetof(MeshVertex, look)}};
+    for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(attributes[i].offset));
+    }
+    glBindVertexArray(0);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const auto& v : vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+    if (vertices.empty()) lo = hi = glm::vec3(0);
+    centre_ = (lo + hi) * 0.5f;
+    radius_ = glm::length(hi - lo) * 0.5f;
+}
+
+void BatchMesh::draw(const std::vector<IndexRange>& ranges) const {
+    if (ranges.empty()) return;
+    glBindVertexArray(vao_);
+#ifdef __EMSCRIPTEN__
+    for (const IndexRange& r : ranges)
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * sizeof(uint32_t)));
+#else
+    if (ranges.size() == 1) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(ranges[0].count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(ranges[0].first) * sizeof(uint32_t)));
+        return;
+    }
+    counts_.clear(), offsets_.clear();
+    for (const IndexRange& r : ranges) {
+        counts_.push_back(static_cast<GLsizei>(r.count));
+        offsets_.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * sizeof(uint32_t)));
+    }
+    glMultiDrawElements(GL_TRIANGLES, counts_.data(), GL_UNSIGNED_INT, offsets_.data(), static_cast<GLsizei>(ranges.size()));
+#endif
+}
+
+}  // namespace stopline::desktop
