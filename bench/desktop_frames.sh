@@ -8,7 +8,10 @@
 #   bench/desktop_frames.sh [--bin PATH] [--size WxH] [--phases] [--startup] [--overdraw] [--aa on|off] [--render-scale S] [SCENE...]
 #   (default: every scene, 1280x720, anti-aliasing as the game's setting)
 #
-# --phases also waits for the GPU after the 3D view and gives its median share (the wait itself costs).
+# --phases also waits for the GPU after the 3D view and gives its median share (the wait itself costs),
+#   and the calling thread's processor time in it: our drawing code and the GL driver's work on that
+#   thread (vertex shading, clipping, triangle setup and binning), the rest being the driver's
+#   drawing threads. The triangles are also given by where they came from (an older binary: not).
 # --startup also prints where the first frame's time and memory went: each start-up step's time since
 #   the start with the peak memory then (the game's own memory and that of mapped files apart).
 # --overdraw also counts the samples the 3D view shades each frame (a query per frame, waited for):
@@ -76,6 +79,8 @@ for s in "${scenes[@]}"; do
         up="$(grep -m1 'start-up:' <<<"$out" || true)"
         [[ -n "$up" ]] && printf '%-18s %s\n' "" "${up#stopline: }"
     fi
+    split="$(grep -m1 'triangles per frame:' <<<"$out" || true)"
+    [[ -n "$split" ]] && printf '%-18s %s\n' "" "${split#stopline: }"
     if [[ -n "$overdraw" ]]; then
         od="$(grep -m1 'shaded samples' <<<"$out" || true)"
         [[ -n "$od" ]] && printf '%-18s %s\n' "" "${od#stopline: }"

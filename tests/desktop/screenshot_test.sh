@@ -104,9 +104,10 @@ script="$work/run.sh"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_off.png' --scene Street --at 1 --aa off >'$work/street_aa_off.log' 2>&1; echo \$? >'$work/street_aa_off.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_aa_on.png' --scene Street --at 1 --aa on >'$work/street_aa_on.log' 2>&1; echo \$? >'$work/street_aa_on.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/aa_bad.png' --scene Street --at 1 --aa maybe >'$work/aa_bad.log' 2>&1; echo \$? >'$work/aa_bad.rc'"
-  # The street with its far round parts coarser (as the game draws it) and with every part in full; a wrong value.
-  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_auto.png' --scene Street --at 1 --aa off --stats >'$work/street_detail_auto.log' 2>&1; echo \$? >'$work/street_detail_auto.rc'"
-  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_full.png' --scene Street --at 1 --aa off --detail full --stats >'$work/street_detail_full.log' 2>&1; echo \$? >'$work/street_detail_full.rc'"
+  # The street with its far round parts coarser (as the game draws it) and with every part in full,
+  # the still ones merged in their cells; a wrong value.
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_auto.png' --script '$here/far_detail.scn' --aa off --stats >'$work/street_detail_auto.log' 2>&1; echo \$? >'$work/street_detail_auto.rc'"
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_full.png' --script '$here/far_detail.scn' --aa off --detail full --stats >'$work/street_detail_full.log' 2>&1; echo \$? >'$work/street_detail_full.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/detail_bad.png' --scene Street --at 1 --detail some >'$work/detail_bad.log' 2>&1; echo \$? >'$work/detail_bad.rc'"
   # The 3D view at half and at full render scale, and a scale out of range.
   for sc in 0.5 1; do
