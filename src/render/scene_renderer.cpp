@@ -496,9 +496,11 @@ struct SceneRenderer::Impl {
             glm::mat4 model;
             const Material* material;
             glm::vec4 tint;
-            // The material's paint as merged (a material may change its colour or offset later).
+            // The material's paint as merged: a material may change its colour, offset or texture later
+            // (a cell's members are grouped by texture, and their paint is in the vertices).
             glm::vec4 color{1};
             glm::vec2 offset{0};
+            const void* texture = nullptr;
             bool operator==(const Member&) const = default;
         };
         std::vector<Member> members;
@@ -1201,7 +1203,8 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     }
     auto memberOf = [](const DrawItem& it) {
         return Impl::Cell::Member{it.modelDef, it.model, it.material, it.tint, it.material ? it.material->color : glm::vec4(1),
-                                  it.material ? it.material->textureOffset : glm::vec2(0)};
+                                  it.material ? it.material->textureOffset : glm::vec2(0),
+                                  it.material ? static_cast<const void*>(it.material->mainTexture) : nullptr};
     };
     R.batchItems.clear();
     for (auto& [where, members] : stillByCell) {
