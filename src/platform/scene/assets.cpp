@@ -3,6 +3,7 @@
 #include "platform/core/json_files.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <sys/stat.h>
 #include <ctime>
@@ -68,6 +69,28 @@ Asset* AssetStore::find(AssetKind kind, const std::string& name) const {
     return nullptr;
 }
 
+const AssetKey& assetKey(AssetKind kind, const std::string& name) {
+    static std::mutex mutex;
+    static std::deque<AssetKey> keys;  // a deque: a key stays where it is
+    static std::map<std::pair<AssetKind, std::string>, const AssetKey*, std::less<>> byName;
+    std::lock_guard lock(mutex);
+    auto [it, added] = byName.try_emplace({kind, name}, nullptr);
+    if (added) it->second = &keys.emplace_back(AssetKey{kind, name, static_cast<uint32_t>(keys.size())});
+    return *it->second;
+}
+
+Asset* AssetStore::find(const AssetKey& key) const {
+    if (key.number < found_.size()) {
+        if (Asset* a = found_[key.number]) return a;
+    }
+    Asset* a = find(key.kind, key.name);
+    if (a) {
+        if (key.number >= found_.size()) found_.resize(key.number + 1, nullptr);
+        found_[key.number] = a;
+    }
+    return a;
+}
+
 namespace {
 template <class T, class M>
 std::map<std::string, T*> listed(const M& own, const std::map<std::string, T*>& shared) {
@@ -96,14 +119,27 @@ static T& addOwn(M& m, const std::string& name, const T* shared) {
     return *slot;
 }
 
-Texture& AssetStore::addTexture(const std::string& n) { return addOwn<Texture>(textures_, n, shared_ ? shared_->texture(n) : nullptr); }
-Sprite& AssetStore::addSprite(const std::string& n) { return addOwn<Sprite>(sprites_, n, shared_ ? shared_->sprite(n) : nullptr); }
-AudioClip& AssetStore::addClip(const std::string& n) { return addOwn<AudioClip>(clips_, n, shared_ ? shared_->clip(n) : nullptr); }
+Texture& AssetStore::addTexture(const std::string& n) {
+    found_.clear();
+    return addOwn<Texture>(textures_, n, shared_ ? shared_->texture(n) : nullptr);
+}
+Sprite& AssetStore::addSprite(const std::string& n) {
+    found_.clear();
+    return addOwn<Sprite>(sprites_, n, shared_ ? shared_->sprite(n) : nullptr);
+}
+AudioClip& AssetStore::addClip(const std::string& n) {
+    found_.clear();
+    return addOwn<AudioClip>(clips_, n, shared_ ? shared_->clip(n) : nullptr);
+}
 Material& AssetStore::addMaterial(const std::string& n) {
+    found_.clear();
     if (Material* m = material(n)) return *m;
     return addOwn<Material>(materials_, n, nullptr);
 }
-Prefab& AssetStore::addPrefab(const std::string& n) { return addOwn<Prefab>(prefabs_, n, shared_ ? shared_->prefab(n) : nullptr); }
+Prefab& AssetStore::addPrefab(const std::string& n) {
+    found_.clear();
+    return addOwn<Prefab>(prefabs_, n, shared_ ? shared_->prefab(n) : nullptr);
+}
 
 bool AssetStore::empty() const {
     return !shared_ && textures_.empty() && sprites_.empty() && clips_.empty() && materials_.empty() && prefabs_.empty();
@@ -269,6 +305,7 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
         error = dir + ": not an asset directory";
         return false;
     }
+    found_.clear();
     std::vector<std::string> lists, prefabs;
     listFiles(dir, lists, prefabs);
     // The files are parsed once per process and shared (see json_files.h).
