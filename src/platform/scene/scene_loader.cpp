@@ -605,14 +605,9 @@ public:
             contexts_.emplace_back(engine_, file, prefab.file.empty() ? nullptr : prefab.definition.get(), prefab.definition);
         static const std::vector<std::string> inTemplate{"object"};  // a template file is {"prefab": NAME, "object": {...}}
         ctx.prefix = &inTemplate;
-        std::vector<ObjectId> local;
-        if (!buildObject(*prefab.definition, ctx, parent, local, kTop, depth, outId, error)) {
-            built.insert(built.end(), local.begin(), local.end());
-            return false;
-        }
+        if (!buildObject(*prefab.definition, ctx, parent, built, kTop, depth, outId, error)) return false;
         ctx.roots.push_back(outId);
         if (GameObject* root = engine_.get(outId)) ctx.templateRootName = root->name;
-        built.insert(built.end(), local.begin(), local.end());
         return true;
     }
 
