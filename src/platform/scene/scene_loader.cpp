@@ -262,7 +262,14 @@ public:
                 return it->second.plan;
         }
         auto plan = std::make_shared<ObjectPlan>();
-        std::shared_ptr<const ObjectPlan> made = compileObject(def, *plan) ? std::move(plan) : nullptr;
+        std::shared_ptr<const ObjectPlan> made;
+        if (compileObject(def, *plan)) {  // kept while its file is: no room to spare
+            plan->objects.shrink_to_fit();
+            plan->components.shrink_to_fit();
+            plan->fields.shrink_to_fit();
+            plan->values.shrink_to_fit();
+            made = std::move(plan);
+        }
         std::lock_guard lock(mutex_);
         if (plans_.size() > kPurgeAt) {
             std::erase_if(plans_, [](const auto& e) { return e.second.owner.expired(); });
