@@ -88,6 +88,14 @@ void Autopilot::objectDestroyed(GameObject& o) {
         if (p.object.id() == o.id()) p.button = nullptr;
 }
 
+void Autopilot::engineEnding() {
+    // Every object goes: no raw component pointer is used again.
+    witness_ = nullptr;
+    for (auto& z : zones_) z.box = nullptr;
+    for (auto& ob : obstacles_) ob.box = nullptr;
+    for (auto& p : presses_) p.button = nullptr;
+}
+
 bool Autopilot::setUp() {
     if (Gamemanager::instance.get())
         scene_ = Menu::parking_mode ? Scene::Parking : Menu::School_Car ? Scene::School : Scene::None;

@@ -57,6 +57,7 @@ public:
     void beforeUpdate() override;
     void sceneLoaded() override;
     void objectDestroyed(GameObject& o) override;
+    void engineEnding() override;
 
 private:
     enum class Scene { None, School, Parking, OneTouch };

@@ -115,6 +115,7 @@ struct ObjectNode {
     const nlohmann::json* nameNode = nullptr;
     const nlohmann::json* prefab = nullptr;  // a copy of a template
     std::string prefabName;
+    const AssetKey* prefabKey = nullptr;
     const nlohmann::json* id = nullptr;
     std::string idText;
     const nlohmann::json* tag = nullptr;
@@ -223,6 +224,7 @@ bool compileObject(const nlohmann::json& def, ObjectPlan& out) {
                 if (!v.is_string()) return false;
                 o.prefab = &v;
                 o.prefabName = v.get<std::string>();
+                o.prefabKey = &assetKey(AssetKind::Prefab, o.prefabName);
             } else if (k == "components") {
                 comps = &v;
             } else if (k == "children") {
@@ -452,7 +454,7 @@ public:
         auto here = [&] { return pathText(parentStep) + "/" + plan.name; };
         GameObject* obj = nullptr;
         if (plan.prefab) {
-            Prefab* p = engine_.assets().prefab(plan.prefabName);
+            auto* p = static_cast<Prefab*>(engine_.assets().find(*plan.prefabKey));
             if (!p) return fail(plan.prefab, here(), "no template named \"" + plan.prefabName + "\"");
             if (depth >= kMaxTemplateDepth)
                 return fail(plan.prefab, here(),
