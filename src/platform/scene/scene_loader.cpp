@@ -7,6 +7,7 @@
 #include <deque>
 #include <string_view>
 #include <map>
+#include <memory_resource>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -23,8 +24,9 @@ namespace {
 
 constexpr int kMaxTemplateDepth = SceneLoader::kMaxTemplateDepth;
 
-// Ids by their text, which a plan or the file's tree keeps while the build lasts.
-using IdMap = std::unordered_map<std::string_view, ObjectId>;
+// Ids by their text, which a plan or the file's tree keeps while the build lasts; the tables live in
+// the build's own memory, given back whole when the build ends.
+using IdMap = std::pmr::unordered_map<std::string_view, ObjectId>;
 
 struct FileContext : LoadContext {
     Engine& engine;
@@ -33,7 +35,7 @@ struct FileContext : LoadContext {
     // The ids of this file's objects; once the files of a scene are all built, `ids` is the one
     // table of all of them that each file's references look in.
     IdMap ownIds;
-    std::vector<std::pair<std::string_view, ObjectId>> idOrder;  // ownIds in the file's order
+    std::pmr::vector<std::pair<std::string_view, ObjectId>> idOrder;  // ownIds in the file's order
     const IdMap* ids = &ownIds;
     // Adds an id of this file; false when the file has it already.
     bool addId(std::string_view id, ObjectId object) {
@@ -48,8 +50,9 @@ struct FileContext : LoadContext {
     const std::vector<std::string>* prefix = nullptr;
     // Keeps the file's tree alive and names it for the shared build plans (empty: no plan).
     std::shared_ptr<const void> owner;
-    FileContext(Engine& e, const std::string& f, const nlohmann::json* r = nullptr, std::shared_ptr<const void> o = nullptr)
-        : engine(e), file(f), root(r), owner(std::move(o)) {}
+    FileContext(std::pmr::memory_resource* memory, Engine& e, const std::string& f, const nlohmann::json* r = nullptr,
+                std::shared_ptr<const void> o = nullptr)
+        : engine(e), file(f), ownIds(memory), idOrder(memory), root(r), owner(std::move(o)) {}
 
     // "FILE:LINE" of a value of this file.
     std::string at(const nlohmann::json* value) const {
@@ -532,7 +535,7 @@ public:
     bool buildLayer(const std::string& file, const std::shared_ptr<const nlohmann::json>& tree, FileContext& base,
                     std::vector<ObjectId>& built, std::string& error) {
         const nlohmann::json& root = *tree;
-        FileContext& ctx = contexts_.emplace_back(engine_, file, &root, tree);
+        FileContext& ctx = contexts_.emplace_back(&memory_, engine_, file, &root, tree);
         ctx.roots = base.roots;
         if (!root.is_object()) {
             error = file + ": a scene layer is an object with \"objects\" and/or \"extend\"";
@@ -582,7 +585,7 @@ public:
     // References in any file of a scene reach the objects and ids of all its files.
     bool shareNames(std::vector<FileContext*> files, std::string& error) {
         std::vector<ObjectId> roots;
-        IdMap& ids = sharedIds_.emplace_back();
+        IdMap& ids = sharedIds_.emplace_back(&memory_);
         for (FileContext* f : files) {
             for (ObjectId r : f->roots)
                 if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
@@ -611,7 +614,8 @@ public:
                        std::string& error) {
         const std::string& file = prefab.file.empty() ? ownedNames_.emplace_back("template " + prefab.name) : prefab.file;
         FileContext& ctx =
-            contexts_.emplace_back(engine_, file, prefab.file.empty() ? nullptr : prefab.definition.get(), prefab.definition);
+            contexts_.emplace_back(&memory_, engine_, file, prefab.file.empty() ? nullptr : prefab.definition.get(),
+                                   prefab.definition);
         static const std::vector<std::string> inTemplate{"object"};  // a template file is {"prefab": NAME, "object": {...}}
         ctx.prefix = &inTemplate;
         if (!buildObject(*prefab.definition, ctx, parent, built, kTop, depth, outId, error)) return false;
@@ -670,8 +674,11 @@ public:
         return true;
     }
 
+    std::pmr::memory_resource* memory() { return &memory_; }
+
 private:
     Engine& engine_;
+    std::pmr::monotonic_buffer_resource memory_{16 * 1024};  // before everything that uses it
     std::vector<PendingComponent> pending_;
     struct Step {
         PathStep parent;
@@ -817,7 +824,7 @@ bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::strin
 
 bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
     Builder b(engine_);
-    FileContext ctx(engine_, data.file, &data.root(), data.tree);
+    FileContext ctx(b.memory(), engine_, data.file, &data.root(), data.tree);
     if (!b.buildObjects(data.root()["objects"], ctx, parent, built, kTop, 0, error)) return false;
     if (!data.layers.empty()) {
         size_t templates = b.layerContexts().size();
