@@ -83,7 +83,17 @@ Asset* AssetStore::find(const AssetKey& key) const {
     if (key.number < found_.size()) {
         if (Asset* a = found_[key.number]) return a;
     }
-    Asset* a = find(key.kind, key.name);
+    Asset* a = nullptr;
+    // With nothing of the kind of its own, the store has what the shared one has, found by number.
+    const bool ownOfKind = key.kind == AssetKind::Texture ? !textures_.empty()
+                           : key.kind == AssetKind::Sprite ? !sprites_.empty()
+                           : key.kind == AssetKind::Clip   ? !clips_.empty()
+                           : key.kind == AssetKind::Prefab ? !prefabs_.empty()
+                                                           : true;  // materials: this store's copies
+    if (shared_ && !ownOfKind)
+        a = key.number < shared_->byKey_.size() ? shared_->byKey_[key.number] : nullptr;
+    else
+        a = find(key.kind, key.name);
     if (a) {
         if (key.number >= found_.size()) found_.resize(key.number + 1, nullptr);
         found_[key.number] = a;
@@ -345,6 +355,7 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
     }
     auto store = std::make_shared<AssetStore>();
     if (!store->loadFiles(lists, prefabs, listTrees, prefabTrees, error)) return false;
+    store->numberByKey();
     shared_ = store;
     std::lock_guard lock(mutex);
     loaded[dir] = Loaded{std::move(files), std::move(trees), std::move(store)};
@@ -372,6 +383,21 @@ bool AssetStore::loadFiles(const std::vector<std::string>& lists, const std::vec
         pf.file = prefabs[i];
     }
     return true;
+}
+
+void AssetStore::numberByKey() {
+    auto add = [this](AssetKind kind, const auto& map) {
+        for (const auto& [name, asset] : map) {
+            const AssetKey& key = assetKey(kind, name);
+            if (key.number >= byKey_.size()) byKey_.resize(key.number + 1, nullptr);
+            byKey_[key.number] = asset.get();
+        }
+    };
+    add(AssetKind::Material, materials_);
+    add(AssetKind::Texture, textures_);
+    add(AssetKind::Clip, clips_);
+    add(AssetKind::Sprite, sprites_);
+    add(AssetKind::Prefab, prefabs_);
 }
 
 }  // namespace stopline

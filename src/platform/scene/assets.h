@@ -99,11 +99,15 @@ private:
                    const std::vector<std::shared_ptr<const nlohmann::json>>& listTrees,
                    const std::vector<std::shared_ptr<const nlohmann::json>>& prefabTrees, std::string& error);
     bool empty() const;
+    void numberByKey();  // fills byKey_ from this store's own assets
+
 
     std::shared_ptr<const AssetStore> shared_;
     // What find(key) found, by key number (nullptr: not looked up, or not there); emptied whenever
     // the store gains an asset.
     mutable std::vector<Asset*> found_;
+    // A shared store's assets by key number, made once before it is shared (no one changes it after).
+    std::vector<Asset*> byKey_;
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
     std::unordered_map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
