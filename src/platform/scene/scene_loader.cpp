@@ -7,7 +7,6 @@
 #include <deque>
 #include <string_view>
 #include <map>
-#include <memory_resource>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -24,9 +23,54 @@ namespace {
 
 constexpr int kMaxTemplateDepth = SceneLoader::kMaxTemplateDepth;
 
+// Memory for one build's tables: pieces taken in order from blocks, all given back when the build
+// ends (nothing is given back before).
+class BuildMemory {
+public:
+    BuildMemory() = default;
+    BuildMemory(const BuildMemory&) = delete;
+    BuildMemory& operator=(const BuildMemory&) = delete;
+    ~BuildMemory() {
+        for (void* b : blocks_) ::operator delete(b);
+    }
+    void* take(std::size_t bytes, std::size_t align) {
+        std::size_t at = (used_ + align - 1) / align * align;
+        if (blocks_.empty() || at + bytes > size_) {
+            size_ = std::max(kBlockBytes, bytes);
+            blocks_.push_back(::operator new(size_));  // aligned for any of the tables' pieces
+            at = 0;
+        }
+        used_ = at + bytes;
+        return static_cast<char*>(blocks_.back()) + at;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 16 * 1024;
+    std::vector<void*> blocks_;
+    std::size_t size_ = 0, used_ = 0;
+};
+
+template <class T>
+struct BuildAllocator {
+    using value_type = T;
+    BuildMemory* memory;
+    explicit BuildAllocator(BuildMemory* m) : memory(m) {}
+    template <class U>
+    BuildAllocator(const BuildAllocator<U>& other) : memory(other.memory) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(memory->take(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) {}
+    template <class U>
+    bool operator==(const BuildAllocator<U>& other) const {
+        return memory == other.memory;
+    }
+};
+
 // Ids by their text, which a plan or the file's tree keeps while the build lasts; the tables live in
-// the build's own memory, given back whole when the build ends.
-using IdMap = std::pmr::unordered_map<std::string_view, ObjectId>;
+// the build's own memory.
+using IdEntry = std::pair<const std::string_view, ObjectId>;
+using IdMap = std::unordered_map<std::string_view, ObjectId, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                                 BuildAllocator<IdEntry>>;
+using IdList = std::vector<std::pair<std::string_view, ObjectId>, BuildAllocator<std::pair<std::string_view, ObjectId>>>;
 
 struct FileContext : LoadContext {
     Engine& engine;
@@ -35,7 +79,7 @@ struct FileContext : LoadContext {
     // The ids of this file's objects; once the files of a scene are all built, `ids` is the one
     // table of all of them that each file's references look in.
     IdMap ownIds;
-    std::pmr::vector<std::pair<std::string_view, ObjectId>> idOrder;  // ownIds in the file's order
+    IdList idOrder;  // ownIds in the file's order
     const IdMap* ids = &ownIds;
     // Adds an id of this file; false when the file has it already.
     bool addId(std::string_view id, ObjectId object) {
@@ -50,9 +94,14 @@ struct FileContext : LoadContext {
     const std::vector<std::string>* prefix = nullptr;
     // Keeps the file's tree alive and names it for the shared build plans (empty: no plan).
     std::shared_ptr<const void> owner;
-    FileContext(std::pmr::memory_resource* memory, Engine& e, const std::string& f, const nlohmann::json* r = nullptr,
+    FileContext(BuildMemory* memory, Engine& e, const std::string& f, const nlohmann::json* r = nullptr,
                 std::shared_ptr<const void> o = nullptr)
-        : engine(e), file(f), ownIds(memory), idOrder(memory), root(r), owner(std::move(o)) {}
+        : engine(e),
+          file(f),
+          ownIds(BuildAllocator<IdEntry>(memory)),
+          idOrder(BuildAllocator<std::pair<std::string_view, ObjectId>>(memory)),
+          root(r),
+          owner(std::move(o)) {}
 
     // "FILE:LINE" of a value of this file.
     std::string at(const nlohmann::json* value) const {
@@ -585,7 +634,7 @@ public:
     // References in any file of a scene reach the objects and ids of all its files.
     bool shareNames(std::vector<FileContext*> files, std::string& error) {
         std::vector<ObjectId> roots;
-        IdMap& ids = sharedIds_.emplace_back(&memory_);
+        IdMap& ids = sharedIds_.emplace_back(BuildAllocator<IdEntry>(&memory_));
         for (FileContext* f : files) {
             for (ObjectId r : f->roots)
                 if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
@@ -674,11 +723,11 @@ public:
         return true;
     }
 
-    std::pmr::memory_resource* memory() { return &memory_; }
+    BuildMemory* memory() { return &memory_; }
 
 private:
     Engine& engine_;
-    std::pmr::monotonic_buffer_resource memory_{16 * 1024};  // before everything that uses it
+    BuildMemory memory_;  // before everything that uses it
     std::vector<PendingComponent> pending_;
     struct Step {
         PathStep parent;
