@@ -9,6 +9,8 @@
 
 namespace stopline {
 
+class VehicleController;
+
 class DashboardDisplay : public Component {
 public:
     STOPLINE_TYPE_NAME(DashboardDisplay);
@@ -28,6 +30,11 @@ public:
     Color unlit{0.35f, 0.75f, 0.4f, 1};
 
     void lateUpdate() override;
+
+private:
+    ObjectId carSeen_;
+    uint64_t carSeenAt_ = 0;
+    VehicleController* carController_ = nullptr;
 };
 
 }  // namespace stopline

@@ -171,6 +171,7 @@ void RouteGuide::findOwnObjects() {
         d.standing = d.object.get();
         d.painted = false;
     }
+    dotsCurrent_ = false;
 }
 
 void RouteGuide::hideAll() {
@@ -186,6 +187,7 @@ void RouteGuide::hideAll() {
     hide(carMark_);
     hide(finishMark_);
     for (Mark& d : dots_) hide(d);
+    dotsCurrent_ = false;
 }
 
 void RouteGuide::lateUpdate() {
@@ -281,11 +283,19 @@ void RouteGuide::lateUpdate() {
         finishSpot_ = mapPoint(points_.back());
         dotsFor_ = place;
         dotsPlaced_ = true;
+        dotsCurrent_ = false;
     }
-    for (size_t i = 0; i < dots_.size(); ++i) {
-        // The way still to go is bright, the way behind dim.
-        const DotSpot& d = dotSpots_[i];
-        paint(dots_[i], d.onMap, d.along >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+    size_t ahead = 0;
+    for (const DotSpot& d : dotSpots_) ahead += d.along >= s_ ? 1 : 0;
+    // (In order along the route only while every length is a number.)
+    if (!dotsCurrent_ || ahead != dotsAhead_ || !ordered_) {
+        for (size_t i = 0; i < dots_.size(); ++i) {
+            // The way still to go is bright, the way behind dim.
+            const DotSpot& d = dotSpots_[i];
+            paint(dots_[i], d.onMap, d.along >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+        }
+        dotsCurrent_ = true;
+        dotsAhead_ = ahead;
     }
     paint(finishMark_, finishSpot_, Color{0.2f, 0.85f, 0.3f, 1});
     paint(carMark_, mapPoint(pos), Color{0.2f, 0.6f, 1, 1});

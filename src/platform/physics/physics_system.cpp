@@ -346,10 +346,26 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
         }
         return pose;
     };
-    for (auto& comp : o.components()) {
-        Component* c = comp.get();
-        if (auto* bc = componentAs<BoxCollider>(c)) {
-            physics = true;
+    if (visit.partsObject != o.id() || visit.partsAt != hierarchyAt_) {
+        if (partsAt_ != hierarchyAt_) {
+            parts_.clear();  // every list in it was made with an older version
+            partsAt_ = hierarchyAt_;
+        }
+        visit.partsObject = o.id();
+        visit.partsAt = hierarchyAt_;
+        visit.partsBegin = static_cast<uint32_t>(parts_.size());
+        for (auto& comp : o.components()) {
+            Component* c = comp.get();
+            if (componentAs<BoxCollider>(c)) parts_.push_back({c, true});
+            else if (componentAs<Rigidbody>(c)) parts_.push_back({c, false});
+        }
+        visit.partsEnd = static_cast<uint32_t>(parts_.size());
+    }
+    for (uint32_t k = visit.partsBegin; k < visit.partsEnd; ++k) {
+        const Part part = parts_[k];
+        physics = true;
+        if (part.collider) {
+            auto* bc = static_cast<BoxCollider*>(part.comp);
             ColliderRec* rec = colliderRec(bc);
             if (!rec) continue;
             ColliderRec& r = *rec;
@@ -375,9 +391,8 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
             } else if (GameObject* bo = engine_.get(bodyRec(above)->object)) {
                 world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, here().scale} : localPose(o, *bo));
             }
-        } else if (auto* rb = componentAs<Rigidbody>(c)) {
-            physics = true;
-            BodyRec* r = bodyRec(rb);
+        } else {
+            BodyRec* r = bodyRec(static_cast<Rigidbody*>(part.comp));
             if (!r || !world_.isValid(r->id)) continue;
             const GameObject::WorldPose& w = here();
             world_.setPose(r->id, w.position, w.rotation);

@@ -242,8 +242,11 @@ void World::setRotation(BodyId id, glm::quat q) {
 }
 void World::setPose(BodyId id, glm::vec3 p, glm::quat q) {
     if (Body* b = bodyAt(id)) {
+        const glm::quat rotation = glm::normalize(q);
+        // The same pose, bit for bit: its colliders' shapes (and their cells) follow from it alone.
+        if (sameBits(b->def.position, p) && sameBits(b->def.rotation, rotation)) return;
         b->def.position = p;
-        b->def.rotation = glm::normalize(q);
+        b->def.rotation = rotation;
         refreshBodyShapes(*b);  // once: the shapes follow from the pose alone
     }
 }

@@ -76,21 +76,31 @@ const GameObject::WorldCache& GameObject::workOutWorld() const {
     const WorldCache* pw = p ? &p->world() : nullptr;
     WorldCache& w = world_;
     // The same arithmetic as composing the parents from the root every time.
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::toMat4(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
-    w.matrix = pw ? pw->matrix * local : local;
     w.rotation = pw ? pw->rotation * localRotation_ : localRotation_;
     w.scale = pw ? pw->scale * localScale_ : localScale_;
-    w.position = pw ? glm::vec3(pw->matrix * glm::vec4(localPosition_, 1)) : localPosition_;
+    w.position = pw ? glm::vec3(p->matrix() * glm::vec4(localPosition_, 1)) : localPosition_;
+    w.matrixKnown = false;
     w.stamp = ++gWorldStamps;
     poseStale_ = false;
     return w;
 }
 
+// While the pose holds, so do the parents' poses (a change above marks this object stale): the
+// parent's matrix now is the one its pose was worked out with.
+const glm::mat4& GameObject::workOutMatrix() const {
+    WorldCache& w = world_;
+    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::toMat4(localRotation_) *
+                            glm::scale(glm::mat4(1), localScale_);
+    const GameObject* p = parent();
+    w.matrix = p ? p->matrix() * local : local;
+    w.matrixKnown = true;
+    return w.matrix;
+}
+
 const glm::mat4& GameObject::worldInverse() const {
     const WorldCache& w = world();
     if (inverseStamp_ != w.stamp) {
-        inverse_ = glm::inverse(w.matrix);
+        inverse_ = glm::inverse(matrix());
         inverseStamp_ = w.stamp;
     }
     return inverse_;
