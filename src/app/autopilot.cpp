@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 #include "app/player_car.h"
 #include "level/gamemanager.h"
@@ -261,20 +260,13 @@ void Autopilot::readScene() {
         if (box->isTrigger())
             readZone(o, *box, nearRoute);
         else if (moving)
-            obstacles_.push_back({ObjectRef(&o), box, true, {}});
+            obstacles_.push_back({ObjectRef(&o), box, true, {}, {}});
         else if (pilot::Rect r = pilot::colliderRect(o, *box); r.y1 > 0.05f && r.y0 < 1.5f && nearRoute(r, corridor.x + 1)) {
             // Standing in the way somewhere along the route: remember where.
             auto spans = route_.spans(r, corridor, 0.5f);
             if (!spans.empty()) {
-                Obstacle ob{ObjectRef(&o), box, false, std::move(spans)};
-                // (A span that is not a number is never met: it is left out.)
-                ob.spansFrom = std::numeric_limits<float>::infinity();
-                ob.spansTo = -std::numeric_limits<float>::infinity();
-                for (const auto& span : ob.spans) {
-                    if (span.s0 < ob.spansFrom) ob.spansFrom = span.s0;
-                    if (span.s1 > ob.spansTo) ob.spansTo = span.s1;
-                }
-                obstacles_.push_back(std::move(ob));
+                const pilot::RoutePath::SpanHull hull(spans);
+                obstacles_.push_back({ObjectRef(&o), box, false, std::move(spans), hull});
             }
         }
     }

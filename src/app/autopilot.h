@@ -80,7 +80,7 @@ private:
         BoxCollider* box = nullptr;
         bool moving = false;
         std::vector<pilot::RoutePath::Span> spans;  // static ones: where they stand in the way
-        float spansFrom = 0, spansTo = 0;            // the least s0 and the greatest s1 of the spans
+        pilot::RoutePath::SpanHull hull;             // of the spans
         glm::vec2 last{0};
         bool seen = false;
         double nextLook = 0;  // far away: not looked at again before then

@@ -94,7 +94,7 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
     for (auto& ob : obstacles_) {
         // A standing one with no stretch of its own between here and the horizon has nothing to say
         // (its state matters only there).
-        if (!ob.moving && !(ob.spansTo >= s && ob.spansFrom <= s + horizon)) continue;
+        if (!ob.moving && !ob.hull.meets(s, s + horizon)) continue;
         GameObject* o = ob.object.get();
         if (!o || !ob.box || !o->activeInHierarchy() || !ob.box->enabled()) {
             ob.seen = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Ground-plane geometry of the autopilot: the route as a polyline with arc lengths, oriented
 // rectangles for the car, zones and obstacles, and where along the route a rectangle is met.
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -63,6 +64,16 @@ public:
         float s0 = 0, s1 = 0;
     };
     std::vector<Span> spans(const Rect& r, glm::vec2 carHalf, float step) const;
+
+    // The least start and the greatest end of some spans (a span that is not a number is never met
+    // and is left out): a stretch from..to of the route that the hull does not meet meets none of them.
+    struct SpanHull {
+        float from = std::numeric_limits<float>::infinity();
+        float to = -std::numeric_limits<float>::infinity();
+        SpanHull() = default;
+        explicit SpanHull(const std::vector<Span>& spans);
+        bool meets(float s0, float s1) const { return to >= s0 && from <= s1; }
+    };
 
 private:
     size_t segmentAt(float s) const;
