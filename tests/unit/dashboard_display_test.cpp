@@ -17,6 +17,10 @@ TEST_F(SchoolScene, DashboardShowsTheChosenCarsSpeedAndTheBelt) {
     auto* dash = engine().findComponent<DashboardDisplay>();
     ASSERT_NE(dash, nullptr);
     ASSERT_TRUE(dash->speedText.get() && dash->beltHint.get() && dash->beltFastened.get());
+    Text* other = nullptr;  // a text of the interface that is none of the dashboard's
+    for (Component* c : engine().componentsOfType("Text"))
+        if (c != dash->speedText.get() && c != dash->beltHint.get()) other = static_cast<Text*>(c);
+    ASSERT_NE(other, nullptr);
     auto speedOf = [&](int carNo) -> float& {
         return gm().playercars[carNo]->getComponent<VehicleController>()->speed;
     };
@@ -41,6 +45,7 @@ TEST_F(SchoolScene, DashboardShowsTheChosenCarsSpeedAndTheBelt) {
         {"the first car chosen again", [] { MainMenuState::CarNo = 0; }, "80", true},
         {"the belt opened", [&] { dash->beltFastened->setActive(false); }, "80", false},
         {"the text written by someone else", [&] { dash->speedText->setText("7"); }, "80", false},
+        {"the speed shown on another text", [&] { dash->speedText = CompRef<Text>(other); }, "80", false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

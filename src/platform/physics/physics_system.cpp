@@ -467,17 +467,15 @@ void PhysicsSystem::readBodies() {
         BodyRec& r = *rp;
         Rigidbody* rb = r.comp;
         if (!world_.isValid(r.id)) continue;
-        world_.setDrag(r.id, rb->drag);
-        world_.setKinematic(r.id, rb->isKinematic);
-        world_.setConstraints(r.id, {rb->freezePositionX, rb->freezePositionY, rb->freezePositionZ,
-                                     rb->freezeRotationX, rb->freezeRotationY, rb->freezeRotationZ});
         if (rb->stopRequested) {
             rb->stopRequested = false;
             rb->velocity = glm::vec3(0);
             rb->angularVelocity = glm::vec3(0);
         }
-        world_.setVelocity(r.id, rb->velocity);
-        world_.setAngularVelocity(r.id, rb->angularVelocity);
+        world_.setMotion(r.id, rb->drag, rb->isKinematic,
+                         {rb->freezePositionX, rb->freezePositionY, rb->freezePositionZ, rb->freezeRotationX,
+                          rb->freezeRotationY, rb->freezeRotationZ},
+                         rb->velocity, rb->angularVelocity);
     }
 }
 
@@ -538,13 +536,14 @@ void PhysicsSystem::writeBack() {
     for (BodyRec* rp : bodyOrder_) {
         BodyRec& r = *rp;
         Rigidbody* rb = r.comp;
-        if (!world_.isValid(r.id)) continue;
-        rb->velocity = world_.velocity(r.id);
-        rb->angularVelocity = world_.angularVelocity(r.id);
+        const phys::BodyDef* state = world_.state(r.id);
+        if (!state) continue;
+        rb->velocity = state->velocity;
+        rb->angularVelocity = state->angularVelocity;
         GameObject* o = engine_.get(r.object);
         if (!o) continue;
-        glm::vec3 p = world_.position(r.id);
-        glm::quat q = world_.rotation(r.id);
+        const glm::vec3 p = state->position;
+        const glm::quat q = state->rotation;
         // (Its world rotation does not hang on its position: read once, before either is set.)
         const GameObject::WorldPose now = o->worldPose();
         if (now.position != p) o->setPosition(p);

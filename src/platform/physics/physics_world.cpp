@@ -41,6 +41,16 @@ glm::vec3 maskRotation(glm::vec3 v, const Constraints& c) {
     return maskAxes(v, c.freezeRotX, c.freezeRotY, c.freezeRotZ);
 }
 
+// The parts of a shape that follow from where its centre is; the axes and extents stay.
+void placeShape(Shape& s, glm::vec3 center) {
+    s.c = xz(center);
+    s.yc = center.y;
+    glm::vec2 ext{std::abs(s.ax.x) * s.h.x + std::abs(s.az.x) * s.h.y,
+                  std::abs(s.ax.y) * s.h.x + std::abs(s.az.y) * s.h.y};
+    s.lo = s.c - ext;
+    s.hi = s.c + ext;
+}
+
 Shape makeShape(glm::vec3 center, glm::quat rot, glm::vec3 half) {
     Shape s;
     glm::vec3 fwd = rot * glm::vec3(0.0f, 0.0f, 1.0f);
@@ -49,14 +59,9 @@ Shape makeShape(glm::vec3 center, glm::quat rot, glm::vec3 half) {
     // A box pitched upright has no heading in the ground plane; it keeps the world's.
     s.az = len > 1e-6f ? f / len : glm::vec2(0.0f, 1.0f);
     s.ax = {s.az.y, -s.az.x};
-    s.c = xz(center);
     s.h = {half.x, half.z};
-    s.yc = center.y;
     s.hy = half.y;
-    glm::vec2 ext{std::abs(s.ax.x) * s.h.x + std::abs(s.az.x) * s.h.y,
-                  std::abs(s.ax.y) * s.h.x + std::abs(s.az.y) * s.h.y};
-    s.lo = s.c - ext;
-    s.hi = s.c + ext;
+    placeShape(s, center);
     return s;
 }
 
@@ -231,7 +236,7 @@ uint64_t World::user(BodyId id) const {
 void World::setPosition(BodyId id, glm::vec3 p) {
     if (Body* b = bodyAt(id)) {
         b->def.position = p;
-        refreshBodyShapes(*b);
+        moveBodyShapes(*b);
     }
 }
 void World::setRotation(BodyId id, glm::quat q) {
@@ -244,10 +249,13 @@ void World::setPose(BodyId id, glm::vec3 p, glm::quat q) {
     if (Body* b = bodyAt(id)) {
         const glm::quat rotation = glm::normalize(q);
         // The same pose, bit for bit: its colliders' shapes (and their cells) follow from it alone.
-        if (sameBits(b->def.position, p) && sameBits(b->def.rotation, rotation)) return;
+        const bool turned = !sameBits(b->def.rotation, rotation);
+        if (!turned && sameBits(b->def.position, p)) return;
         b->def.position = p;
         b->def.rotation = rotation;
-        refreshBodyShapes(*b);  // once: the shapes follow from the pose alone
+        // Once: the shapes follow from the pose alone (and only their places from a move without a turn).
+        if (turned) refreshBodyShapes(*b);
+        else moveBodyShapes(*b);
     }
 }
 void World::setVelocity(BodyId id, glm::vec3 v) {
@@ -271,6 +279,23 @@ void World::setKinematic(BodyId id, bool kinematic) {
 }
 void World::setConstraints(BodyId id, Constraints c) {
     if (Body* b = bodyAt(id)) b->def.constraints = c;
+}
+void World::setMotion(BodyId id, float drag, bool kinematic, Constraints c, glm::vec3 v, glm::vec3 w) {
+    Body* b = bodyAt(id);
+    if (!b) return;
+    b->def.drag = drag;
+    if (kinematic && !b->def.kinematic) {
+        b->def.velocity = glm::vec3(0.0f);
+        b->def.angularVelocity = glm::vec3(0.0f);
+    }
+    b->def.kinematic = kinematic;
+    b->def.constraints = c;
+    b->def.velocity = v;
+    b->def.angularVelocity = w;
+}
+const BodyDef* World::state(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? &b->def : nullptr;
 }
 
 // ---- colliders ----
@@ -338,12 +363,14 @@ void World::setPose(ColliderId id, const Pose& pose) {
     const glm::quat rotation = glm::normalize(pose.rotation);
     // The same pose, bit for bit: the shape (kept up to date with its body) and its cells stay as they
     // are. A large one is filed again even so, as before (its place in the list of large ones moves).
-    if ((!c->inGrid || !c->large) && sameBits(c->pose.position, pose.position) && sameBits(c->pose.rotation, rotation) &&
-        sameBits(c->pose.scale, pose.scale))
-        return;
+    const bool sameFrame = sameBits(c->pose.rotation, rotation) && sameBits(c->pose.scale, pose.scale);
+    if ((!c->inGrid || !c->large) && sameFrame && sameBits(c->pose.position, pose.position)) return;
+    // A static one moved without a turn or a new scale keeps its shape but for its place.
+    const bool placeOnly = sameFrame && c->body < 0;
     c->pose = pose;
     c->pose.rotation = rotation;
-    refreshShape(*c);
+    if (placeOnly) moveShape(*c);
+    else refreshShape(*c);
     gridUpdate(id.index);
 }
 
@@ -395,16 +422,31 @@ void World::refreshShape(Collider& c) {
     glm::vec3 scaledCenter = c.pose.scale * c.def.center;
     glm::vec3 half = 0.5f * glm::abs(c.pose.scale * c.def.size);
     if (c.body < 0) {
-        c.shape = makeShape(c.pose.position + c.pose.rotation * scaledCenter, c.pose.rotation, half);
+        c.offset = c.pose.rotation * scaledCenter;
+        c.shape = makeShape(c.pose.position + c.offset, c.pose.rotation, half);
         return;
     }
     const BodyDef& b = bodies_[c.body].def;
     glm::vec3 local = c.pose.position + c.pose.rotation * scaledCenter;
-    c.shape = makeShape(b.position + b.rotation * local, b.rotation * c.pose.rotation, half);
+    c.offset = b.rotation * local;
+    c.shape = makeShape(b.position + c.offset, b.rotation * c.pose.rotation, half);
+}
+
+void World::moveShape(Collider& c) {
+    if (!def_.moveShapesInPlace) {
+        refreshShape(c);
+        return;
+    }
+    // The centre is the same sum as refreshShape's, of the new place and the same offset.
+    placeShape(c.shape, (c.body < 0 ? c.pose.position : bodies_[c.body].def.position) + c.offset);
 }
 
 void World::refreshBodyShapes(Body& b) {
     for (uint32_t c : b.colliders) refreshShape(colliders_[c]);
+}
+
+void World::moveBodyShapes(Body& b) {
+    for (uint32_t c : b.colliders) moveShape(colliders_[c]);
 }
 
 // ---- broad phase: a uniform grid over static colliders ----
@@ -625,7 +667,7 @@ bool World::depenetrate(uint32_t bodyIndex) {
     }
     if (moved) {
         b.def.position += offset;
-        refreshBodyShapes(b);
+        moveBodyShapes(b);
     }
     return moved;
 }
@@ -698,7 +740,7 @@ void World::sweep(uint32_t bodyIndex, glm::vec3 d) {
     // Whatever motion is left after the last allowed hit is dropped: the body stays where it stopped.
     if (offset != glm::vec3(0.0f)) {
         b.def.position += offset;
-        refreshBodyShapes(b);
+        moveBodyShapes(b);
     }
 }
 

@@ -81,6 +81,10 @@ struct WorldDef {
     // again while it asks about the same cells and nothing was filed or taken out; off, every question
     // looks in the cells afresh (the same answers, for comparison).
     bool reuseStaticQueries = true;
+    // A collider whose frame only moved (a body or a static collider moved without a turn or a new
+    // scale) keeps its shape's axes and extents and has only its place set anew; off, every move works
+    // the whole shape out again (the same shapes, for comparison).
+    bool moveShapesInPlace = true;
 };
 
 class World {
@@ -109,6 +113,11 @@ class World {
     void setDrag(BodyId id, float drag);
     void setKinematic(BodyId id, bool kinematic);  // becoming kinematic clears both velocities
     void setConstraints(BodyId id, Constraints c);
+    // setDrag, setKinematic, setConstraints, setVelocity and setAngularVelocity, in that order, with
+    // one look-up of the body.
+    void setMotion(BodyId id, float drag, bool kinematic, Constraints c, glm::vec3 v, glm::vec3 w);
+    // The body's state as the getters above give it; nullptr for an invalid id.
+    const BodyDef* state(BodyId id) const;
 
     // Colliders. An attached collider's pose is relative to its body; a static one's is in the world.
     ColliderId createCollider(const ColliderDef& def, BodyId body, const Pose& local = {});
@@ -165,6 +174,9 @@ class World {
         bool alive = false;
         int32_t body = -1;  // -1: static
         Shape shape;        // world shape, current
+        // The shape's centre from its frame's origin (its body's place, or its own for a static one),
+        // as last worked out: a frame moved without a turn moves the shape by as much.
+        glm::vec3 offset{0.0f};
         bool inGrid = false;
         bool large = false;  // spans too many cells: kept in largeStatics_ instead
         CellRange cells;
@@ -191,8 +203,12 @@ class World {
     const Collider* colliderAt(ColliderId id) const;
     ColliderId colliderId(uint32_t index) const { return {index, colliders_[index].generation}; }
 
+    // The shape worked out whole, or only moved with its frame (nothing but the frame's place changed
+    // since it was last worked out whole).
     void refreshShape(Collider& c);
     void refreshBodyShapes(Body& b);
+    void moveShape(Collider& c);
+    void moveBodyShapes(Body& b);
     void gridInsert(uint32_t index);
     void gridRemove(uint32_t index);
     void gridUpdate(uint32_t index);
