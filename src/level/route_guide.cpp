@@ -285,10 +285,15 @@ void RouteGuide::lateUpdate() {
         dotsPlaced_ = true;
         dotsCurrent_ = false;
     }
-    size_t ahead = 0;
-    for (const DotSpot& d : dotSpots_) ahead += d.along >= s_ ? 1 : 0;
-    // (In order along the route only while every length is a number.)
-    if (!dotsCurrent_ || ahead != dotsAhead_ || !ordered_) {
+    // The dots lie in order along the route while every length is a number: those still to go are the
+    // last dotsAhead_ of them as long as the dot before them is behind the car and the first of them
+    // is not.
+    const size_t behind = dotSpots_.size() - std::min(dotsAhead_, dotSpots_.size());
+    const bool sameAhead = (behind == 0 || dotSpots_[behind - 1].along < s_) &&
+                           (behind == dotSpots_.size() || dotSpots_[behind].along >= s_);
+    if (!dotsCurrent_ || !sameAhead || !ordered_) {
+        size_t ahead = 0;
+        for (const DotSpot& d : dotSpots_) ahead += d.along >= s_ ? 1 : 0;
         for (size_t i = 0; i < dots_.size(); ++i) {
             // The way still to go is bright, the way behind dim.
             const DotSpot& d = dotSpots_[i];

@@ -85,14 +85,37 @@ const GameObject::WorldCache& GameObject::workOutWorld() const {
     return w;
 }
 
+namespace {
+// Four floats worked on at once, each lane on its own, as the plain floats would be.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes lanesOf(const glm::vec4& v) {
+    Lanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+
+// a * b as glm's product gives it, bit for bit: every column is a[0] * b[i][0] + a[1] * b[i][1] +
+// a[2] * b[i][2] + a[3] * b[i][3], summed left to right, one lane per row.
+glm::mat4 product(const glm::mat4& a, const glm::mat4& b) {
+    const Lanes a0 = lanesOf(a[0]), a1 = lanesOf(a[1]), a2 = lanesOf(a[2]), a3 = lanesOf(a[3]);
+    glm::mat4 r;
+    for (glm::length_t i = 0; i < 4; ++i) {
+        const Lanes c = a0 * b[i][0] + a1 * b[i][1] + a2 * b[i][2] + a3 * b[i][3];
+        std::memcpy(&r[i], &c, sizeof c);
+    }
+    return r;
+}
+}  // namespace
+
 // While the pose holds, so do the parents' poses (a change above marks this object stale): the
 // parent's matrix now is the one its pose was worked out with.
 const glm::mat4& GameObject::workOutMatrix() const {
     WorldCache& w = world_;
-    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::toMat4(localRotation_) *
-                            glm::scale(glm::mat4(1), localScale_);
+    const glm::mat4 local = product(product(glm::translate(glm::mat4(1), localPosition_), glm::toMat4(localRotation_)),
+                                    glm::scale(glm::mat4(1), localScale_));
     const GameObject* p = parent();
-    w.matrix = p ? p->matrix() * local : local;
+    w.matrix = p ? product(p->matrix(), local) : local;
     w.matrixKnown = true;
     return w.matrix;
 }
