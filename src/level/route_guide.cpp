@@ -250,8 +250,15 @@ void RouteGuide::lateUpdate() {
             arrow.turnedFor = d;
             arrow.turned = true;
         }
-        // (Placed and turned at once: the same values as setPosition then setRotation give.)
-        o->setWorldPose({p.x, 2.2f, p.y}, arrow.turn);
+        // (Placed and turned at once: the same values as setPosition then setRotation give.) The arrows
+        // are the guide's own marks, shown rather than moved, with nothing of physics on them: at the
+        // scene's root they are placed without a record of a move.
+        if (!o->parent()) {
+            o->placeLocalPosition({p.x, 2.2f, p.y});
+            o->placeLocalRotation(arrow.turn);
+        } else {
+            o->setWorldPose({p.x, 2.2f, p.y}, arrow.turn);
+        }
         arrow.placedVersion = o->transformVersion();
         // Brightest just ahead, fading into the distance.
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());

@@ -147,6 +147,12 @@ TEST_F(RouteGuideTest, ArrowsOfAStandingCarStayWhereTheRoutePutsThem) {
         {"an arrow moved away", [](RouteGuide&, std::vector<GameObject*>& a) { a.at(1)->setPosition({0, -50, 0}); }},
         {"an arrow turned", [](RouteGuide&, std::vector<GameObject*>& a) { a.at(0)->setRotation(glm::quat(0, 1, 0, 0)); }},
         {"the spacing changed", [](RouteGuide& g, std::vector<GameObject*>&) { g.spacing = 11; }},
+        {"an arrow put under a turned and moved parent", [&](RouteGuide&, std::vector<GameObject*>& a) {
+             GameObject& holder = engine().createObject("Holder");
+             holder.setPosition({5, 1, -3});
+             holder.setRotation(quatFromEulerDegrees({0, 40, 0}));
+             a.at(2)->setParent(&holder, true);
+         }},
         {"hidden for a frame", [&](RouteGuide&, std::vector<GameObject*>&) {
              driveCamera()->setActive(false);
              engine().runFrame();
