@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -605,6 +606,34 @@ TEST(StaticQueries, EveryChangeToTheStaticsAroundACarGivesWhatAFreshLookGives) {
     }
 }
 
+// Whether a rectangle still covers the cells it covered is answered without floors: it must agree
+// with the cells worked out afresh for every rectangle, on cell edges and just off them included.
+TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
+    const float edges[] = {0.0f, -0.0f, 8.0f, -8.0f, 7.999999f, 16.0f, 3.0f, -3.0f, 1e-40f, -1e-40f, 123456.0f,
+                           67108864.0f, -67108864.0f, 67108872.0f, 8.5e9f, -8.5e9f, 3.4e38f, -3.4e38f};
+    std::vector<float> values;
+    for (float e : edges)
+        for (float v : {e, std::nextafter(e, 1e39f), std::nextafter(e, -1e39f)}) values.push_back(v);
+    for (float size : {8.0f, 0.7f, 3e-3f}) {
+        for (float a : values) {
+            for (float b : values) {
+                const glm::vec2 lo{a, b}, hi{b, a};
+                const World::CellRange r = World::cellRange(lo, hi, size);
+                ASSERT_TRUE(World::inCells(lo, hi, r, size)) << a << ", " << b << " at " << size;
+                // Cells one off on each side are others.
+                for (int side = 0; side < 4; ++side)
+                    for (int by : {-1, 1}) {
+                        World::CellRange other = r;
+                        int32_t& c = side == 0 ? other.x0 : side == 1 ? other.z0 : side == 2 ? other.x1 : other.z1;
+                        if ((by < 0 && c == INT32_MIN) || (by > 0 && c == INT32_MAX)) continue;
+                        c += by;
+                        EXPECT_FALSE(World::inCells(lo, hi, other, size)) << a << ", " << b << " at " << size;
+                    }
+            }
+        }
+    }
+}
+
 // ---- teleports ----
 
 TEST_F(PhysicsWorldTest, ATeleportOfPlaceAndTurnAtOnceLeavesWhatTheTwoTeleportsLeave) {
@@ -740,7 +769,9 @@ TEST(MovedShapes, EveryMoveLeavesTheShapesAWholeWorkingOutGives) {
         k.act(whole);
         for (ColliderId Scene::*c : {&Scene::body, &Scene::nose, &Scene::post, &Scene::wall})
             EXPECT_EQ(bits(kept.world.worldShape(kept.*c)), bits(whole.world.worldShape(whole.*c)));
-        if (k.postChanges) EXPECT_NE(bits(kept.world.worldShape(kept.post)), postBefore);
+        if (k.postChanges) {
+            EXPECT_NE(bits(kept.world.worldShape(kept.post)), postBefore);
+        }
         const glm::vec3 p = kept.world.position(kept.car), q = whole.world.position(whole.car);
         EXPECT_EQ(std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(q.x));
         EXPECT_EQ(std::bit_cast<uint32_t>(p.z), std::bit_cast<uint32_t>(q.z));

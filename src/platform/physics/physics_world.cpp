@@ -140,32 +140,7 @@ World::World(const WorldDef& def) : def_(def) {
     def_.maxSlideIterations = std::max(1, def_.maxSlideIterations);
 }
 
-// ---- handles ----
-
-World::Body* World::bodyAt(BodyId id) {
-    if (id.index >= bodies_.size()) return nullptr;
-    Body& b = bodies_[id.index];
-    return b.alive && b.generation == id.generation ? &b : nullptr;
-}
-const World::Body* World::bodyAt(BodyId id) const {
-    return const_cast<World*>(this)->bodyAt(id);
-}
-
-World::Collider* World::colliderAt(ColliderId id) {
-    if (id.index >= colliders_.size()) return nullptr;
-    Collider& c = colliders_[id.index];
-    return c.alive && c.generation == id.generation ? &c : nullptr;
-}
-const World::Collider* World::colliderAt(ColliderId id) const {
-    return const_cast<World*>(this)->colliderAt(id);
-}
-
-bool World::isValid(BodyId id) const {
-    return bodyAt(id) != nullptr;
-}
-bool World::isValid(ColliderId id) const {
-    return colliderAt(id) != nullptr;
-}
+// ---- handles (looked up in the header) ----
 
 // ---- bodies ----
 
@@ -451,11 +426,23 @@ void World::moveBodyShapes(Body& b) {
 
 // ---- broad phase: a uniform grid over static colliders ----
 
-World::CellRange World::cellRange(glm::vec2 lo, glm::vec2 hi) const {
+World::CellRange World::cellRange(glm::vec2 lo, glm::vec2 hi, float cellSize) {
     auto cell = [&](float v) {
-        return int32_t(std::floor(std::clamp(v / def_.cellSize, -kCellLimit, kCellLimit)));
+        return int32_t(std::floor(std::clamp(v / cellSize, -kCellLimit, kCellLimit)));
     };
     return {cell(lo.x), cell(lo.y), cell(hi.x), cell(hi.y)};
+}
+
+bool World::inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r, float cellSize) {
+    // The cell of v is c exactly when c <= v / cellSize < c + 1, as cellRange works it out; c and c + 1
+    // are exact as floats while |c| < 2^23 (beyond that, the floor is taken).
+    auto is = [&](float v, int32_t c) {
+        const float y = std::clamp(v / cellSize, -kCellLimit, kCellLimit);
+        if (c <= -(1 << 23) || c >= (1 << 23)) return int32_t(std::floor(y)) == c;
+        const float f = static_cast<float>(c);
+        return f <= y && y < f + 1.0f;
+    };
+    return is(lo.x, r.x0) && is(lo.y, r.z0) && is(hi.x, r.x1) && is(hi.y, r.z1);
 }
 
 void World::gridInsert(uint32_t index) {
@@ -506,8 +493,7 @@ void World::gridUpdate(uint32_t index) {
     if (!c.inGrid) return;
     // Most moves stay within the same cells: nothing to re-file.
     if (!c.large && std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.hi.x) &&
-        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) &&
-        cellRange(c.shape.lo, c.shape.hi) == c.cells)
+        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) && inCells(c.shape.lo, c.shape.hi, c.cells))
         return;
     gridRemove(index);
     gridInsert(index);
@@ -515,6 +501,16 @@ void World::gridUpdate(uint32_t index) {
 
 void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, uint32_t asker) {
     if (!(std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y))) return;
+    // Asked about the same cells as last time, with nothing filed or taken out since (most questions):
+    // the statics found then are looked at, without working the range out anew.
+    if (def_.reuseStaticQueries && asker < staticQueries_.size()) {
+        const StaticQuery& q = staticQueries_[asker];
+        if (q.known && q.gridVersion == gridVersion_ && inCells(lo, hi, q.cells)) {
+            for (uint32_t i : q.filed)
+                if (boxesMeet(lo, hi, colliders_[i].shape.lo, colliders_[i].shape.hi)) out.push_back(i);
+            return;
+        }
+    }
     CellRange r = cellRange(lo, hi);
     int64_t count = int64_t(r.x1 - r.x0 + 1) * int64_t(r.z1 - r.z0 + 1);
     if (def_.reuseStaticQueries && count <= kMaxCellsPerQuery) {
