@@ -4,6 +4,7 @@
 // reads the game (the chosen car, the fuel gauge, the seatbelt buttons) and draws nothing else.
 #include <string>
 
+#include "level/found_component.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui_components.h"
 
@@ -35,24 +36,8 @@ private:
     ObjectId carSeen_;
     uint64_t carSeenAt_ = 0;
     VehicleController* carController_ = nullptr;
-    // A component found through a reference, kept while the reference names the same object and the
-    // tree is as it was (components come only with a change of the tree, and never go).
-    template <class T>
-    struct Found {
-        ObjectId object;
-        uint64_t at = 0;
-        T* component = nullptr;
-        T* of(const CompRef<T>& ref, uint64_t version) {
-            if (at != version || object != ref.object().id()) {
-                component = ref.get();
-                object = ref.object().id();
-                at = version;
-            }
-            return component;
-        }
-    };
-    Found<Text> speedText_, beltHint_;
-    Found<Image> beltLight_, fuelLight_, fuelGauge_;
+    FoundComponent<Text> speedText_, beltHint_;
+    FoundComponent<Image> beltLight_, fuelLight_, fuelGauge_;
     // The needle's turn for the angle it was last worked out for (a function of the angle alone).
     bool needleKnown_ = false;
     float needleDegrees_ = 0;
