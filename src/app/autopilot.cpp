@@ -179,6 +179,7 @@ void Autopilot::readRoute() {
     }
     route_ = pilot::RoutePath(pts);
     bends_ = route_.bends(lateral_);
+    bendsInOrder_ = pilot::RoutePath::inOrder(bends_);
     placed_ = false;
 }
 

@@ -139,6 +139,7 @@ private:
     AutoplayWitness* witness_ = nullptr;  // on car_, forgotten when the car goes
     pilot::RoutePath route_;
     std::vector<pilot::RoutePath::Bend> bends_;
+    bool bendsInOrder_ = false;  // every bend's s a number, in ascending order: a search may skip those behind
     std::vector<Zone> zones_;
     std::vector<Signal> signals_;
     std::vector<Obstacle> obstacles_;

@@ -184,8 +184,8 @@ float Autopilot::allowedSpeed(float s, float v, float& stopAt) {
         }
     };
     const float ahead = 80;
-    for (const auto& b : bends_)
-        if (b.s >= s - 2 && b.s <= s + ahead) cap(b.s - 1.0f, b.speed);
+    pilot::RoutePath::forBendsWithin(bends_, bendsInOrder_, s - 2, s + ahead,
+                                     [&](const pilot::RoutePath::Bend& b) { cap(b.s - 1.0f, b.speed); });
     // The careful driver stops where the route ends (a parking bay); the reckless one runs on.
     if (careful) cap(route_.length() - 0.5f, 0);
     if (careful)

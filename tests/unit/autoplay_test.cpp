@@ -319,6 +319,35 @@ TEST(AutopilotRoute, TheHullOfSpansMeetsWhatEverySpanMeets) {
     EXPECT_FALSE(pilot::RoutePath::SpanHull(lists[0]).meets(-1e30f, 1e30f));
 }
 
+// The bends within a stretch ahead, looked for from its start in a list in order: the same bends in
+// the same order as a look at each gives, whatever the list.
+TEST(AutopilotRoute, BendsWithinAStretchAreTheOnesALookAtEachFinds) {
+    using Bend = pilot::RoutePath::Bend;
+    const float nan = std::nanf("");
+    const std::vector<std::vector<Bend>> lists = {
+        {},
+        {{5, 3}},
+        {{5, 3}, {5, 4}, {12, 2}, {40, 5}, {41, 6}, {300, 1}},  // two at the same place
+        {{12, 2}, {5, 3}, {40, 5}},                           // not in order
+        {{5, 3}, {nan, 4}, {40, 5}},                          // a bend that is not a number
+        {{-3, 1}, {0, 2}, {-0.0f, 3}, {90, 4}},
+    };
+    const std::vector<std::pair<float, float>> stretches = {
+        {-10, 100}, {0, 5}, {5, 5}, {5.5f, 39}, {12, 41}, {41, 42}, {100, 400}, {-2, -1}, {301, 400}, {nan, 50}, {3, nan},
+    };
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const bool inOrder = pilot::RoutePath::inOrder(lists[l]);
+        EXPECT_EQ(inOrder, l != 3 && l != 4) << "list " << l;
+        for (const auto& [from, to] : stretches) {
+            std::vector<float> plain, found;
+            for (const Bend& b : lists[l])
+                if (b.s >= from && b.s <= to) plain.push_back(b.speed);
+            pilot::RoutePath::forBendsWithin(lists[l], inOrder, from, to, [&](const Bend& b) { found.push_back(b.speed); });
+            EXPECT_EQ(found, plain) << "list " << l << ", " << from << " .. " << to;
+        }
+    }
+}
+
 // ---- what the judge was told, as the table says it ----
 
 TEST(AutoplayEvents, RuleEventsFromWhatTheCarMet) {
