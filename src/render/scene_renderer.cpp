@@ -629,10 +629,14 @@ struct SceneRenderer::Impl {
 
 
     bool init(std::string& error) {
-        if (!mesh.build(error) || !depth.build(kDepthVS, kDepthFS, error) ||
-            !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
-            !vignette.build(kVignetteVS, kVignetteFS, error) || !edge.build(kEdgeVS, kEdgeFS, error))
-            return false;
+        // The other programs are built when first drawn with: a view without a sky, particles,
+        // anti-aliasing or a vignette never compiles theirs.
+        if (!mesh.build(error)) return false;
+        depth.prepare(kDepthVS, kDepthFS);
+        sky.prepare(kSkyVS, kSkyFS);
+        points.prepare(kPointVS, kPointFS);
+        vignette.prepare(kVignetteVS, kVignetteFS);
+        edge.prepare(kEdgeVS, kEdgeFS);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &pointVao);
         glGenBuffers(1, &pointVbo);

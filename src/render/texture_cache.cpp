@@ -263,8 +263,13 @@ const GpuTexture& TextureCache::builtin(const std::string& kind) {
 }
 
 const GpuTexture& TextureCache::white() {
-    if (!white_.id) white_.id = uploadTexture(PixelImage(4, 4, glm::vec4(1)), true, false);
+    if (!white_.id) white_.id = uploadMipmapped(PixelImage(4, 4, glm::vec4(1)).rgba, 4, 4, 4, true);
     return white_;
+}
+
+const GpuTexture& TextureCache::whiteSprite() {
+    if (!whiteSprite_.id) whiteSprite_.id = uploadMipmapped(PixelImage(4, 4, glm::vec4(1)).rgba, 4, 4, 4, false);
+    return whiteSprite_;
 }
 
 void TextureCache::clear() {
@@ -273,8 +278,10 @@ void TextureCache::clear() {
     for (auto& [k, g] : builtins_) glDeleteTextures(1, &g.id);
     byAsset_.clear();
     builtins_.clear();
-    if (white_.id) glDeleteTextures(1, &white_.id);
-    white_ = {};
+    for (GpuTexture* w : {&white_, &whiteSprite_}) {
+        if (w->id) glDeleteTextures(1, &w->id);
+        *w = {};
+    }
 }
 
 }  // namespace stopline::desktop
