@@ -126,8 +126,9 @@ void makeInParallel(size_t n, const std::function<void(size_t)>& make, const std
     }
     for (std::thread& t : threads) t.join();
 #if defined(__GLIBC__)
-    // Each helper thread allocated from a heap of its own, which keeps what it freed: given back
-    // now, or it stays on top of whatever the frame allocates next.
+    // What the helpers freed is given back now (in a heap of their own, unless the process keeps
+    // one heap for all threads as the window does), or it stays on top of whatever the frame
+    // allocates next.
     if (helpers > 0) malloc_trim(0);
 #endif
 #endif
