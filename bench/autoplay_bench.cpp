@@ -3,11 +3,28 @@
 // counter "x_realtime" is game seconds played per wall-clock second.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/autopilot_levels.h"
+
+// Every allocation through operator new counted, for the allocations a level start makes.
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+}  // namespace
+// Out of line, so that the compiler sees each pair as the allocation functions they are.
+[[gnu::noinline]] void* operator new(std::size_t bytes) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,13 +64,19 @@ void BM_AutoplayDriving(benchmark::State& state) { play(state, group(LevelGroup:
 void BM_AutoplayParking(benchmark::State& state) { play(state, group(LevelGroup::Parking)); }
 void BM_AutoplayOneTouch(benchmark::State& state) { play(state, group(LevelGroup::OneTouch)); }
 
-// A level's engine start-up alone: the assets, the scene and its first frame.
+// A level's engine start-up alone: the assets, the scene, its first frame and the engine's end.
+// "allocations" counts operator new calls per level (the files are read and planned before the
+// first iteration, so once-per-process work is not in it).
 void BM_LevelStart(benchmark::State& state) {
     AutoplayOptions o;
     o.assetsDir = STOPLINE_ASSET_DIR;
     o.timeLimit = 1.0 / 60;
     const LevelChoice level{state.range(0) == 0 ? LevelGroup::School : LevelGroup::Parking, 0};
+    benchmark::DoNotOptimize(playLevel(level, o));
+    const uint64_t before = gAllocations.load();
     for (auto _ : state) benchmark::DoNotOptimize(playLevel(level, o));
+    state.counters["allocations"] =
+        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_AutoplayAllLevels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -25,6 +25,12 @@ struct FieldTraits<std::shared_ptr<Ad>> {
         out.reset();
         return true;
     }
+    struct Planned {};
+    static bool plan(const nlohmann::json& j, Planned&) { return j.is_null(); }
+    static bool bind(const Planned&, LoadContext&, std::shared_ptr<Ad>& out, std::string&) {
+        out.reset();
+        return true;
+    }
     static Value toValue(const std::shared_ptr<Ad>& ad) { return ad ? Value(ad->unitId()) : Value(); }
     static bool fromValue(const Value&, std::shared_ptr<Ad>&, std::string& err) {
         err = "advertisement handles are held by the ad manager and cannot be set";

@@ -88,6 +88,14 @@ void Autopilot::objectDestroyed(GameObject& o) {
         if (p.object.id() == o.id()) p.button = nullptr;
 }
 
+void Autopilot::engineEnding() {
+    // Every object goes: no raw component pointer is used again.
+    witness_ = nullptr;
+    for (auto& z : zones_) z.box = nullptr;
+    for (auto& ob : obstacles_) ob.box = nullptr;
+    for (auto& p : presses_) p.button = nullptr;
+}
+
 bool Autopilot::setUp() {
     if (Gamemanager::instance.get())
         scene_ = Menu::parking_mode ? Scene::Parking : Menu::School_Car ? Scene::School : Scene::None;
@@ -179,6 +187,7 @@ void Autopilot::readRoute() {
     }
     route_ = pilot::RoutePath(pts);
     bends_ = route_.bends(lateral_);
+    bendsInOrder_ = pilot::RoutePath::inOrder(bends_);
     placed_ = false;
 }
 
@@ -260,11 +269,14 @@ void Autopilot::readScene() {
         if (box->isTrigger())
             readZone(o, *box, nearRoute);
         else if (moving)
-            obstacles_.push_back({ObjectRef(&o), box, true, {}});
+            obstacles_.push_back({ObjectRef(&o), box, true, {}, {}});
         else if (pilot::Rect r = pilot::colliderRect(o, *box); r.y1 > 0.05f && r.y0 < 1.5f && nearRoute(r, corridor.x + 1)) {
             // Standing in the way somewhere along the route: remember where.
             auto spans = route_.spans(r, corridor, 0.5f);
-            if (!spans.empty()) obstacles_.push_back({ObjectRef(&o), box, false, std::move(spans)});
+            if (!spans.empty()) {
+                const pilot::RoutePath::SpanHull hull(spans);
+                obstacles_.push_back({ObjectRef(&o), box, false, std::move(spans), hull});
+            }
         }
     }
     // The key of a parking level starts the car and brings up the driving controls.

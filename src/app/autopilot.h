@@ -57,6 +57,7 @@ public:
     void beforeUpdate() override;
     void sceneLoaded() override;
     void objectDestroyed(GameObject& o) override;
+    void engineEnding() override;
 
 private:
     enum class Scene { None, School, Parking, OneTouch };
@@ -80,6 +81,7 @@ private:
         BoxCollider* box = nullptr;
         bool moving = false;
         std::vector<pilot::RoutePath::Span> spans;  // static ones: where they stand in the way
+        pilot::RoutePath::SpanHull hull;             // of the spans
         glm::vec2 last{0};
         bool seen = false;
         double nextLook = 0;  // far away: not looked at again before then
@@ -138,6 +140,7 @@ private:
     AutoplayWitness* witness_ = nullptr;  // on car_, forgotten when the car goes
     pilot::RoutePath route_;
     std::vector<pilot::RoutePath::Bend> bends_;
+    bool bendsInOrder_ = false;  // every bend's s a number, in ascending order: a search may skip those behind
     std::vector<Zone> zones_;
     std::vector<Signal> signals_;
     std::vector<Obstacle> obstacles_;

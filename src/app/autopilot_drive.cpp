@@ -92,6 +92,9 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
     };
     const float horizon = std::max(12.0f, v * v / (2 * a) + 10);
     for (auto& ob : obstacles_) {
+        // A standing one with no stretch of its own between here and the horizon has nothing to say
+        // (its state matters only there).
+        if (!ob.moving && !ob.hull.meets(s, s + horizon)) continue;
         GameObject* o = ob.object.get();
         if (!o || !ob.box || !o->activeInHierarchy() || !ob.box->enabled()) {
             ob.seen = false;
@@ -140,8 +143,15 @@ float Autopilot::obstacleLimit(float s, float v, float& stopAt) {
         if (glm::distance(route_.at(nearestAt), swept.c) <= reachBoth) {
             const float from = std::max(s, nearestAt - reachBoth), to = std::min(s + horizon, nearestAt + reachBoth);
             size_t hint = 0;  // the samples lie ever further along
+            // The car's rectangle at a sample is apart from the swept one when their circles are: the
+            // first test overlaps() makes, with the same radii at every sample.
+            const pilot::Rect carThere = pilot::carRect({0, 0}, {0, 1}, carHalf_, 0.45f);
+            const bool heightsMeet = !(carThere.y1 <= swept.y0 || swept.y1 <= carThere.y0);
+            const float reachSum = carThere.radius() + swept.radius();
             for (float at = from; at <= to; at += 0.5f) {
                 glm::vec2 p = route_.at(at, hint);
+                const glm::vec2 gap = swept.c - p;
+                if (!heightsMeet || glm::dot(gap, gap) > reachSum * reachSum) continue;
                 glm::vec2 dir = route_.direction(at, hint);
                 if (!pilot::overlaps(pilot::carRect(p, dir, carHalf_, 0.45f), swept)) continue;
                 float speedAlong = glm::dot(vel, dir);
@@ -174,8 +184,8 @@ float Autopilot::allowedSpeed(float s, float v, float& stopAt) {
         }
     };
     const float ahead = 80;
-    for (const auto& b : bends_)
-        if (b.s >= s - 2 && b.s <= s + ahead) cap(b.s - 1.0f, b.speed);
+    pilot::RoutePath::forBendsWithin(bends_, bendsInOrder_, s - 2, s + ahead,
+                                     [&](const pilot::RoutePath::Bend& b) { cap(b.s - 1.0f, b.speed); });
     // The careful driver stops where the route ends (a parking bay); the reckless one runs on.
     if (careful) cap(route_.length() - 0.5f, 0);
     if (careful)

@@ -64,6 +64,19 @@ Rect carRect(glm::vec2 at, glm::vec2 heading, glm::vec2 half, float grow) {
     return r;
 }
 
+bool RoutePath::inOrder(const std::vector<Bend>& bends) {
+    for (size_t i = 0; i < bends.size(); ++i)
+        if (!std::isfinite(bends[i].s) || (i > 0 && bends[i].s < bends[i - 1].s)) return false;
+    return true;
+}
+
+RoutePath::SpanHull::SpanHull(const std::vector<Span>& spans) {
+    for (const Span& span : spans) {
+        if (span.s0 < from) from = span.s0;
+        if (span.s1 > to) to = span.s1;
+    }
+}
+
 RoutePath::RoutePath(std::vector<glm::vec2> points) {
     for (glm::vec2 p : points)
         if (pts_.empty() || glm::distance(pts_.back(), p) > 1e-3f) pts_.push_back(p);

@@ -1,6 +1,8 @@
 #pragma once
 // Ground-plane geometry of the autopilot: the route as a polyline with arc lengths, oriented
 // rectangles for the car, zones and obstacles, and where along the route a rectangle is met.
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -56,6 +58,19 @@ public:
         float speed = 1e9f;
     };
     std::vector<Bend> bends(float lateral) const;  // one per sharp point, in route order
+    // Whether every bend's s is a number and none comes before the one before it.
+    static bool inOrder(const std::vector<Bend>& bends);
+    // Calls fn with each bend whose s lies in from..to, in their order, as a look at each would; bends
+    // in order are looked for from `from` on and no further than `to`.
+    template <class Fn>
+    static void forBendsWithin(const std::vector<Bend>& bends, bool inOrder, float from, float to, Fn&& fn) {
+        auto b = bends.begin();
+        if (inOrder) b = std::lower_bound(bends.begin(), bends.end(), from, [](const Bend& x, float at) { return x.s < at; });
+        for (; b != bends.end(); ++b) {
+            if (b->s >= from && b->s <= to) fn(*b);
+            else if (inOrder && b->s > to) break;
+        }
+    }
 
     // The stretches of the route along which the car (half extents `carHalf`) overlaps `r`, sampled
     // every `step` metres, in route order: a route that comes back past a zone meets it twice.
@@ -63,6 +78,16 @@ public:
         float s0 = 0, s1 = 0;
     };
     std::vector<Span> spans(const Rect& r, glm::vec2 carHalf, float step) const;
+
+    // The least start and the greatest end of some spans (a span that is not a number is never met
+    // and is left out): a stretch from..to of the route that the hull does not meet meets none of them.
+    struct SpanHull {
+        float from = std::numeric_limits<float>::infinity();
+        float to = -std::numeric_limits<float>::infinity();
+        SpanHull() = default;
+        explicit SpanHull(const std::vector<Span>& spans);
+        bool meets(float s0, float s1) const { return to >= s0 && from <= s1; }
+    };
 
 private:
     size_t segmentAt(float s) const;

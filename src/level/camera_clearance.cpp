@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -81,11 +82,17 @@ void aimCamera(GameObject& camera, glm::vec3 target) {
 namespace {
 // What a mesh renderer stands for here.
 enum BlockerKind : uint8_t { kNone, kBuildingBox, kTreePost, kLampPost };
+// By length first (most meshes are none of the three), then the bytes, compared in place.
 BlockerKind kindOf(const std::string& mesh) {
-    if (mesh == kBuilding) return kBuildingBox;
-    if (mesh == kTree) return kTreePost;
-    if (mesh == kStreetlight) return kLampPost;
-    return kNone;
+    auto is = [&mesh](std::string_view name) {
+        return std::memcmp(mesh.data(), name.data(), name.size()) == 0;
+    };
+    switch (mesh.size()) {
+        case kBuilding.size(): return is(kBuilding) ? kBuildingBox : kNone;
+        case kTree.size(): return is(kTree) ? kTreePost : kNone;
+        case kStreetlight.size(): return is(kStreetlight) ? kLampPost : kNone;
+        default: return kNone;
+    }
 }
 }  // namespace
 

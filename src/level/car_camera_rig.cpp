@@ -18,6 +18,8 @@ float headingOf(const glm::quat& rotation) {
 }
 }  // namespace
 
+float wrapDegrees(float x) { return std::abs(x) < 180.0f ? x : std::remainder(x, 360.0f); }
+
 void CarCameraRig::start() { follow(1.0f, 0.0f); }
 
 void CarCameraRig::lateUpdate() {
@@ -38,12 +40,12 @@ void CarCameraRig::follow(float fraction, float dt) {
     // Turn with part of the car's own turn at once, then close the rest of the gap smoothly: the
     // lag stays small in a long bend, and the car's small jitters are still smoothed.
     if (placed_ && dt > 0) {
-        float turned = std::remainder(target - carYaw_, 360.0f);
+        float turned = wrapDegrees(target - carYaw_);
         if (std::abs(turned) < 45.0f) yaw_ += turned * std::clamp(lead, 0.0f, 1.0f);  // not a teleport
     }
     carYaw_ = target;
     placed_ = true;
-    float diff = std::remainder(target - yaw_, 360.0f);
+    float diff = wrapDegrees(target - yaw_);
     yaw_ += diff * fraction;
     GameObject& rig = gameObject();
     rig.setWorldPose(carPose.position, glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)));

@@ -7,6 +7,10 @@
 
 namespace stopline {
 
+// An angle in degrees brought into -180 .. 180 as std::remainder(x, 360) brings it, bit for bit: an angle
+// already strictly inside is its own remainder and needs no division.
+float wrapDegrees(float x);
+
 // Carries the driving camera behind the chosen car of the school-driving scene: each frame it moves to
 // the car and turns smoothly with the car's heading (leading into a turn by part of the car's own
 // rate of turn, so the car stays in view), so the camera (a child of the rig) looks down the road

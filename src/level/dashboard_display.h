@@ -4,10 +4,13 @@
 // reads the game (the chosen car, the fuel gauge, the seatbelt buttons) and draws nothing else.
 #include <string>
 
+#include "level/found_component.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui_components.h"
 
 namespace stopline {
+
+class VehicleController;
 
 class DashboardDisplay : public Component {
 public:
@@ -28,6 +31,17 @@ public:
     Color unlit{0.35f, 0.75f, 0.4f, 1};
 
     void lateUpdate() override;
+
+private:
+    ObjectId carSeen_;
+    uint64_t carSeenAt_ = 0;
+    VehicleController* carController_ = nullptr;
+    FoundComponent<Text> speedText_, beltHint_;
+    FoundComponent<Image> beltLight_, fuelLight_, fuelGauge_;
+    // The needle's turn for the angle it was last worked out for (a function of the angle alone).
+    bool needleKnown_ = false;
+    float needleDegrees_ = 0;
+    glm::quat needleTurn_{1, 0, 0, 0};
 };
 
 }  // namespace stopline

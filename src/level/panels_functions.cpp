@@ -52,8 +52,10 @@ void panels_Functions::start() { engine().setTimeScale(1); }
 
 void panels_Functions::update() {
     // The whole balance, awards and penalties of this level included; there is no per-level total.
-    for (const CompRef<Text>* label : {&totalrewrd, &totalrewrdfail, &totalrewrd_parking, &totalrewrdfail_p})
-        if (Text* t = label->get()) coinText_.show(*t);
+    const uint64_t version = engine().hierarchyVersion();
+    const CompRef<Text>* labels[4] = {&totalrewrd, &totalrewrdfail, &totalrewrd_parking, &totalrewrdfail_p};
+    for (int i = 0; i < 4; ++i)
+        if (Text* t = balanceLabels_[i].of(*labels[i], version)) coinText_.show(*t);
 }
 
 // ---- pause and resume: time runs on; the car is braked and silenced ----

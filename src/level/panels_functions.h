@@ -4,6 +4,7 @@
 #include "platform/media/audio_source.h"
 #include "platform/scene/game_object.h"
 #include "level/coin_text.h"
+#include "level/found_component.h"
 #include "platform/ui/ui_components.h"
 #include "state/selection_record.h"
 
@@ -63,6 +64,7 @@ private:
     void goHomeToModePanel();
 
     CoinText coinText_;
+    FoundComponent<Text> balanceLabels_[4];  // of the four labels the balance is shown on
 };
 
 // The parking music of the scene's level controller. Only the school-driving scene has parking

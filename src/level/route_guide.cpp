@@ -171,6 +171,7 @@ void RouteGuide::findOwnObjects() {
         d.standing = d.object.get();
         d.painted = false;
     }
+    dotsCurrent_ = false;
 }
 
 void RouteGuide::hideAll() {
@@ -186,6 +187,7 @@ void RouteGuide::hideAll() {
     hide(carMark_);
     hide(finishMark_);
     for (Mark& d : dots_) hide(d);
+    dotsCurrent_ = false;
 }
 
 void RouteGuide::lateUpdate() {
@@ -248,8 +250,15 @@ void RouteGuide::lateUpdate() {
             arrow.turnedFor = d;
             arrow.turned = true;
         }
-        // (Placed and turned at once: the same values as setPosition then setRotation give.)
-        o->setWorldPose({p.x, 2.2f, p.y}, arrow.turn);
+        // (Placed and turned at once: the same values as setPosition then setRotation give.) The arrows
+        // are the guide's own marks, shown rather than moved, with nothing of physics on them: at the
+        // scene's root they are placed without a record of a move.
+        if (!o->parent()) {
+            o->placeLocalPosition({p.x, 2.2f, p.y});
+            o->placeLocalRotation(arrow.turn);
+        } else {
+            o->setWorldPose({p.x, 2.2f, p.y}, arrow.turn);
+        }
         arrow.placedVersion = o->transformVersion();
         // Brightest just ahead, fading into the distance.
         const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(arrowObjects_.size());
@@ -281,11 +290,24 @@ void RouteGuide::lateUpdate() {
         finishSpot_ = mapPoint(points_.back());
         dotsFor_ = place;
         dotsPlaced_ = true;
+        dotsCurrent_ = false;
     }
-    for (size_t i = 0; i < dots_.size(); ++i) {
-        // The way still to go is bright, the way behind dim.
-        const DotSpot& d = dotSpots_[i];
-        paint(dots_[i], d.onMap, d.along >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+    // The dots lie in order along the route while every length is a number: those still to go are the
+    // last dotsAhead_ of them as long as the dot before them is behind the car and the first of them
+    // is not.
+    const size_t behind = dotSpots_.size() - std::min(dotsAhead_, dotSpots_.size());
+    const bool sameAhead = (behind == 0 || dotSpots_[behind - 1].along < s_) &&
+                           (behind == dotSpots_.size() || dotSpots_[behind].along >= s_);
+    if (!dotsCurrent_ || !sameAhead || !ordered_) {
+        size_t ahead = 0;
+        for (const DotSpot& d : dotSpots_) ahead += d.along >= s_ ? 1 : 0;
+        for (size_t i = 0; i < dots_.size(); ++i) {
+            // The way still to go is bright, the way behind dim.
+            const DotSpot& d = dotSpots_[i];
+            paint(dots_[i], d.onMap, d.along >= s_ ? Color{1, 0.85f, 0.1f, 1} : Color{0.6f, 0.6f, 0.6f, 0.6f});
+        }
+        dotsCurrent_ = true;
+        dotsAhead_ = ahead;
     }
     paint(finishMark_, finishSpot_, Color{0.2f, 0.85f, 0.3f, 1});
     paint(carMark_, mapPoint(pos), Color{0.2f, 0.6f, 1, 1});

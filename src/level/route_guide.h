@@ -102,6 +102,11 @@ private:
     };
     MapPlace dotsFor_;
     bool dotsPlaced_ = false;
+    // Every dot stands painted as the loop over them last left it, then with dotsAhead_ of them still
+    // to go (the dots lie in order along the route, so that count says which): while both hold, the
+    // loop would paint nothing anew.
+    bool dotsCurrent_ = false;
+    size_t dotsAhead_ = 0;
 };
 
 }  // namespace stopline

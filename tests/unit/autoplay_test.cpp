@@ -284,6 +284,70 @@ TEST(AutopilotRoute, WhereARectangleIsMetAlongTheRoute) {
     EXPECT_TRUE(pilot::overlaps(pilot::carRect({20, 0}, {1, 0}, car), zone));
 }
 
+// What stands in the way is passed over at once when the hull of its spans does not meet the stretch
+// ahead: it must never pass over one that a look at each span would find, and it does pass over the
+// plainly distant ones.
+TEST(AutopilotRoute, TheHullOfSpansMeetsWhatEverySpanMeets) {
+    using Span = pilot::RoutePath::Span;
+    const float nan = std::nanf("");
+    const std::vector<std::vector<Span>> lists = {
+        {},
+        {{10, 12}},
+        {{10, 12}, {70, 74}},          // a zone met on the way out and again on the way back
+        {{70, 74}, {10, 12}},          // not in route order
+        {{nan, nan}, {30, 31}},        // a span that is not a number first
+        {{30, 31}, {nan, 40}, {5, nan}},
+        {{-5, -1}, {200, 230}},
+    };
+    const std::vector<std::pair<float, float>> windows = {
+        {0, 9},  {0, 10}, {11, 11.5f}, {12, 20}, {12.5f, 60}, {60, 70}, {73, 100}, {74.5f, 90},
+        {-3, 2}, {31, 35}, {100, 199}, {229, 400}, {nan, 50}, {0, nan},
+    };
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const pilot::RoutePath::SpanHull hull(lists[l]);
+        for (const auto& [from, to] : windows) {
+            bool any = false;
+            for (const Span& span : lists[l]) any = any || (span.s1 >= from && span.s0 <= to);
+            if (any) {
+                EXPECT_TRUE(hull.meets(from, to)) << "list " << l << ", " << from << " .. " << to;
+            }
+        }
+    }
+    const pilot::RoutePath::SpanHull outAndBack(lists[2]);
+    EXPECT_FALSE(outAndBack.meets(0, 9.5f));
+    EXPECT_FALSE(outAndBack.meets(75, 200));
+    EXPECT_FALSE(pilot::RoutePath::SpanHull(lists[0]).meets(-1e30f, 1e30f));
+}
+
+// The bends within a stretch ahead, looked for from its start in a list in order: the same bends in
+// the same order as a look at each gives, whatever the list.
+TEST(AutopilotRoute, BendsWithinAStretchAreTheOnesALookAtEachFinds) {
+    using Bend = pilot::RoutePath::Bend;
+    const float nan = std::nanf("");
+    const std::vector<std::vector<Bend>> lists = {
+        {},
+        {{5, 3}},
+        {{5, 3}, {5, 4}, {12, 2}, {40, 5}, {41, 6}, {300, 1}},  // two at the same place
+        {{12, 2}, {5, 3}, {40, 5}},                           // not in order
+        {{5, 3}, {nan, 4}, {40, 5}},                          // a bend that is not a number
+        {{-3, 1}, {0, 2}, {-0.0f, 3}, {90, 4}},
+    };
+    const std::vector<std::pair<float, float>> stretches = {
+        {-10, 100}, {0, 5}, {5, 5}, {5.5f, 39}, {12, 41}, {41, 42}, {100, 400}, {-2, -1}, {301, 400}, {nan, 50}, {3, nan},
+    };
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const bool inOrder = pilot::RoutePath::inOrder(lists[l]);
+        EXPECT_EQ(inOrder, l != 3 && l != 4) << "list " << l;
+        for (const auto& [from, to] : stretches) {
+            std::vector<float> plain, found;
+            for (const Bend& b : lists[l])
+                if (b.s >= from && b.s <= to) plain.push_back(b.speed);
+            pilot::RoutePath::forBendsWithin(lists[l], inOrder, from, to, [&](const Bend& b) { found.push_back(b.speed); });
+            EXPECT_EQ(found, plain) << "list " << l << ", " << from << " .. " << to;
+        }
+    }
+}
+
 // ---- what the judge was told, as the table says it ----
 
 TEST(AutoplayEvents, RuleEventsFromWhatTheCarMet) {

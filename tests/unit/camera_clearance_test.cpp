@@ -20,12 +20,15 @@ TEST(CameraClearance, TheCameraMovesInFrontOfWhatStandsBetweenItAndTheCar) {
         {"name": "house", "position": [0, 0, -14], "components": [{"type": "MeshRenderer", "mesh": "building"}]},
         {"name": "tree", "position": [-6, 0, -4], "components": [{"type": "MeshRenderer", "mesh": "tree"}]},
         {"name": "lamp", "position": [30, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "streetlight"}]},
-        {"name": "hidden", "active": false, "position": [0, 0, -3], "components": [{"type": "MeshRenderer", "mesh": "building"}]}
+        {"name": "hidden", "active": false, "position": [0, 0, -3], "components": [{"type": "MeshRenderer", "mesh": "building"}]},
+        {"name": "crate", "position": [0, 0, 3], "components": [{"type": "MeshRenderer", "mesh": "cube"}]},
+        {"name": "sign", "position": [0, 0, 5], "components": [{"type": "MeshRenderer", "mesh": "Building"}]},
+        {"name": "pole", "position": [0, 0, 6], "components": [{"type": "MeshRenderer", "mesh": "streetLight"}]}
     ]})"}});
     w.load("S");
     CameraClearance c;
     c.refresh(w.engine());
-    EXPECT_EQ(c.blockers(), 3u) << "inactive objects block nothing";
+    EXPECT_EQ(c.blockers(), 3u) << "inactive objects and other meshes (of the same lengths) block nothing";
     const glm::vec3 car(0, 1.2f, 0);
     struct Case {
         const char* what;

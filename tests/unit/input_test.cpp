@@ -109,6 +109,7 @@ TEST(InputDriveLine, NamesTheCarByItsQuotedPathAndPlaysBackAsTold) {
         {"deep under parents", {"Level 3", "cars", "player"}, 0.125f, 0.5f, 1},
         {"names with quotes and backslashes", {"say \"go\"", "back\\slash"}, -1, 0, 0.3f},
         {"names with a tab and a control character", {"a\tb", "c\x01" "d"}, 0, 1, -1},
+        {"minus zero just after a zero", {"Car"}, -0.0f, 1, 0.5f},
         {"values that need every digit", {"Car"}, 0.1f, 1e-7f, -0.33333334f},
     };
     for (const Case& k : cases) {
@@ -132,6 +133,26 @@ TEST(InputDriveLine, NamesTheCarByItsQuotedPathAndPlaysBackAsTold) {
         EXPECT_EQ(vc.throttle, k.throttle) << k.what;
         EXPECT_EQ(vc.brake, k.brake) << k.what;
         EXPECT_EQ(vc.steer, k.steer) << k.what;
+    }
+}
+
+// The quoting the run's lines use, as a run file reads it back.
+TEST(InputDriveLine, QuotedTextEscapesWhatAWordCannotHold) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", R"("")"},
+        {"Car", R"("Car")"},
+        {"say \"go\"", R"("say \"go\"")"},
+        {"back\\slash\\", R"("back\\slash\\")"},
+        {"a\tb\nc\rd", R"("a\tb\nc\rd")"},
+        {std::string("c\x01" "d\x1f\x7f") + '\0' + "e", "\"c\\x01d\\x1f\x7f\\x00e\""},
+        {"caf\xc3\xa9 / Level 3", "\"caf\xc3\xa9 / Level 3\""},
+    };
+    for (const auto& [text, quoted] : cases) {
+        EXPECT_EQ(quoteText(text), quoted);
+        std::vector<std::string> words;
+        ASSERT_TRUE(splitQuotedWords(quoted, words)) << quoted;
+        ASSERT_EQ(words.size(), 1u) << quoted;
+        EXPECT_EQ(words[0], text);
     }
 }
 

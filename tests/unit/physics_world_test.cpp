@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -605,6 +606,34 @@ TEST(StaticQueries, EveryChangeToTheStaticsAroundACarGivesWhatAFreshLookGives) {
     }
 }
 
+// Whether a rectangle still covers the cells it covered is answered without floors: it must agree
+// with the cells worked out afresh for every rectangle, on cell edges and just off them included.
+TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
+    const float edges[] = {0.0f, -0.0f, 8.0f, -8.0f, 7.999999f, 16.0f, 3.0f, -3.0f, 1e-40f, -1e-40f, 123456.0f,
+                           67108864.0f, -67108864.0f, 67108872.0f, 8.5e9f, -8.5e9f, 3.4e38f, -3.4e38f};
+    std::vector<float> values;
+    for (float e : edges)
+        for (float v : {e, std::nextafter(e, 1e39f), std::nextafter(e, -1e39f)}) values.push_back(v);
+    for (float size : {8.0f, 0.7f, 3e-3f}) {
+        for (float a : values) {
+            for (float b : values) {
+                const glm::vec2 lo{a, b}, hi{b, a};
+                const World::CellRange r = World::cellRange(lo, hi, size);
+                ASSERT_TRUE(World::inCells(lo, hi, r, size)) << a << ", " << b << " at " << size;
+                // Cells one off on each side are others.
+                for (int side = 0; side < 4; ++side)
+                    for (int by : {-1, 1}) {
+                        World::CellRange other = r;
+                        int32_t& c = side == 0 ? other.x0 : side == 1 ? other.z0 : side == 2 ? other.x1 : other.z1;
+                        if ((by < 0 && c == INT32_MIN) || (by > 0 && c == INT32_MAX)) continue;
+                        c += by;
+                        EXPECT_FALSE(World::inCells(lo, hi, other, size)) << a << ", " << b << " at " << size;
+                    }
+            }
+        }
+    }
+}
+
 // ---- teleports ----
 
 TEST_F(PhysicsWorldTest, ATeleportOfPlaceAndTurnAtOnceLeavesWhatTheTwoTeleportsLeave) {
@@ -638,6 +667,114 @@ TEST_F(PhysicsWorldTest, ATeleportOfPlaceAndTurnAtOnceLeavesWhatTheTwoTeleportsL
         EXPECT_EQ(bits(one.worldShape(ca)), bits(two.worldShape(cb))) << c.what;
         EXPECT_EQ(one.position(a), two.position(b)) << c.what;
         EXPECT_EQ(one.rotation(a), two.rotation(b)) << c.what;
+    }
+}
+
+// Colliders whose frame only moved keep their shape's axes and extents and have only their place set
+// anew. Whatever moves a body or a static collider, and whatever was written before, every shape must
+// be, bit for bit, the one a world that works each shape out whole has.
+TEST(MovedShapes, EveryMoveLeavesTheShapesAWholeWorkingOutGives) {
+    struct Scene {
+        World world;
+        BodyId car;
+        ColliderId body, nose, post, wall;
+        explicit Scene(bool inPlace) : world([&] {
+              WorldDef d;
+              d.moveShapesInPlace = inPlace;
+              return d;
+          }()) {
+            BodyDef def;
+            def.position = {0.0f, 0.0f, 0.0f};
+            def.rotation = yaw(0.4f);
+            car = world.createBody(def);
+            ColliderDef box;
+            box.center = {0.1f, 0.75f, -0.3f};
+            box.size = {2.0f, 1.5f, 4.0f};
+            body = world.createCollider(box, car);
+            box.center = {0.0f, 0.2f, 0.5f};
+            box.size = {1.0f, 0.4f, 0.6f};
+            nose = world.createCollider(box, car, {{0.3f, 0.0f, 2.2f}, yaw(-0.25f), glm::vec3(1.5f, 1.0f, 0.75f)});
+            box.center = {0.25f, 1.0f, 0.0f};
+            box.size = {0.4f, 2.0f, 0.4f};
+            post = world.createStaticCollider(box, {{-6.0f, 0.0f, 3.0f}, yaw(0.9f), glm::vec3(1.0f, 1.0f, 2.0f)});
+            box.center = {0.0f, 1.0f, 0.0f};
+            box.size = {20.0f, 2.0f, 0.2f};
+            wall = world.createStaticCollider(box, {{0.0f, 0.0f, 9.0f}, yaw(0.0f), glm::vec3(1.0f)});
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> act;
+        bool postChanges = false;  // (what both ways share must still reach the post's shape)
+    };
+    const Case cases[] = {
+        {"moved", [](Scene& s) { s.world.setPosition(s.car, {3.5f, 0.0f, -1.25f}); }},
+        {"turned, then moved", [](Scene& s) {
+             s.world.setRotation(s.car, yaw(2.1f));
+             s.world.setPosition(s.car, {-7.0f, 0.5f, 2.0f});
+         }},
+        {"teleported without a turn", [](Scene& s) { s.world.setPose(s.car, {1.0f, 0.0f, 1.0f}, yaw(0.4f)); }},
+        {"teleported with a turn", [](Scene& s) { s.world.setPose(s.car, {1.0f, 0.0f, 1.0f}, yaw(-1.3f)); }},
+        {"a local pose changed without a turn, then moved", [](Scene& s) {
+             s.world.setPose(s.nose, {{0.9f, 0.0f, 1.7f}, yaw(-0.25f), glm::vec3(1.5f, 1.0f, 0.75f)});
+             s.world.setPosition(s.car, {0.5f, 0.0f, -2.0f});
+         }},
+        {"a shape written, then moved", [](Scene& s) {
+             s.world.setShape(s.body, {0.0f, 0.5f, 0.4f}, {2.5f, 1.0f, 3.0f});
+             s.world.setPosition(s.car, {0.5f, 0.0f, 0.5f});
+         }},
+        {"driven and spun for some steps", [](Scene& s) {
+             s.world.setVelocity(s.car, {1.5f, 0.0f, 4.0f});
+             s.world.setAngularVelocity(s.car, {0.0f, 0.8f, 0.0f});
+             for (int i = 0; i < 12; ++i) s.world.step(kDt);
+         }},
+        {"driven into the wall, sliding along it", [](Scene& s) {
+             s.world.setVelocity(s.car, {3.0f, 0.0f, 30.0f});
+             for (int i = 0; i < 30; ++i) s.world.step(kDt);
+         }},
+        {"placed inside the wall and pushed out", [](Scene& s) {
+             s.world.setPosition(s.car, {0.0f, 0.0f, 8.5f});
+             s.world.step(kDt);
+         }},
+        {"a static moved without a turn", [](Scene& s) {
+             s.world.setPose(s.post, {{-4.0f, 0.0f, 5.0f}, yaw(0.9f), glm::vec3(1.0f, 1.0f, 2.0f)});
+         }, true},
+        {"a static scaled where it stands", [](Scene& s) {
+             s.world.setPose(s.post, {{-6.0f, 0.0f, 3.0f}, yaw(0.9f), glm::vec3(3.0f, 1.0f, 0.5f)});
+         }, true},
+        {"a static turned where it stands", [](Scene& s) {
+             s.world.setPose(s.post, {{-6.0f, 0.0f, 3.0f}, yaw(-0.5f), glm::vec3(1.0f, 1.0f, 2.0f)});
+         }, true},
+        {"a static's shape written, then moved", [](Scene& s) {
+             s.world.setShape(s.post, {1.0f, 1.0f, 1.0f}, {0.5f, 2.0f, 3.0f});
+             s.world.setPose(s.post, {{-2.0f, 0.0f, 1.0f}, yaw(0.9f), glm::vec3(1.0f, 1.0f, 2.0f)});
+         }, true},
+        {"a static moved to a place that is not a number and back", [](Scene& s) {
+             const float nan = std::nanf("");
+             s.world.setPose(s.post, {{nan, 0.0f, 3.0f}, yaw(0.9f), glm::vec3(1.0f, 1.0f, 2.0f)});
+             s.world.setPose(s.post, {{-5.0f, 0.0f, 3.0f}, yaw(0.9f), glm::vec3(1.0f, 1.0f, 2.0f)});
+         }, true},
+    };
+    auto bits = [](const World::Shape& s) {
+        std::vector<uint32_t> out;
+        for (float f : {s.c.x, s.c.y, s.ax.x, s.ax.y, s.az.x, s.az.y, s.h.x, s.h.y, s.yc, s.hy, s.lo.x, s.lo.y, s.hi.x, s.hi.y})
+            out.push_back(std::bit_cast<uint32_t>(f));
+        return out;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Scene kept(true), whole(false);
+        const std::vector<uint32_t> postBefore = bits(kept.world.worldShape(kept.post));
+        k.act(kept);
+        k.act(whole);
+        for (ColliderId Scene::*c : {&Scene::body, &Scene::nose, &Scene::post, &Scene::wall})
+            EXPECT_EQ(bits(kept.world.worldShape(kept.*c)), bits(whole.world.worldShape(whole.*c)));
+        if (k.postChanges) {
+            EXPECT_NE(bits(kept.world.worldShape(kept.post)), postBefore);
+        }
+        const glm::vec3 p = kept.world.position(kept.car), q = whole.world.position(whole.car);
+        EXPECT_EQ(std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(q.x));
+        EXPECT_EQ(std::bit_cast<uint32_t>(p.z), std::bit_cast<uint32_t>(q.z));
     }
 }
 

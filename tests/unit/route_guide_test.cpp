@@ -86,7 +86,17 @@ TEST_F(RouteGuideTest, MarksComeBackAfterTheGuideHidThemAndFollowTheMap) {
         glm::vec2 shift;  // how far the map moved
     };
     auto driveCamera = [] { return Gamemanager::instance->drivecamera.get(); };
+    ObjectRef camera;  // the drive camera while another stands in for it
     const Case cases[] = {
+        // (No object turns inactive: the guide hides with the tree as it was.)
+        {"the drive camera swapped for a hidden level's root for a frame",
+         [&](RouteGuide&) {
+             Gamemanager& gm = *Gamemanager::instance;
+             camera = gm.drivecamera;
+             gm.drivecamera = gm.levelContents[1];
+             ASSERT_FALSE(gm.drivecamera->activeInHierarchy());
+         },
+         [&](RouteGuide&) { Gamemanager::instance->drivecamera = camera; }, {0, 0}},
         {"the drive camera hidden for a frame", [&](RouteGuide&) { driveCamera()->setActive(false); },
          [&](RouteGuide&) { driveCamera()->setActive(true); }, {0, 0}},
         {"the car hidden for a frame", [](RouteGuide&) { Gamemanager::instance->playerCar()->setActive(false); },
@@ -137,6 +147,12 @@ TEST_F(RouteGuideTest, ArrowsOfAStandingCarStayWhereTheRoutePutsThem) {
         {"an arrow moved away", [](RouteGuide&, std::vector<GameObject*>& a) { a.at(1)->setPosition({0, -50, 0}); }},
         {"an arrow turned", [](RouteGuide&, std::vector<GameObject*>& a) { a.at(0)->setRotation(glm::quat(0, 1, 0, 0)); }},
         {"the spacing changed", [](RouteGuide& g, std::vector<GameObject*>&) { g.spacing = 11; }},
+        {"an arrow put under a turned and moved parent", [&](RouteGuide&, std::vector<GameObject*>& a) {
+             GameObject& holder = engine().createObject("Holder");
+             holder.setPosition({5, 1, -3});
+             holder.setRotation(quatFromEulerDegrees({0, 40, 0}));
+             a.at(2)->setParent(&holder, true);
+         }},
         {"hidden for a frame", [&](RouteGuide&, std::vector<GameObject*>&) {
              driveCamera()->setActive(false);
              engine().runFrame();

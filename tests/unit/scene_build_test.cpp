@@ -13,6 +13,7 @@
 #include "platform/scene/field_traits.h"
 #include "platform/scene/object_arena.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/ui/event_binding.h"
 #include "test_components.h"
 #include "test_world.h"
 
@@ -30,6 +31,53 @@ public:
     void onDestroy() override { ++destroyed; }
 };
 STOPLINE_COMPONENT(BuildTestCounted) { t.field("label", &BuildTestCounted::label); }
+
+// A record of fields that reach an object and an asset, beside one that reaches neither.
+struct PlanProbeSpot {
+    ObjectRef at;
+    float weight = 0;
+    Material* paint = nullptr;
+    static const char* recordName() { return "PlanProbeSpot"; }
+    static void describe(RecordBuilder<PlanProbeSpot>& b) {
+        b.field("at", &PlanProbeSpot::at).field("weight", &PlanProbeSpot::weight).field("paint", &PlanProbeSpot::paint);
+    }
+};
+
+// Every kind of field a build decodes once and resolves in each engine.
+class PlanProbe : public Component {
+public:
+    STOPLINE_TYPE_NAME(PlanProbe);
+    ObjectRef target;
+    CompRef<PlanProbe> peer;
+    Material* material = nullptr;
+    Sprite* sprite = nullptr;
+    Prefab* copy = nullptr;
+    std::vector<ObjectRef> targets;
+    RefList<CompRef<PlanProbe>> peers;
+    std::vector<Material*> materials;
+    PlanProbeSpot spot;
+    std::vector<PlanProbeSpot> spots;
+    EventList events;
+    std::string label;
+    float speed = 0;
+    void poke() {}
+};
+STOPLINE_COMPONENT(PlanProbe) {
+    t.field("target", &PlanProbe::target)
+        .field("peer", &PlanProbe::peer)
+        .field("material", &PlanProbe::material)
+        .field("sprite", &PlanProbe::sprite)
+        .field("copy", &PlanProbe::copy)
+        .field("targets", &PlanProbe::targets)
+        .field("peers", &PlanProbe::peers)
+        .field("materials", &PlanProbe::materials)
+        .field("spot", &PlanProbe::spot)
+        .field("spots", &PlanProbe::spots)
+        .field("events", &PlanProbe::events)
+        .field("label", &PlanProbe::label)
+        .field("speed", &PlanProbe::speed);
+    t.op("poke", &PlanProbe::poke);
+}
 
 namespace testing {
 namespace {
@@ -90,6 +138,9 @@ std::string describe(Engine& e) {
             const TypeInfo& t = c->type();
             out << "  " << t.name << " on=" << c->enabled() << c->isActiveAndEnabled();
             for (const FieldInfo& f : t.fields) out << " " << f.name << "=" << valueText(f.get(t.self(c.get())));
+            if (auto* probe = dynamic_cast<PlanProbe*>(c.get()))  // an event shows its target only here
+                for (const EventBinding& ev : probe->events)
+                    out << " event->#" << ev.target.id().index << "." << ev.target.id().generation;
             out << "\n";
         }
     });
@@ -140,6 +191,109 @@ TEST(SharedPlans, ALevelFollowingThePlansIsTheLevelBuiltFromItsFiles) {
         EXPECT_EQ(firstDifference(a, fromFiles), "") << name << ", on the first of two threads at once";
         EXPECT_EQ(firstDifference(b, fromFiles), "") << name << ", on the second of two threads at once";
         SceneLoader::useSharedPlans(before);
+    }
+}
+
+// ---- small scenes, built either way ----
+
+const char* kProbeAssets = R"({"textures": [{"name": "grain"}], "sprites": [{"name": "dot"}],
+    "materials": [{"name": "red", "color": [1, 0, 0, 1]}, {"name": "blue", "texture": "grain"}]})";
+
+// A template whose fields refer to its own objects, by path from its root's own name and by id.
+const char* kCrate = R"({"prefab": "crate", "object": {"name": "Crate",
+    "components": [{"type": "PlanProbe", "target": "Crate/Lid", "peer": "#lid", "material": "blue", "copy": "crate"}],
+    "children": [{"name": "Lid", "id": "lid", "components": [{"type": "PlanProbe", "target": "Crate", "peers": ["Crate", "#lid"]}]}]}})";
+
+// The scene "S" built in a fresh engine on `dir`, with or without the shared plans: its description, or
+// "error: ..." with the loader's message.
+std::string buildScene(const std::string& dir, bool plans) {
+    const bool before = SceneLoader::useSharedPlans(plans);
+    EngineConfig c;
+    c.assetsDir = dir;
+    c.recordTrace = false;
+    std::string text, error;
+    {
+        Engine e(c);
+        if (!e.loadAssets(error)) text = "error: " + error;
+        else if (!e.loadSceneNow("S", error)) text = "error: " + error;
+        else text = describe(e);
+    }
+    SceneLoader::useSharedPlans(before);
+    return text;
+}
+
+// References to objects further down the file (by id, by path, to a component, in lists, records and
+// events), template copies under a parent with references into them and out of them, every kind of
+// asset name, and values that need no engine: the plans build what the checking builder builds, the
+// first time (when they are made), again, and on two threads at once.
+TEST(SharedPlans, AScenesReferencesAndTemplatesResolveAsFromItsFile) {
+    const char* scene = R"({"objects": [
+        {"name": "Early", "components": [{"type": "PlanProbe", "target": "#late", "peer": "Late", "label": "first", "speed": 3,
+            "targets": ["#late", "Late/Child", null, "", "Holder/Box1/Lid"], "peers": ["#late", "Holder/Pointer"],
+            "material": "red", "materials": ["red", "blue", null], "sprite": "dot", "copy": "crate",
+            "spot": {"at": "#late", "weight": 2.5, "paint": "blue"}, "spots": [{"at": "Late/Child"}, {"weight": 1}],
+            "events": [{"target": "#late", "component": "PlanProbe", "op": "poke"}, {"target": "Holder/Box2", "component": "PlanProbe", "op": "poke"}]}]},
+        {"name": "Holder", "position": [1, 2, 3], "children": [
+            {"name": "Box1", "prefab": "crate", "position": [0, 1, 0]},
+            {"prefab": "crate", "id": "box2"},
+            {"name": "Box2", "prefab": "crate"},
+            {"name": "Pointer", "components": [{"type": "PlanProbe", "target": "Holder/Box2/Lid", "peer": "#box2"}]}]},
+        {"name": "Late", "id": "late", "tag": "fail", "components": [{"type": "PlanProbe", "target": "Early", "enabled": false}],
+         "children": [{"name": "Child", "active": false, "rotation": [0, 90, 0], "scale": [2, 2, 2],
+                       "components": [{"type": "PlanProbe", "peer": "#box2", "targets": ["Holder/Crate/Lid"]}],
+                       "children": [{"name": "Grand", "components": [{"type": "PlanProbe", "target": "Late/Child/Grand/Leaf"}],
+                                     "children": [{"name": "Leaf", "id": "leaf"}]}]},
+                      {"name": "Sibling", "components": [{"type": "PlanProbe", "target": "#leaf"}]}]}]})";
+    TestWorld w({{"S", scene}}, kProbeAssets, {{"crate", kCrate}});
+    const std::string dir = w.assetsDir().path().string();
+    const std::string fromFile = buildScene(dir, false);
+    ASSERT_EQ(fromFile.rfind("error", 0), std::string::npos) << fromFile;
+    // The references did reach what they name (a null reference shows as an id of 0.0).
+    EXPECT_NE(fromFile.find("event->#"), std::string::npos);
+    EXPECT_EQ(firstDifference(buildScene(dir, true), fromFile), "") << "following the plans as they are made";
+    EXPECT_EQ(firstDifference(buildScene(dir, true), fromFile), "") << "following them again";
+    std::string a, b;
+    std::thread ta([&] { a = buildScene(dir, true); }), tb([&] { b = buildScene(dir, true); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(firstDifference(a, fromFile), "") << "on the first of two threads";
+    EXPECT_EQ(firstDifference(b, fromFile), "") << "on the second of two threads";
+}
+
+// A name that is not there fails the build with the message, file and line the checking builder
+// gives, whether the plan is made by this build or was made before.
+TEST(SharedPlans, AMissingNameIsReportedAsFromItsFile) {
+    struct Case {
+        const char* component;  // the fields of a PlanProbe on the second of two objects
+        const char* says;
+    } cases[] = {
+        {R"("material": "green")", R"(PlanProbe.material: no material named "green")"},
+        {R"("sprite": "square")", R"(PlanProbe.sprite: no sprite named "square")"},
+        {R"("copy": "barrel")", R"(PlanProbe.copy: no template named "barrel")"},
+        {R"("materials": ["red", "green"])", R"(PlanProbe.materials: item 1: no material named "green")"},
+        {R"("target": "#nowhere")", R"(PlanProbe.target: no object with id "nowhere")"},
+        {R"("target": "First/Nothing")", R"(PlanProbe.target: no object at path "First/Nothing")"},
+        {R"("peer": "#gone")", R"(PlanProbe.peer: no object with id "gone")"},
+        {R"("targets": ["#first", "#gone"])", R"(PlanProbe.targets: item 1: no object with id "gone")"},
+        {R"("spot": {"weight": 1, "at": "#gone"})", R"(PlanProbe.spot: at: no object with id "gone")"},
+        {R"("spot": {"paint": "green"})", R"(PlanProbe.spot: paint: no material named "green")"},
+        {R"("spots": [{}, {"paint": "green"}])", R"(PlanProbe.spots: item 1: paint: no material named "green")"},
+        {R"("events": [{"target": "#gone", "component": "PlanProbe", "op": "poke"}])", R"(no object with id "gone")"},
+        // Faults of the value itself: no plan is made and the reader names them.
+        {R"("material": 5)", "expected the name of a material, found number"},
+        {R"("events": [{"target": "#first", "component": "PlanProbe", "op": "shove"}])", "unknown operation PlanProbe.shove"},
+        {R"("spot": {"depth": 1})", "unknown field depth of PlanProbeSpot"},
+    };
+    for (const Case& c : cases) {
+        const std::string scene = std::string(R"({"objects": [{"name": "First", "id": "first"},
+            {"name": "Second", "components": [{"type": "PlanProbe", )") + c.component + "}]}]}";
+        TestWorld w({{"S", scene}}, kProbeAssets, {{"crate", kCrate}});
+        const std::string dir = w.assetsDir().path().string();
+        const std::string fromFile = buildScene(dir, false);
+        EXPECT_NE(fromFile.find(c.says), std::string::npos) << c.component << "\n" << fromFile;
+        EXPECT_NE(fromFile.find("s0.json:2: /Second: "), std::string::npos) << c.component << "\n" << fromFile;
+        EXPECT_EQ(buildScene(dir, true), fromFile) << c.component << ", as the plan is made";
+        EXPECT_EQ(buildScene(dir, true), fromFile) << c.component << ", from the plan made before";
     }
 }
 

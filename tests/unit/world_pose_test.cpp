@@ -263,5 +263,25 @@ TEST(WorldPose, EveryWayOfWritingReadsAsAFreshWalkFromTheRoot) {
     }
 }
 
+// Signed zeros, mirrored and flattened scales, a turn that is not of unit length and values far from
+// 1 come out of the composition as they come out of glm's own products, bit for bit.
+TEST(WorldPose, AwkwardValuesComposeAsTheWalkFromTheRootDoes) {
+    TestWorld w({{"S", R"({"objects": [
+        {"name": "mirror", "position": [-0.0, 0.0, -0.0], "scale": [-1, 1, -0.0], "children": [
+            {"name": "flat", "position": [3, -0.0, 1e-30], "rotation": [0, 180, 0], "scale": [0, 2, -3], "children": [
+                {"name": "far", "position": [1e30, -1e-38, 7], "rotation": [-90, 45, 180], "scale": [1e20, -1e-20, 1]}
+            ]}
+        ]}
+    ]})"}});
+    w.load("S");
+    GameObject& flat = w.obj("/mirror/flat");
+    flat.placeLocalRotation(glm::quat(2.0f, -0.0f, 0.5f, 0.0f));
+    w.obj("/mirror").placeLocalPosition({-0.0f, 1e-40f, -5.0f});
+    for (const char* path : {"/mirror", "/mirror/flat", "/mirror/flat/far"}) {
+        const GameObject& o = w.obj(path);
+        EXPECT_TRUE(sameBits(walkFromRoot(o), readPose(o))) << path;
+    }
+}
+
 }  // namespace
 }  // namespace stopline::testing

@@ -20,7 +20,16 @@ std::string quoteText(const std::string& s) {
 
 void appendQuoted(std::string& out, std::string_view s) {
     out += '"';
-    for (unsigned char c : s) {
+    // Runs of characters that stand for themselves go in at once.
+    auto plain = [](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; };
+    size_t from = 0;
+    while (from < s.size()) {
+        size_t to = from;
+        while (to < s.size() && plain(static_cast<unsigned char>(s[to]))) ++to;
+        out.append(s.data() + from, to - from);
+        if (to == s.size()) break;
+        const unsigned char c = static_cast<unsigned char>(s[to]);
+        from = to + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/physics/physics_components.h"
@@ -330,9 +331,26 @@ void Input::driveController(VehicleController& vc, float throttle, float brake, 
         std::string& line = lineBuffer_;
         line.assign("drive ");
         appendQuoted(line, vc.gameObject().path());
-        for (float v : {throttle, brake, steer}) {
+        // Each of the three written as it was the last time its value had these bits (most frames
+        // change one or two of them).
+        struct Written {
+            bool known = false;
+            uint32_t bits = 0;
+            std::string text;
+        };
+        thread_local Written written[3];
+        const float values[3] = {throttle, brake, steer};
+        for (int i = 0; i < 3; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, &values[i], sizeof bits);
+            Written& w = written[i];
+            if (!w.known || w.bits != bits) {
+                w.text = formatFloat(values[i]);
+                w.bits = bits;
+                w.known = true;
+            }
             line += ' ';
-            line += formatFloat(v);
+            line += w.text;
         }
         tap_(line);
     }

@@ -346,10 +346,26 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
         }
         return pose;
     };
-    for (auto& comp : o.components()) {
-        Component* c = comp.get();
-        if (auto* bc = componentAs<BoxCollider>(c)) {
-            physics = true;
+    if (visit.partsObject != o.id() || visit.partsAt != hierarchyAt_) {
+        if (partsAt_ != hierarchyAt_) {
+            parts_.clear();  // every list in it was made with an older version
+            partsAt_ = hierarchyAt_;
+        }
+        visit.partsObject = o.id();
+        visit.partsAt = hierarchyAt_;
+        visit.partsBegin = static_cast<uint32_t>(parts_.size());
+        for (auto& comp : o.components()) {
+            Component* c = comp.get();
+            if (componentAs<BoxCollider>(c)) parts_.push_back({c, true});
+            else if (componentAs<Rigidbody>(c)) parts_.push_back({c, false});
+        }
+        visit.partsEnd = static_cast<uint32_t>(parts_.size());
+    }
+    for (uint32_t k = visit.partsBegin; k < visit.partsEnd; ++k) {
+        const Part part = parts_[k];
+        physics = true;
+        if (part.collider) {
+            auto* bc = static_cast<BoxCollider*>(part.comp);
             ColliderRec* rec = colliderRec(bc);
             if (!rec) continue;
             ColliderRec& r = *rec;
@@ -375,9 +391,8 @@ bool PhysicsSystem::syncMovedObject(GameObject& o) {
             } else if (GameObject* bo = engine_.get(bodyRec(above)->object)) {
                 world_.setPose(r.id, bo == &o ? phys::Pose{{0, 0, 0}, {1, 0, 0, 0}, here().scale} : localPose(o, *bo));
             }
-        } else if (auto* rb = componentAs<Rigidbody>(c)) {
-            physics = true;
-            BodyRec* r = bodyRec(rb);
+        } else {
+            BodyRec* r = bodyRec(static_cast<Rigidbody*>(part.comp));
             if (!r || !world_.isValid(r->id)) continue;
             const GameObject::WorldPose& w = here();
             world_.setPose(r->id, w.position, w.rotation);
@@ -452,17 +467,15 @@ void PhysicsSystem::readBodies() {
         BodyRec& r = *rp;
         Rigidbody* rb = r.comp;
         if (!world_.isValid(r.id)) continue;
-        world_.setDrag(r.id, rb->drag);
-        world_.setKinematic(r.id, rb->isKinematic);
-        world_.setConstraints(r.id, {rb->freezePositionX, rb->freezePositionY, rb->freezePositionZ,
-                                     rb->freezeRotationX, rb->freezeRotationY, rb->freezeRotationZ});
         if (rb->stopRequested) {
             rb->stopRequested = false;
             rb->velocity = glm::vec3(0);
             rb->angularVelocity = glm::vec3(0);
         }
-        world_.setVelocity(r.id, rb->velocity);
-        world_.setAngularVelocity(r.id, rb->angularVelocity);
+        world_.setMotion(r.id, rb->drag, rb->isKinematic,
+                         {rb->freezePositionX, rb->freezePositionY, rb->freezePositionZ, rb->freezeRotationX,
+                          rb->freezeRotationY, rb->freezeRotationZ},
+                         rb->velocity, rb->angularVelocity);
     }
 }
 
@@ -523,13 +536,14 @@ void PhysicsSystem::writeBack() {
     for (BodyRec* rp : bodyOrder_) {
         BodyRec& r = *rp;
         Rigidbody* rb = r.comp;
-        if (!world_.isValid(r.id)) continue;
-        rb->velocity = world_.velocity(r.id);
-        rb->angularVelocity = world_.angularVelocity(r.id);
+        const phys::BodyDef* state = world_.state(r.id);
+        if (!state) continue;
+        rb->velocity = state->velocity;
+        rb->angularVelocity = state->angularVelocity;
         GameObject* o = engine_.get(r.object);
         if (!o) continue;
-        glm::vec3 p = world_.position(r.id);
-        glm::quat q = world_.rotation(r.id);
+        const glm::vec3 p = state->position;
+        const glm::quat q = state->rotation;
         // (Its world rotation does not hang on its position: read once, before either is set.)
         const GameObject::WorldPose now = o->worldPose();
         if (now.position != p) o->setPosition(p);

@@ -144,6 +144,8 @@ private:
     // object (with the hierarchy version) last found with no collider or body on it or below it,
     // whose moves are passed over while that version holds.
     // The body above the object as last found, with the hierarchy and bodies versions then.
+    // Its colliders and bodies, in the order of its components, as found with the hierarchy version
+    // then (components are added only with the version changing, and never taken away).
     struct SlotVisit {
         uint32_t stamp = 0;
         ObjectId quietObject;
@@ -151,8 +153,18 @@ private:
         ObjectId aboveObject;
         uint64_t aboveAt = 0, aboveBodies = 0;
         Rigidbody* above = nullptr;
+        ObjectId partsObject;
+        uint64_t partsAt = 0;
+        uint32_t partsBegin = 0, partsEnd = 0;  // in parts_
     };
     std::vector<SlotVisit> slots_;
+    // The physics components of the objects looked at since the hierarchy version partsAt_.
+    struct Part {
+        Component* comp;
+        bool collider;  // else a Rigidbody
+    };
+    std::vector<Part> parts_;
+    uint64_t partsAt_ = 0;
     uint32_t stamp_ = 0;
     uint64_t hierarchyAt_ = 0;
     uint64_t bodiesVersion_ = 0;  // changes whenever a body is made in the world or taken out of it

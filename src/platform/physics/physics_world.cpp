@@ -41,6 +41,16 @@ glm::vec3 maskRotation(glm::vec3 v, const Constraints& c) {
     return maskAxes(v, c.freezeRotX, c.freezeRotY, c.freezeRotZ);
 }
 
+// The parts of a shape that follow from where its centre is; the axes and extents stay.
+void placeShape(Shape& s, glm::vec3 center) {
+    s.c = xz(center);
+    s.yc = center.y;
+    glm::vec2 ext{std::abs(s.ax.x) * s.h.x + std::abs(s.az.x) * s.h.y,
+                  std::abs(s.ax.y) * s.h.x + std::abs(s.az.y) * s.h.y};
+    s.lo = s.c - ext;
+    s.hi = s.c + ext;
+}
+
 Shape makeShape(glm::vec3 center, glm::quat rot, glm::vec3 half) {
     Shape s;
     glm::vec3 fwd = rot * glm::vec3(0.0f, 0.0f, 1.0f);
@@ -49,14 +59,9 @@ Shape makeShape(glm::vec3 center, glm::quat rot, glm::vec3 half) {
     // A box pitched upright has no heading in the ground plane; it keeps the world's.
     s.az = len > 1e-6f ? f / len : glm::vec2(0.0f, 1.0f);
     s.ax = {s.az.y, -s.az.x};
-    s.c = xz(center);
     s.h = {half.x, half.z};
-    s.yc = center.y;
     s.hy = half.y;
-    glm::vec2 ext{std::abs(s.ax.x) * s.h.x + std::abs(s.az.x) * s.h.y,
-                  std::abs(s.ax.y) * s.h.x + std::abs(s.az.y) * s.h.y};
-    s.lo = s.c - ext;
-    s.hi = s.c + ext;
+    placeShape(s, center);
     return s;
 }
 
@@ -135,32 +140,7 @@ World::World(const WorldDef& def) : def_(def) {
     def_.maxSlideIterations = std::max(1, def_.maxSlideIterations);
 }
 
-// ---- handles ----
-
-World::Body* World::bodyAt(BodyId id) {
-    if (id.index >= bodies_.size()) return nullptr;
-    Body& b = bodies_[id.index];
-    return b.alive && b.generation == id.generation ? &b : nullptr;
-}
-const World::Body* World::bodyAt(BodyId id) const {
-    return const_cast<World*>(this)->bodyAt(id);
-}
-
-World::Collider* World::colliderAt(ColliderId id) {
-    if (id.index >= colliders_.size()) return nullptr;
-    Collider& c = colliders_[id.index];
-    return c.alive && c.generation == id.generation ? &c : nullptr;
-}
-const World::Collider* World::colliderAt(ColliderId id) const {
-    return const_cast<World*>(this)->colliderAt(id);
-}
-
-bool World::isValid(BodyId id) const {
-    return bodyAt(id) != nullptr;
-}
-bool World::isValid(ColliderId id) const {
-    return colliderAt(id) != nullptr;
-}
+// ---- handles (looked up in the header) ----
 
 // ---- bodies ----
 
@@ -231,7 +211,7 @@ uint64_t World::user(BodyId id) const {
 void World::setPosition(BodyId id, glm::vec3 p) {
     if (Body* b = bodyAt(id)) {
         b->def.position = p;
-        refreshBodyShapes(*b);
+        moveBodyShapes(*b);
     }
 }
 void World::setRotation(BodyId id, glm::quat q) {
@@ -242,9 +222,15 @@ void World::setRotation(BodyId id, glm::quat q) {
 }
 void World::setPose(BodyId id, glm::vec3 p, glm::quat q) {
     if (Body* b = bodyAt(id)) {
+        const glm::quat rotation = glm::normalize(q);
+        // The same pose, bit for bit: its colliders' shapes (and their cells) follow from it alone.
+        const bool turned = !sameBits(b->def.rotation, rotation);
+        if (!turned && sameBits(b->def.position, p)) return;
         b->def.position = p;
-        b->def.rotation = glm::normalize(q);
-        refreshBodyShapes(*b);  // once: the shapes follow from the pose alone
+        b->def.rotation = rotation;
+        // Once: the shapes follow from the pose alone (and only their places from a move without a turn).
+        if (turned) refreshBodyShapes(*b);
+        else moveBodyShapes(*b);
     }
 }
 void World::setVelocity(BodyId id, glm::vec3 v) {
@@ -268,6 +254,23 @@ void World::setKinematic(BodyId id, bool kinematic) {
 }
 void World::setConstraints(BodyId id, Constraints c) {
     if (Body* b = bodyAt(id)) b->def.constraints = c;
+}
+void World::setMotion(BodyId id, float drag, bool kinematic, Constraints c, glm::vec3 v, glm::vec3 w) {
+    Body* b = bodyAt(id);
+    if (!b) return;
+    b->def.drag = drag;
+    if (kinematic && !b->def.kinematic) {
+        b->def.velocity = glm::vec3(0.0f);
+        b->def.angularVelocity = glm::vec3(0.0f);
+    }
+    b->def.kinematic = kinematic;
+    b->def.constraints = c;
+    b->def.velocity = v;
+    b->def.angularVelocity = w;
+}
+const BodyDef* World::state(BodyId id) const {
+    const Body* b = bodyAt(id);
+    return b ? &b->def : nullptr;
 }
 
 // ---- colliders ----
@@ -335,12 +338,14 @@ void World::setPose(ColliderId id, const Pose& pose) {
     const glm::quat rotation = glm::normalize(pose.rotation);
     // The same pose, bit for bit: the shape (kept up to date with its body) and its cells stay as they
     // are. A large one is filed again even so, as before (its place in the list of large ones moves).
-    if ((!c->inGrid || !c->large) && sameBits(c->pose.position, pose.position) && sameBits(c->pose.rotation, rotation) &&
-        sameBits(c->pose.scale, pose.scale))
-        return;
+    const bool sameFrame = sameBits(c->pose.rotation, rotation) && sameBits(c->pose.scale, pose.scale);
+    if ((!c->inGrid || !c->large) && sameFrame && sameBits(c->pose.position, pose.position)) return;
+    // A static one moved without a turn or a new scale keeps its shape but for its place.
+    const bool placeOnly = sameFrame && c->body < 0;
     c->pose = pose;
     c->pose.rotation = rotation;
-    refreshShape(*c);
+    if (placeOnly) moveShape(*c);
+    else refreshShape(*c);
     gridUpdate(id.index);
 }
 
@@ -392,25 +397,52 @@ void World::refreshShape(Collider& c) {
     glm::vec3 scaledCenter = c.pose.scale * c.def.center;
     glm::vec3 half = 0.5f * glm::abs(c.pose.scale * c.def.size);
     if (c.body < 0) {
-        c.shape = makeShape(c.pose.position + c.pose.rotation * scaledCenter, c.pose.rotation, half);
+        c.offset = c.pose.rotation * scaledCenter;
+        c.shape = makeShape(c.pose.position + c.offset, c.pose.rotation, half);
         return;
     }
     const BodyDef& b = bodies_[c.body].def;
     glm::vec3 local = c.pose.position + c.pose.rotation * scaledCenter;
-    c.shape = makeShape(b.position + b.rotation * local, b.rotation * c.pose.rotation, half);
+    c.offset = b.rotation * local;
+    c.shape = makeShape(b.position + c.offset, b.rotation * c.pose.rotation, half);
+}
+
+void World::moveShape(Collider& c) {
+    if (!def_.moveShapesInPlace) {
+        refreshShape(c);
+        return;
+    }
+    // The centre is the same sum as refreshShape's, of the new place and the same offset.
+    placeShape(c.shape, (c.body < 0 ? c.pose.position : bodies_[c.body].def.position) + c.offset);
 }
 
 void World::refreshBodyShapes(Body& b) {
     for (uint32_t c : b.colliders) refreshShape(colliders_[c]);
 }
 
+void World::moveBodyShapes(Body& b) {
+    for (uint32_t c : b.colliders) moveShape(colliders_[c]);
+}
+
 // ---- broad phase: a uniform grid over static colliders ----
 
-World::CellRange World::cellRange(glm::vec2 lo, glm::vec2 hi) const {
+World::CellRange World::cellRange(glm::vec2 lo, glm::vec2 hi, float cellSize) {
     auto cell = [&](float v) {
-        return int32_t(std::floor(std::clamp(v / def_.cellSize, -kCellLimit, kCellLimit)));
+        return int32_t(std::floor(std::clamp(v / cellSize, -kCellLimit, kCellLimit)));
     };
     return {cell(lo.x), cell(lo.y), cell(hi.x), cell(hi.y)};
+}
+
+bool World::inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r, float cellSize) {
+    // The cell of v is c exactly when c <= v / cellSize < c + 1, as cellRange works it out; c and c + 1
+    // are exact as floats while |c| < 2^23 (beyond that, the floor is taken).
+    auto is = [&](float v, int32_t c) {
+        const float y = std::clamp(v / cellSize, -kCellLimit, kCellLimit);
+        if (c <= -(1 << 23) || c >= (1 << 23)) return int32_t(std::floor(y)) == c;
+        const float f = static_cast<float>(c);
+        return f <= y && y < f + 1.0f;
+    };
+    return is(lo.x, r.x0) && is(lo.y, r.z0) && is(hi.x, r.x1) && is(hi.y, r.z1);
 }
 
 void World::gridInsert(uint32_t index) {
@@ -461,8 +493,7 @@ void World::gridUpdate(uint32_t index) {
     if (!c.inGrid) return;
     // Most moves stay within the same cells: nothing to re-file.
     if (!c.large && std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.hi.x) &&
-        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) &&
-        cellRange(c.shape.lo, c.shape.hi) == c.cells)
+        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) && inCells(c.shape.lo, c.shape.hi, c.cells))
         return;
     gridRemove(index);
     gridInsert(index);
@@ -470,6 +501,16 @@ void World::gridUpdate(uint32_t index) {
 
 void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, uint32_t asker) {
     if (!(std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y))) return;
+    // Asked about the same cells as last time, with nothing filed or taken out since (most questions):
+    // the statics found then are looked at, without working the range out anew.
+    if (def_.reuseStaticQueries && asker < staticQueries_.size()) {
+        const StaticQuery& q = staticQueries_[asker];
+        if (q.known && q.gridVersion == gridVersion_ && inCells(lo, hi, q.cells)) {
+            for (uint32_t i : q.filed)
+                if (boxesMeet(lo, hi, colliders_[i].shape.lo, colliders_[i].shape.hi)) out.push_back(i);
+            return;
+        }
+    }
     CellRange r = cellRange(lo, hi);
     int64_t count = int64_t(r.x1 - r.x0 + 1) * int64_t(r.z1 - r.z0 + 1);
     if (def_.reuseStaticQueries && count <= kMaxCellsPerQuery) {
@@ -622,7 +663,7 @@ bool World::depenetrate(uint32_t bodyIndex) {
     }
     if (moved) {
         b.def.position += offset;
-        refreshBodyShapes(b);
+        moveBodyShapes(b);
     }
     return moved;
 }
@@ -695,7 +736,7 @@ void World::sweep(uint32_t bodyIndex, glm::vec3 d) {
     // Whatever motion is left after the last allowed hit is dropped: the body stays where it stopped.
     if (offset != glm::vec3(0.0f)) {
         b.def.position += offset;
-        refreshBodyShapes(b);
+        moveBodyShapes(b);
     }
 }
 

@@ -81,6 +81,10 @@ struct WorldDef {
     // again while it asks about the same cells and nothing was filed or taken out; off, every question
     // looks in the cells afresh (the same answers, for comparison).
     bool reuseStaticQueries = true;
+    // A collider whose frame only moved (a body or a static collider moved without a turn or a new
+    // scale) keeps its shape's axes and extents and has only its place set anew; off, every move works
+    // the whole shape out again (the same shapes, for comparison).
+    bool moveShapesInPlace = true;
 };
 
 class World {
@@ -90,7 +94,7 @@ class World {
     // Bodies. Getters of an invalid id return defaults; setters of one do nothing.
     BodyId createBody(const BodyDef& def);
     void destroyBody(BodyId id);  // destroys its colliders too: their pairs end with no exit
-    bool isValid(BodyId id) const;
+    bool isValid(BodyId id) const { return bodyAt(id) != nullptr; }
 
     glm::vec3 position(BodyId id) const;
     glm::quat rotation(BodyId id) const;
@@ -109,12 +113,17 @@ class World {
     void setDrag(BodyId id, float drag);
     void setKinematic(BodyId id, bool kinematic);  // becoming kinematic clears both velocities
     void setConstraints(BodyId id, Constraints c);
+    // setDrag, setKinematic, setConstraints, setVelocity and setAngularVelocity, in that order, with
+    // one look-up of the body.
+    void setMotion(BodyId id, float drag, bool kinematic, Constraints c, glm::vec3 v, glm::vec3 w);
+    // The body's state as the getters above give it; nullptr for an invalid id.
+    const BodyDef* state(BodyId id) const;
 
     // Colliders. An attached collider's pose is relative to its body; a static one's is in the world.
     ColliderId createCollider(const ColliderDef& def, BodyId body, const Pose& local = {});
     ColliderId createStaticCollider(const ColliderDef& def, const Pose& world);
     void destroyCollider(ColliderId id);  // ends its pairs with no exit
-    bool isValid(ColliderId id) const;
+    bool isValid(ColliderId id) const { return colliderAt(id) != nullptr; }
 
     void setPose(ColliderId id, const Pose& pose);
     void setShape(ColliderId id, glm::vec3 center, glm::vec3 size);
@@ -143,6 +152,15 @@ class World {
     };
     Shape worldShape(ColliderId id) const;  // for debug drawing; a default box for an invalid id
 
+    // The broad phase's grid: the cells (cellSize a side, cell c spanning [c, c + 1) cell sizes) that a
+    // finite rectangle lo..hi covers, and whether it covers exactly `r` (worked out without floors).
+    struct CellRange {
+        int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+        bool operator==(const CellRange&) const = default;
+    };
+    static CellRange cellRange(glm::vec2 lo, glm::vec2 hi, float cellSize);
+    static bool inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r, float cellSize);
+
   private:
     uint32_t newCollider(const ColliderDef& def, const Pose& pose, int32_t body);
     struct Body {
@@ -153,11 +171,6 @@ class World {
         glm::vec3 stepStart{0.0f};  // where this step's motion began (for triggers crossed in one step)
     };
 
-    struct CellRange {
-        int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
-        bool operator==(const CellRange&) const = default;
-    };
-
     struct Collider {
         ColliderDef def;
         Pose pose;
@@ -165,6 +178,9 @@ class World {
         bool alive = false;
         int32_t body = -1;  // -1: static
         Shape shape;        // world shape, current
+        // The shape's centre from its frame's origin (its body's place, or its own for a static one),
+        // as last worked out: a frame moved without a turn moves the shape by as much.
+        glm::vec3 offset{0.0f};
         bool inGrid = false;
         bool large = false;  // spans too many cells: kept in largeStatics_ instead
         CellRange cells;
@@ -185,18 +201,31 @@ class World {
         uint32_t self = 0, other = 0;
     };
 
-    Body* bodyAt(BodyId id);
-    const Body* bodyAt(BodyId id) const;
-    Collider* colliderAt(ColliderId id);
-    const Collider* colliderAt(ColliderId id) const;
+    Body* bodyAt(BodyId id) {
+        if (id.index >= bodies_.size()) return nullptr;
+        Body& b = bodies_[id.index];
+        return b.alive && b.generation == id.generation ? &b : nullptr;
+    }
+    const Body* bodyAt(BodyId id) const { return const_cast<World*>(this)->bodyAt(id); }
+    Collider* colliderAt(ColliderId id) {
+        if (id.index >= colliders_.size()) return nullptr;
+        Collider& c = colliders_[id.index];
+        return c.alive && c.generation == id.generation ? &c : nullptr;
+    }
+    const Collider* colliderAt(ColliderId id) const { return const_cast<World*>(this)->colliderAt(id); }
     ColliderId colliderId(uint32_t index) const { return {index, colliders_[index].generation}; }
 
+    // The shape worked out whole, or only moved with its frame (nothing but the frame's place changed
+    // since it was last worked out whole).
     void refreshShape(Collider& c);
     void refreshBodyShapes(Body& b);
+    void moveShape(Collider& c);
+    void moveBodyShapes(Body& b);
     void gridInsert(uint32_t index);
     void gridRemove(uint32_t index);
     void gridUpdate(uint32_t index);
-    CellRange cellRange(glm::vec2 lo, glm::vec2 hi) const;
+    CellRange cellRange(glm::vec2 lo, glm::vec2 hi) const { return cellRange(lo, hi, def_.cellSize); }
+    bool inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r) const { return inCells(lo, hi, r, def_.cellSize); }
     // Appends the static colliders whose bounding rectangle meets lo..hi, in index order; `asker` is
     // the collider asking (its last answer's cells are kept for the next question).
     void queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, uint32_t asker);

@@ -3,6 +3,7 @@
 #include "platform/core/json_files.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <sys/stat.h>
 #include <ctime>
@@ -68,6 +69,38 @@ Asset* AssetStore::find(AssetKind kind, const std::string& name) const {
     return nullptr;
 }
 
+const AssetKey& assetKey(AssetKind kind, const std::string& name) {
+    static std::mutex mutex;
+    static std::deque<AssetKey> keys;  // a deque: a key stays where it is
+    static std::map<std::pair<AssetKind, std::string>, const AssetKey*, std::less<>> byName;
+    std::lock_guard lock(mutex);
+    auto [it, added] = byName.try_emplace({kind, name}, nullptr);
+    if (added) it->second = &keys.emplace_back(AssetKey{kind, name, static_cast<uint32_t>(keys.size())});
+    return *it->second;
+}
+
+Asset* AssetStore::find(const AssetKey& key) const {
+    if (key.number < found_.size()) {
+        if (Asset* a = found_[key.number]) return a;
+    }
+    Asset* a = nullptr;
+    // With nothing of the kind of its own, the store has what the shared one has, found by number.
+    const bool ownOfKind = key.kind == AssetKind::Texture ? !textures_.empty()
+                           : key.kind == AssetKind::Sprite ? !sprites_.empty()
+                           : key.kind == AssetKind::Clip   ? !clips_.empty()
+                           : key.kind == AssetKind::Prefab ? !prefabs_.empty()
+                                                           : true;  // materials: this store's copies
+    if (shared_ && !ownOfKind)
+        a = key.number < shared_->byKey_.size() ? shared_->byKey_[key.number] : nullptr;
+    else
+        a = find(key.kind, key.name);
+    if (a) {
+        if (key.number >= found_.size()) found_.resize(key.number + 1, nullptr);
+        found_[key.number] = a;
+    }
+    return a;
+}
+
 namespace {
 template <class T, class M>
 std::map<std::string, T*> listed(const M& own, const std::map<std::string, T*>& shared) {
@@ -96,14 +129,27 @@ static T& addOwn(M& m, const std::string& name, const T* shared) {
     return *slot;
 }
 
-Texture& AssetStore::addTexture(const std::string& n) { return addOwn<Texture>(textures_, n, shared_ ? shared_->texture(n) : nullptr); }
-Sprite& AssetStore::addSprite(const std::string& n) { return addOwn<Sprite>(sprites_, n, shared_ ? shared_->sprite(n) : nullptr); }
-AudioClip& AssetStore::addClip(const std::string& n) { return addOwn<AudioClip>(clips_, n, shared_ ? shared_->clip(n) : nullptr); }
+Texture& AssetStore::addTexture(const std::string& n) {
+    found_.clear();
+    return addOwn<Texture>(textures_, n, shared_ ? shared_->texture(n) : nullptr);
+}
+Sprite& AssetStore::addSprite(const std::string& n) {
+    found_.clear();
+    return addOwn<Sprite>(sprites_, n, shared_ ? shared_->sprite(n) : nullptr);
+}
+AudioClip& AssetStore::addClip(const std::string& n) {
+    found_.clear();
+    return addOwn<AudioClip>(clips_, n, shared_ ? shared_->clip(n) : nullptr);
+}
 Material& AssetStore::addMaterial(const std::string& n) {
+    found_.clear();
     if (Material* m = material(n)) return *m;
     return addOwn<Material>(materials_, n, nullptr);
 }
-Prefab& AssetStore::addPrefab(const std::string& n) { return addOwn<Prefab>(prefabs_, n, shared_ ? shared_->prefab(n) : nullptr); }
+Prefab& AssetStore::addPrefab(const std::string& n) {
+    found_.clear();
+    return addOwn<Prefab>(prefabs_, n, shared_ ? shared_->prefab(n) : nullptr);
+}
 
 bool AssetStore::empty() const {
     return !shared_ && textures_.empty() && sprites_.empty() && clips_.empty() && materials_.empty() && prefabs_.empty();
@@ -269,6 +315,7 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
         error = dir + ": not an asset directory";
         return false;
     }
+    found_.clear();
     std::vector<std::string> lists, prefabs;
     listFiles(dir, lists, prefabs);
     // The files are parsed once per process and shared (see json_files.h).
@@ -308,6 +355,7 @@ bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
     }
     auto store = std::make_shared<AssetStore>();
     if (!store->loadFiles(lists, prefabs, listTrees, prefabTrees, error)) return false;
+    store->numberByKey();
     shared_ = store;
     std::lock_guard lock(mutex);
     loaded[dir] = Loaded{std::move(files), std::move(trees), std::move(store)};
@@ -335,6 +383,21 @@ bool AssetStore::loadFiles(const std::vector<std::string>& lists, const std::vec
         pf.file = prefabs[i];
     }
     return true;
+}
+
+void AssetStore::numberByKey() {
+    auto add = [this](AssetKind kind, const auto& map) {
+        for (const auto& [name, asset] : map) {
+            const AssetKey& key = assetKey(kind, name);
+            if (key.number >= byKey_.size()) byKey_.resize(key.number + 1, nullptr);
+            byKey_[key.number] = asset.get();
+        }
+    };
+    add(AssetKind::Material, materials_);
+    add(AssetKind::Texture, textures_);
+    add(AssetKind::Clip, clips_);
+    add(AssetKind::Sprite, sprites_);
+    add(AssetKind::Prefab, prefabs_);
 }
 
 }  // namespace stopline

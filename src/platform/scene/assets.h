@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,15 @@ struct Prefab : Asset {
     std::string file;
 };
 
+// An asset's kind and name, numbered once per process (the same pair, the same key): a store keeps
+// what each number found, so that a build naming the asset again finds it without its name.
+struct AssetKey {
+    AssetKind kind;
+    std::string name;
+    uint32_t number;
+};
+const AssetKey& assetKey(AssetKind kind, const std::string& name);  // any thread; the key stays
+
 class AssetStore {
 public:
     Texture* texture(const std::string& name) const;
@@ -60,6 +70,7 @@ public:
     Material* material(const std::string& name) const;
     Prefab* prefab(const std::string& name) const;
     Asset* find(AssetKind kind, const std::string& name) const;
+    Asset* find(const AssetKey& key) const;  // as find(key.kind, key.name)
 
     Texture& addTexture(const std::string& name);
     Sprite& addSprite(const std::string& name);
@@ -88,8 +99,15 @@ private:
                    const std::vector<std::shared_ptr<const nlohmann::json>>& listTrees,
                    const std::vector<std::shared_ptr<const nlohmann::json>>& prefabTrees, std::string& error);
     bool empty() const;
+    void numberByKey();  // fills byKey_ from this store's own assets
+
 
     std::shared_ptr<const AssetStore> shared_;
+    // What find(key) found, by key number (nullptr: not looked up, or not there); emptied whenever
+    // the store gains an asset.
+    mutable std::vector<Asset*> found_;
+    // A shared store's assets by key number, made once before it is shared (no one changes it after).
+    std::vector<Asset*> byKey_;
     std::unordered_map<std::string, std::unique_ptr<Texture>> textures_;
     std::unordered_map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;

@@ -76,7 +76,10 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
-    // Scene objects end before the store and the scheduler they use.
+    // Scene objects end before the store and the scheduler they use. Their hooks run as in any
+    // destruction; the systems and the per-type lists go whole after them instead of being told.
+    ending_ = true;
+    for (auto* s : systems_) s->engineEnding();
     std::vector<ObjectId> all = roots_;
     all.insert(all.end(), persistentRoots_.begin(), persistentRoots_.end());
     for (ObjectId id : all)
@@ -462,11 +465,12 @@ void Engine::endTree(GameObject& x) {
         Component* c = comp.get();
         if (c->destroyed_) continue;
         c->destroyed_ = true;
-        if (c->type_ && c->type_->id != 0) instancesToPrune_.push_back(c->type_->id);
+        if (c->type_ && c->type_->id != 0 && !ending_) instancesToPrune_.push_back(c->type_->id);
         if (c->awoken_) c->onDestroy();
         scheduler_.forget(c);
     }
-    for (auto* s : systems_) s->objectDestroyed(x);
+    if (!ending_)
+        for (auto* s : systems_) s->objectDestroyed(x);
 }
 
 void Engine::releaseTree(ObjectId x) {

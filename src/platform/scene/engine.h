@@ -49,6 +49,9 @@ public:
     virtual void afterSequences() {}  // after the timed sequences and delayed calls, before lateUpdate
     virtual void afterFrame() {}
     virtual void objectDestroyed(GameObject&) {}
+    // The engine is ending: every object goes with it, and a system is not told of each one (no
+    // objectDestroyed from here on). A system that outlives the engine lets go of what it holds here.
+    virtual void engineEnding() {}
     virtual void sceneLoaded() {}
     // A scene is about to be built (its file read well); `inFrame` when a requested load completes at
     // the start of a frame rather than at once.
@@ -365,6 +368,7 @@ private:
     };
     CountingRng rng_;
     bool inFrame_ = false;
+    bool ending_ = false;  // in the destructor: what is ended is not tidied away one by one
     std::deque<int> randomQueue_;
     bool internet_ = true;
     bool quitRequested_ = false;

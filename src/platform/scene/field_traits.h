@@ -262,6 +262,22 @@ struct FieldTraits<ObjectRef> {
         out = ObjectRef(id);
         return true;
     }
+    // The path or #id as written; null is the empty path, which refers to nothing.
+    struct Planned {
+        std::string path;
+    };
+    static bool plan(const nlohmann::json& j, Planned& out) {
+        if (j.is_null()) return true;
+        if (!j.is_string()) return false;
+        out.path = j.get<std::string>();
+        return true;
+    }
+    static bool bind(const Planned& p, LoadContext& ctx, ObjectRef& out, std::string& err) {
+        ObjectId id;
+        if (!ctx.resolveObject(p.path, id, err)) return false;
+        out = ObjectRef(id);
+        return true;
+    }
     static Value toValue(const ObjectRef& r) { return Value(r.id()); }
     static bool fromValue(const Value& v, ObjectRef& out, std::string& err) {
         if (v.is<ObjectId>()) {
@@ -283,6 +299,14 @@ struct FieldTraits<CompRef<T>> {
     static bool fromJson(const nlohmann::json& j, LoadContext& ctx, CompRef<T>& out, std::string& err) {
         ObjectRef o;
         if (!FieldTraits<ObjectRef>::fromJson(j, ctx, o, err)) return false;
+        out = CompRef<T>(o);
+        return true;
+    }
+    using Planned = FieldTraits<ObjectRef>::Planned;
+    static bool plan(const nlohmann::json& j, Planned& out) { return FieldTraits<ObjectRef>::plan(j, out); }
+    static bool bind(const Planned& p, LoadContext& ctx, CompRef<T>& out, std::string& err) {
+        ObjectRef o;
+        if (!FieldTraits<ObjectRef>::bind(p, ctx, o, err)) return false;
         out = CompRef<T>(o);
         return true;
     }
@@ -310,6 +334,29 @@ struct AssetFieldTraits {
         Asset* a = ctx.assets().find(K, j.get_ref<const std::string&>());
         if (!a) {
             err = std::string("no ") + assetKindName(K) + " named \"" + j.get<std::string>() + "\"";
+            return false;
+        }
+        out = static_cast<A*>(a);
+        return true;
+    }
+    // The asset's key; nullptr for null, which names no asset.
+    struct Planned {
+        const AssetKey* key = nullptr;
+    };
+    static bool plan(const nlohmann::json& j, Planned& out) {
+        if (j.is_null()) return true;
+        if (!j.is_string()) return false;
+        out.key = &assetKey(K, j.get_ref<const std::string&>());
+        return true;
+    }
+    static bool bind(const Planned& p, LoadContext& ctx, A*& out, std::string& err) {
+        if (!p.key) {
+            out = nullptr;
+            return true;
+        }
+        Asset* a = ctx.assets().find(*p.key);
+        if (!a) {
+            err = std::string("no ") + assetKindName(K) + " named \"" + p.key->name + "\"";
             return false;
         }
         out = static_cast<A*>(a);
@@ -364,6 +411,34 @@ struct ListFieldTraits {
         }
         return true;
     }
+    // Lists of kinds that reach objects or assets are decoded item by item.
+    struct PlannedItems {
+        std::vector<typename FieldTraits<T>::Planned> items;
+    };
+    static bool planItems(const nlohmann::json& j, PlannedItems& out)
+        requires PlannedKind<T>
+    {
+        if (!j.is_array()) return false;
+        out.items.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i)
+            if (!FieldTraits<T>::plan(j[i], out.items[i])) return false;
+        return true;
+    }
+    static bool bindItems(const PlannedItems& p, LoadContext& ctx, std::vector<T>& out, std::string& err)
+        requires PlannedKind<T>
+    {
+        out.clear();
+        out.reserve(p.items.size());
+        for (size_t i = 0; i < p.items.size(); ++i) {
+            T item{};
+            if (!FieldTraits<T>::bind(p.items[i], ctx, item, err)) {
+                err = "item " + std::to_string(i) + ": " + err;
+                return false;
+            }
+            out.push_back(std::move(item));
+        }
+        return true;
+    }
     static Value toValue(const std::vector<T>& v) {
         ValueList l;
         l.reserve(v.size());
@@ -387,13 +462,36 @@ struct ListFieldTraits {
 };
 
 template <class T>
-struct FieldTraits<std::vector<T>> : ListFieldTraits<T> {};
+struct FieldTraits<std::vector<T>> : ListFieldTraits<T> {
+    using Planned = typename ListFieldTraits<T>::PlannedItems;
+    static bool plan(const nlohmann::json& j, Planned& out)
+        requires PlannedKind<T>
+    {
+        return ListFieldTraits<T>::planItems(j, out);
+    }
+    static bool bind(const Planned& p, LoadContext& ctx, std::vector<T>& out, std::string& err)
+        requires PlannedKind<T>
+    {
+        return ListFieldTraits<T>::bindItems(p, ctx, out, err);
+    }
+};
 
 template <class T>
 struct FieldTraits<RefList<T>> {
     static const char* kind() { return ListFieldTraits<T>::kind(); }
     static bool fromJson(const nlohmann::json& j, LoadContext& ctx, RefList<T>& out, std::string& err) {
         return ListFieldTraits<T>::fromJson(j, ctx, out.items, err);
+    }
+    using Planned = typename ListFieldTraits<T>::PlannedItems;
+    static bool plan(const nlohmann::json& j, Planned& out)
+        requires PlannedKind<T>
+    {
+        return ListFieldTraits<T>::planItems(j, out);
+    }
+    static bool bind(const Planned& p, LoadContext& ctx, RefList<T>& out, std::string& err)
+        requires PlannedKind<T>
+    {
+        return ListFieldTraits<T>::bindItems(p, ctx, out.items, err);
     }
     static Value toValue(const RefList<T>& v) { return ListFieldTraits<T>::toValue(v.items); }
     static bool fromValue(const Value& v, RefList<T>& out, std::string& err) {
@@ -426,6 +524,39 @@ struct FieldTraits<R> {
             }
             if (!f->fromJson(&out, it.value(), ctx, err)) {
                 err = it.key() + ": " + err;
+                return false;
+            }
+        }
+        return true;
+    }
+    // Each field decoded once, in the order the reader takes them; a record planned only when every
+    // one of its fields can be.
+    struct Planned {
+        struct Field {
+            const FieldInfo* info;
+            std::shared_ptr<const void> value;
+            bool prepared;  // given by `apply`, else by `bind`
+        };
+        std::vector<Field> fields;
+    };
+    static bool plan(const nlohmann::json& j, Planned& out) {
+        if (!j.is_object()) return false;
+        const RecordInfo& info = recordInfo<R>();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const FieldInfo* f = info.field(it.key());
+            if (!f) return false;
+            std::shared_ptr<const void> v = f->prepare ? f->prepare(it.value()) : f->plan ? f->plan(it.value()) : nullptr;
+            if (!v) return false;
+            out.fields.push_back({f, std::move(v), static_cast<bool>(f->prepare)});
+        }
+        return true;
+    }
+    static bool bind(const Planned& p, LoadContext& ctx, R& out, std::string& err) {
+        for (const auto& f : p.fields) {
+            if (f.prepared) {
+                f.info->apply(&out, f.value.get());
+            } else if (!f.info->bind(&out, f.value.get(), ctx, err)) {
+                err = f.info->name + ": " + err;
                 return false;
             }
         }

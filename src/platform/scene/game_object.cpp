@@ -76,21 +76,54 @@ const GameObject::WorldCache& GameObject::workOutWorld() const {
     const WorldCache* pw = p ? &p->world() : nullptr;
     WorldCache& w = world_;
     // The same arithmetic as composing the parents from the root every time.
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::toMat4(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
-    w.matrix = pw ? pw->matrix * local : local;
     w.rotation = pw ? pw->rotation * localRotation_ : localRotation_;
     w.scale = pw ? pw->scale * localScale_ : localScale_;
-    w.position = pw ? glm::vec3(pw->matrix * glm::vec4(localPosition_, 1)) : localPosition_;
+    w.position = pw ? glm::vec3(p->matrix() * glm::vec4(localPosition_, 1)) : localPosition_;
+    w.matrixKnown = false;
     w.stamp = ++gWorldStamps;
     poseStale_ = false;
     return w;
 }
 
+namespace {
+// Four floats worked on at once, each lane on its own, as the plain floats would be.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes lanesOf(const glm::vec4& v) {
+    Lanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+
+// a * b as glm's product gives it, bit for bit: every column is a[0] * b[i][0] + a[1] * b[i][1] +
+// a[2] * b[i][2] + a[3] * b[i][3], summed left to right, one lane per row.
+glm::mat4 product(const glm::mat4& a, const glm::mat4& b) {
+    const Lanes a0 = lanesOf(a[0]), a1 = lanesOf(a[1]), a2 = lanesOf(a[2]), a3 = lanesOf(a[3]);
+    glm::mat4 r;
+    for (glm::length_t i = 0; i < 4; ++i) {
+        const Lanes c = a0 * b[i][0] + a1 * b[i][1] + a2 * b[i][2] + a3 * b[i][3];
+        std::memcpy(&r[i], &c, sizeof c);
+    }
+    return r;
+}
+}  // namespace
+
+// While the pose holds, so do the parents' poses (a change above marks this object stale): the
+// parent's matrix now is the one its pose was worked out with.
+const glm::mat4& GameObject::workOutMatrix() const {
+    WorldCache& w = world_;
+    const glm::mat4 local = product(product(glm::translate(glm::mat4(1), localPosition_), glm::toMat4(localRotation_)),
+                                    glm::scale(glm::mat4(1), localScale_));
+    const GameObject* p = parent();
+    w.matrix = p ? product(p->matrix(), local) : local;
+    w.matrixKnown = true;
+    return w.matrix;
+}
+
 const glm::mat4& GameObject::worldInverse() const {
     const WorldCache& w = world();
     if (inverseStamp_ != w.stamp) {
-        inverse_ = glm::inverse(w.matrix);
+        inverse_ = glm::inverse(matrix());
         inverseStamp_ = w.stamp;
     }
     return inverse_;

@@ -71,7 +71,7 @@ public:
     glm::vec3 eulerAngles() const;
     void setEulerAngles(const glm::vec3& degrees);
     glm::vec3 forward() const;
-    glm::mat4 worldMatrix() const { return world().matrix; }
+    glm::mat4 worldMatrix() const { return matrix(); }
 
     GameObject* parent() const { return parent_.isNull() ? nullptr : detail::currentObject(parent_); }
     ObjectRef parentRef() const;
@@ -124,12 +124,15 @@ private:
     // The world pose as last worked out. It holds until this object's local values or parent change or
     // an ancestor's pose does: every such change marks the object and its subtree stale (an object
     // already stale has a stale subtree), so a read needs no look at the parents.
+    // The matrix is worked out only when first asked for after the pose (what moves and is never drawn
+    // needs its position, turn and scale alone); it is made from the same values either way.
     struct WorldCache {
-        glm::mat4 matrix{1};
+        glm::mat4 matrix{1};  // while matrixKnown
         glm::quat rotation{1, 0, 0, 0};
         glm::vec3 scale{1};
         glm::vec3 position{0};
         uint64_t stamp = 0;  // unique to each working out in this thread
+        bool matrixKnown = true;
     };
     const WorldCache& world() const {
         if (!poseStale_) [[likely]]
@@ -137,6 +140,13 @@ private:
         return workOutWorld();
     }
     const WorldCache& workOutWorld() const;
+    const glm::mat4& matrix() const {
+        const WorldCache& w = world();
+        if (w.matrixKnown) [[likely]]
+            return w.matrix;
+        return workOutMatrix();
+    }
+    const glm::mat4& workOutMatrix() const;
     // The matrix's inverse, for children placed in world terms; worked out when first asked for.
     const glm::mat4& worldInverse() const;
     glm::vec3 localPosition_{0};

@@ -23,8 +23,54 @@ namespace {
 
 constexpr int kMaxTemplateDepth = SceneLoader::kMaxTemplateDepth;
 
-// Ids by their text, which a plan or the file's tree keeps while the build lasts.
-using IdMap = std::unordered_map<std::string_view, ObjectId>;
+// Memory for one build's tables: pieces taken in order from blocks, all given back when the build
+// ends (nothing is given back before).
+class BuildMemory {
+public:
+    BuildMemory() = default;
+    BuildMemory(const BuildMemory&) = delete;
+    BuildMemory& operator=(const BuildMemory&) = delete;
+    ~BuildMemory() {
+        for (void* b : blocks_) ::operator delete(b);
+    }
+    void* take(std::size_t bytes, std::size_t align) {
+        std::size_t at = (used_ + align - 1) / align * align;
+        if (blocks_.empty() || at + bytes > size_) {
+            size_ = std::max(kBlockBytes, bytes);
+            blocks_.push_back(::operator new(size_));  // aligned for any of the tables' pieces
+            at = 0;
+        }
+        used_ = at + bytes;
+        return static_cast<char*>(blocks_.back()) + at;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 16 * 1024;
+    std::vector<void*> blocks_;
+    std::size_t size_ = 0, used_ = 0;
+};
+
+template <class T>
+struct BuildAllocator {
+    using value_type = T;
+    BuildMemory* memory;
+    explicit BuildAllocator(BuildMemory* m) : memory(m) {}
+    template <class U>
+    BuildAllocator(const BuildAllocator<U>& other) : memory(other.memory) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(memory->take(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) {}
+    template <class U>
+    bool operator==(const BuildAllocator<U>& other) const {
+        return memory == other.memory;
+    }
+};
+
+// Ids by their text, which a plan or the file's tree keeps while the build lasts; the tables live in
+// the build's own memory.
+using IdEntry = std::pair<const std::string_view, ObjectId>;
+using IdMap = std::unordered_map<std::string_view, ObjectId, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                                 BuildAllocator<IdEntry>>;
+using IdList = std::vector<std::pair<std::string_view, ObjectId>, BuildAllocator<std::pair<std::string_view, ObjectId>>>;
 
 struct FileContext : LoadContext {
     Engine& engine;
@@ -33,7 +79,7 @@ struct FileContext : LoadContext {
     // The ids of this file's objects; once the files of a scene are all built, `ids` is the one
     // table of all of them that each file's references look in.
     IdMap ownIds;
-    std::vector<std::pair<std::string_view, ObjectId>> idOrder;  // ownIds in the file's order
+    IdList idOrder;  // ownIds in the file's order
     const IdMap* ids = &ownIds;
     // Adds an id of this file; false when the file has it already.
     bool addId(std::string_view id, ObjectId object) {
@@ -48,8 +94,14 @@ struct FileContext : LoadContext {
     const std::vector<std::string>* prefix = nullptr;
     // Keeps the file's tree alive and names it for the shared build plans (empty: no plan).
     std::shared_ptr<const void> owner;
-    FileContext(Engine& e, const std::string& f, const nlohmann::json* r = nullptr, std::shared_ptr<const void> o = nullptr)
-        : engine(e), file(f), root(r), owner(std::move(o)) {}
+    FileContext(BuildMemory* memory, Engine& e, const std::string& f, const nlohmann::json* r = nullptr,
+                std::shared_ptr<const void> o = nullptr)
+        : engine(e),
+          file(f),
+          ownIds(BuildAllocator<IdEntry>(memory)),
+          idOrder(BuildAllocator<std::pair<std::string_view, ObjectId>>(memory)),
+          root(r),
+          owner(std::move(o)) {}
 
     // "FILE:LINE" of a value of this file.
     std::string at(const nlohmann::json* value) const {
@@ -84,45 +136,63 @@ struct FileContext : LoadContext {
 
 
 // ---- build plans ----
-// An object of a scene or template file, checked once per process: everything that does not depend on
-// the engine (keys, kinds, names, component types, field names, required bindings) is settled and
-// the values that need no engine (name, tag, pose) are read, so that each further build applies them
-// instead of walking the JSON and looking names up. Field values are still read per engine (they
-// reach objects and assets of that engine). An object with anything wrong gets no plan: the checking
-// builder then builds it and names the fault as it always has.
+// The objects of a scene or template file, checked once per process and kept as flat, typed data:
+// everything that does not depend on the engine (keys, kinds, names, component types, field names,
+// required bindings) is settled, and every field value is decoded, so that each further build copies
+// values into fresh components instead of walking the JSON and looking names up. Values that reach
+// objects or assets keep those by name (a path or #id, an interned asset name) and are resolved per
+// engine. An object with anything wrong gets no plan: the checking builder then builds it and names
+// the fault as it always has. The JSON nodes are kept only to name a fault's line.
+struct FieldPlan {
+    enum class Mode : uint8_t {
+        Read,   // read from the JSON in each engine (a kind with no decoded form, or a value with a fault)
+        Apply,  // a value that needs no engine, copied in
+        Bind,   // a value with its names resolved in each engine
+    };
+    const FieldInfo* info;
+    const nlohmann::json* value;
+    const void* decoded;  // kept by the plan's `values`
+    Mode mode;
+};
+
 struct ComponentPlan {
     const TypeInfo* type = nullptr;
     const nlohmann::json* def = nullptr;
-    int enabled = -1;  // -1: not given
-    struct Field {
-        const FieldInfo* info;
-        const nlohmann::json* value;
-        std::shared_ptr<const void> prepared;  // read once, for kinds that need no engine
-    };
-    std::vector<Field> fields;  // in the file's order
+    uint32_t firstField = 0, fieldCount = 0;  // in the plan's `fields`
+    int8_t enabled = -1;                      // -1: not given
 };
 
-struct ObjectPlan {
-    const nlohmann::json* def = nullptr;
+struct ObjectNode {
     std::string name;
     const nlohmann::json* nameNode = nullptr;
     const nlohmann::json* prefab = nullptr;  // a copy of a template
     std::string prefabName;
+    const AssetKey* prefabKey = nullptr;
     const nlohmann::json* id = nullptr;
     std::string idText;
     const nlohmann::json* tag = nullptr;
     std::string tagText;
-    int active = -1;
+    int8_t active = -1;
     bool hasPosition = false, hasRotation = false, hasScale = false;
     glm::vec3 position{0}, scale{1};
     glm::quat rotation{1, 0, 0, 0};
-    std::vector<ComponentPlan> components;
-    std::vector<ObjectPlan> children;
+    uint32_t firstComponent = 0, componentCount = 0;  // in the plan's `components`
+    uint32_t childCount = 0;
+    uint32_t end = 0;  // the index after its subtree: its children follow it, each child's subtree whole
 };
 
-bool compileComponents(const nlohmann::json& comps, std::vector<ComponentPlan>& out) {
+// One object of a file with everything below it, in build order.
+struct ObjectPlan {
+    std::vector<ObjectNode> objects;
+    std::vector<ComponentPlan> components;
+    std::vector<FieldPlan> fields;
+    std::vector<std::shared_ptr<const void>> values;  // the decoded values the fields point at
+};
+
+bool compileComponents(const nlohmann::json& comps, ObjectPlan& out, ObjectNode& node) {
     if (!comps.is_array()) return false;
-    out.reserve(comps.size());
+    node.firstComponent = static_cast<uint32_t>(out.components.size());
+    node.componentCount = static_cast<uint32_t>(comps.size());
     for (const auto& c : comps) {
         if (!c.is_object()) return false;
         auto type = c.find("type");
@@ -132,6 +202,7 @@ bool compileComponents(const nlohmann::json& comps, std::vector<ComponentPlan>& 
         ComponentPlan cp;
         cp.type = info;
         cp.def = &c;
+        cp.firstField = static_cast<uint32_t>(out.fields.size());
         for (auto it = c.begin(); it != c.end(); ++it) {
             const std::string& k = it.key();
             if (k == "type") continue;
@@ -142,67 +213,90 @@ bool compileComponents(const nlohmann::json& comps, std::vector<ComponentPlan>& 
             }
             const FieldInfo* f = info->field(k);
             if (!f) return false;
-            cp.fields.push_back({f, &it.value(), f->prepare ? f->prepare(it.value()) : nullptr});
+            FieldPlan fp{f, &it.value(), nullptr, FieldPlan::Mode::Read};
+            std::shared_ptr<const void> v;
+            if (f->prepare && (v = f->prepare(it.value()))) fp.mode = FieldPlan::Mode::Apply;
+            else if (f->plan && (v = f->plan(it.value()))) fp.mode = FieldPlan::Mode::Bind;
+            if (v) {
+                fp.decoded = v.get();
+                out.values.push_back(std::move(v));
+            }
+            out.fields.push_back(fp);
         }
+        cp.fieldCount = static_cast<uint32_t>(out.fields.size()) - cp.firstField;
         for (const auto& f : info->fields) {
             if (!f.required) continue;
             auto v = c.find(f.name);
             if (v == c.end() || v->is_null() || (v->is_string() && v->get_ref<const std::string&>().empty())) return false;
         }
-        out.push_back(std::move(cp));
+        out.components.push_back(cp);
     }
     return true;
 }
 
 bool compileObject(const nlohmann::json& def, ObjectPlan& out) {
     if (!def.is_object()) return false;
-    out.def = &def;
-    std::string err;
-    for (auto it = def.begin(); it != def.end(); ++it) {
-        const std::string& k = it.key();
-        const nlohmann::json& v = it.value();
-        if (k == "name") {
-            if (!v.is_string()) return false;
-            out.name = v.get<std::string>();
-            out.nameNode = &v;
-        } else if (k == "id") {
-            if (!v.is_string()) return false;
-            out.id = &v;
-            out.idText = v.get<std::string>();
-        } else if (k == "tag") {
-            if (!v.is_string()) return false;
-            out.tag = &v;
-            out.tagText = v.get<std::string>();
-        } else if (k == "active") {
-            if (!v.is_boolean()) return false;
-            out.active = v.get<bool>() ? 1 : 0;
-        } else if (k == "position") {
-            if (!detail::vecFromJson<3>(v, &out.position[0], err)) return false;
-            out.hasPosition = true;
-        } else if (k == "rotation") {
-            glm::vec3 e;
-            if (!detail::vecFromJson<3>(v, &e[0], err)) return false;
-            out.rotation = quatFromEulerDegrees(e);
-            out.hasRotation = true;
-        } else if (k == "scale") {
-            if (!detail::vecFromJson<3>(v, &out.scale[0], err)) return false;
-            out.hasScale = true;
-        } else if (k == "prefab") {
-            if (!v.is_string()) return false;
-            out.prefab = &v;
-            out.prefabName = v.get<std::string>();
-        } else if (k == "components") {
-            if (!compileComponents(v, out.components)) return false;
-        } else if (k == "children") {
-            if (!v.is_array()) return false;
-            out.children.resize(v.size());
-            for (size_t i = 0; i < v.size(); ++i)
-                if (!compileObject(v[i], out.children[i])) return false;
-        } else {
-            return false;
+    const size_t index = out.objects.size();
+    out.objects.emplace_back();
+    const nlohmann::json* comps = nullptr;
+    const nlohmann::json* children = nullptr;
+    {
+        ObjectNode& o = out.objects[index];
+        std::string err;
+        for (auto it = def.begin(); it != def.end(); ++it) {
+            const std::string& k = it.key();
+            const nlohmann::json& v = it.value();
+            if (k == "name") {
+                if (!v.is_string()) return false;
+                o.name = v.get<std::string>();
+                o.nameNode = &v;
+            } else if (k == "id") {
+                if (!v.is_string()) return false;
+                o.id = &v;
+                o.idText = v.get<std::string>();
+            } else if (k == "tag") {
+                if (!v.is_string()) return false;
+                o.tag = &v;
+                o.tagText = v.get<std::string>();
+            } else if (k == "active") {
+                if (!v.is_boolean()) return false;
+                o.active = v.get<bool>() ? 1 : 0;
+            } else if (k == "position") {
+                if (!detail::vecFromJson<3>(v, &o.position[0], err)) return false;
+                o.hasPosition = true;
+            } else if (k == "rotation") {
+                glm::vec3 e;
+                if (!detail::vecFromJson<3>(v, &e[0], err)) return false;
+                o.rotation = quatFromEulerDegrees(e);
+                o.hasRotation = true;
+            } else if (k == "scale") {
+                if (!detail::vecFromJson<3>(v, &o.scale[0], err)) return false;
+                o.hasScale = true;
+            } else if (k == "prefab") {
+                if (!v.is_string()) return false;
+                o.prefab = &v;
+                o.prefabName = v.get<std::string>();
+                o.prefabKey = &assetKey(AssetKind::Prefab, o.prefabName);
+            } else if (k == "components") {
+                comps = &v;
+            } else if (k == "children") {
+                if (!v.is_array()) return false;
+                children = &v;
+            } else {
+                return false;
+            }
         }
+        if (!o.prefab && o.name.empty()) return false;
     }
-    return out.prefab || !out.name.empty();
+    // Its components before its children's, so that a build reads the plan front to back.
+    if (comps && !compileComponents(*comps, out, out.objects[index])) return false;
+    if (children) {
+        out.objects[index].childCount = static_cast<uint32_t>(children->size());
+        for (const auto& child : *children)
+            if (!compileObject(child, out)) return false;
+    }
+    out.objects[index].end = static_cast<uint32_t>(out.objects.size());
+    return true;
 }
 
 std::atomic<bool> gSharedPlans{true};
@@ -222,7 +316,14 @@ public:
                 return it->second.plan;
         }
         auto plan = std::make_shared<ObjectPlan>();
-        std::shared_ptr<const ObjectPlan> made = compileObject(def, *plan) ? std::move(plan) : nullptr;
+        std::shared_ptr<const ObjectPlan> made;
+        if (compileObject(def, *plan)) {  // kept while its file is: no room to spare
+            plan->objects.shrink_to_fit();
+            plan->components.shrink_to_fit();
+            plan->fields.shrink_to_fit();
+            plan->values.shrink_to_fit();
+            made = std::move(plan);
+        }
         std::lock_guard lock(mutex_);
         if (plans_.size() > kPurgeAt) {
             std::erase_if(plans_, [](const auto& e) { return e.second.owner.expired(); });
@@ -257,7 +358,8 @@ struct PendingComponent {
     const nlohmann::json* def;
     FileContext* ctx;
     PathStep objectPath;
-    const ComponentPlan* plan = nullptr;
+    const FieldPlan* fields = nullptr;  // from a plan: its fields, else read from `def`
+    uint32_t fieldCount = 0;
 };
 
 class Builder {
@@ -284,7 +386,7 @@ public:
                      PathStep parentStep, int depth, ObjectId& outId, std::string& error) {
         if (auto plan = planCache().find(def, ctx.owner)) {
             plans_.push_back(plan);
-            return buildPlanned(*plan, ctx, parent, built, parentStep, depth, outId, error);
+            return buildPlanned(*plan, 0, ctx, parent, built, parentStep, depth, outId, error);
         }
         // The checking builder, for objects without a plan: its messages name paths as text.
         const std::string parentPath = pathText(parentStep);
@@ -394,8 +496,9 @@ public:
 
     // As buildObject, from a plan: only what depends on the engine is looked up or checked here, in
     // the same order, so that a failure reads as it does from the checking builder.
-    bool buildPlanned(const ObjectPlan& plan, FileContext& ctx, GameObject* parent, std::vector<ObjectId>& built,
-                      PathStep parentStep, int depth, ObjectId& outId, std::string& error) {
+    bool buildPlanned(const ObjectPlan& tree, uint32_t index, FileContext& ctx, GameObject* parent,
+                      std::vector<ObjectId>& built, PathStep parentStep, int depth, ObjectId& outId, std::string& error) {
+        const ObjectNode& plan = tree.objects[index];
         auto fail = [&](const nlohmann::json* at, const std::string& path, const std::string& what) {
             error = ctx.at(at) + ": " + path + ": " + what;
             return false;
@@ -403,7 +506,7 @@ public:
         auto here = [&] { return pathText(parentStep) + "/" + plan.name; };
         GameObject* obj = nullptr;
         if (plan.prefab) {
-            Prefab* p = engine_.assets().prefab(plan.prefabName);
+            auto* p = static_cast<Prefab*>(engine_.assets().find(*plan.prefabKey));
             if (!p) return fail(plan.prefab, here(), "no template named \"" + plan.prefabName + "\"");
             if (depth >= kMaxTemplateDepth)
                 return fail(plan.prefab, here(),
@@ -422,7 +525,7 @@ public:
             engine_.attach(*obj, parent);
             built.push_back(obj->id());
         }
-        engine_.reserveParts(*obj, plan.children.size(), plan.components.size());
+        engine_.reserveParts(*obj, plan.childCount, plan.componentCount);
         // The plan's name is the object's, but for a template copy that keeps its root's name.
         const PathStep path = step(parentStep, plan.name.empty() ? std::string_view(ownedNames_.emplace_back(obj->name))
                                                                   : std::string_view(plan.name));
@@ -435,14 +538,15 @@ public:
         if (plan.hasPosition) obj->placeLocalPosition(plan.position);
         if (plan.hasRotation) obj->placeLocalRotation(plan.rotation);
         if (plan.hasScale) obj->placeLocalScale(plan.scale);
-        for (const ComponentPlan& c : plan.components) {
+        for (uint32_t k = 0; k < plan.componentCount; ++k) {
+            const ComponentPlan& c = tree.components[plan.firstComponent + k];
             Component& ref = attachComponent(*obj, *c.type);
             if (c.enabled >= 0) ref.initEnabled(c.enabled == 1);
-            pending_.push_back({&ref, c.def, &ctx, path, &c});
+            pending_.push_back({&ref, c.def, &ctx, path, tree.fields.data() + c.firstField, c.fieldCount});
         }
-        for (const ObjectPlan& child : plan.children) {
+        for (uint32_t child = index + 1; child < plan.end; child = tree.objects[child].end) {
             ObjectId id;
-            if (!buildPlanned(child, ctx, obj, built, path, depth, id, error)) return false;
+            if (!buildPlanned(tree, child, ctx, obj, built, path, depth, id, error)) return false;
         }
         outId = obj->id();
         return true;
@@ -480,7 +584,7 @@ public:
     bool buildLayer(const std::string& file, const std::shared_ptr<const nlohmann::json>& tree, FileContext& base,
                     std::vector<ObjectId>& built, std::string& error) {
         const nlohmann::json& root = *tree;
-        FileContext& ctx = contexts_.emplace_back(engine_, file, &root, tree);
+        FileContext& ctx = contexts_.emplace_back(&memory_, engine_, file, &root, tree);
         ctx.roots = base.roots;
         if (!root.is_object()) {
             error = file + ": a scene layer is an object with \"objects\" and/or \"extend\"";
@@ -530,7 +634,7 @@ public:
     // References in any file of a scene reach the objects and ids of all its files.
     bool shareNames(std::vector<FileContext*> files, std::string& error) {
         std::vector<ObjectId> roots;
-        IdMap& ids = sharedIds_.emplace_back();
+        IdMap& ids = sharedIds_.emplace_back(BuildAllocator<IdEntry>(&memory_));
         for (FileContext* f : files) {
             for (ObjectId r : f->roots)
                 if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
@@ -559,17 +663,13 @@ public:
                        std::string& error) {
         const std::string& file = prefab.file.empty() ? ownedNames_.emplace_back("template " + prefab.name) : prefab.file;
         FileContext& ctx =
-            contexts_.emplace_back(engine_, file, prefab.file.empty() ? nullptr : prefab.definition.get(), prefab.definition);
+            contexts_.emplace_back(&memory_, engine_, file, prefab.file.empty() ? nullptr : prefab.definition.get(),
+                                   prefab.definition);
         static const std::vector<std::string> inTemplate{"object"};  // a template file is {"prefab": NAME, "object": {...}}
         ctx.prefix = &inTemplate;
-        std::vector<ObjectId> local;
-        if (!buildObject(*prefab.definition, ctx, parent, local, kTop, depth, outId, error)) {
-            built.insert(built.end(), local.begin(), local.end());
-            return false;
-        }
+        if (!buildObject(*prefab.definition, ctx, parent, built, kTop, depth, outId, error)) return false;
         ctx.roots.push_back(outId);
         if (GameObject* root = engine_.get(outId)) ctx.templateRootName = root->name;
-        built.insert(built.end(), local.begin(), local.end());
         return true;
     }
 
@@ -577,15 +677,18 @@ public:
         for (auto& p : pending_) {
             const TypeInfo& info = p.component->type();
             void* self = info.self(p.component);
-            if (p.plan) {
-                for (const auto& [f, value, prepared] : p.plan->fields) {
-                    if (prepared) {
-                        f->apply(self, prepared.get());
-                        continue;
-                    }
+            if (p.fields) {
+                for (const FieldPlan* fp = p.fields; fp != p.fields + p.fieldCount; ++fp) {
+                    const FieldInfo* f = fp->info;
                     std::string err;
-                    if (!f->fromJson(self, *value, *p.ctx, err)) {
-                        error = p.ctx->at(value) + ": " + pathText(p.objectPath) + ": " + info.name + "." + f->name + ": " + err;
+                    bool ok = true;
+                    switch (fp->mode) {
+                        case FieldPlan::Mode::Apply: f->apply(self, fp->decoded); break;
+                        case FieldPlan::Mode::Bind: ok = f->bind(self, fp->decoded, *p.ctx, err); break;
+                        case FieldPlan::Mode::Read: ok = f->fromJson(self, *fp->value, *p.ctx, err); break;
+                    }
+                    if (!ok) {
+                        error = p.ctx->at(fp->value) + ": " + pathText(p.objectPath) + ": " + info.name + "." + f->name + ": " + err;
                         return false;
                     }
                 }
@@ -620,8 +723,11 @@ public:
         return true;
     }
 
+    BuildMemory* memory() { return &memory_; }
+
 private:
     Engine& engine_;
+    BuildMemory memory_;  // before everything that uses it
     std::vector<PendingComponent> pending_;
     struct Step {
         PathStep parent;
@@ -767,7 +873,7 @@ bool SceneLoader::readLayer(SceneData& data, const std::string& file, std::strin
 
 bool SceneLoader::build(const SceneData& data, GameObject* parent, std::vector<ObjectId>& built, std::string& error) {
     Builder b(engine_);
-    FileContext ctx(engine_, data.file, &data.root(), data.tree);
+    FileContext ctx(b.memory(), engine_, data.file, &data.root(), data.tree);
     if (!b.buildObjects(data.root()["objects"], ctx, parent, built, kTop, 0, error)) return false;
     if (!data.layers.empty()) {
         size_t templates = b.layerContexts().size();

@@ -1,10 +1,12 @@
 #pragma once
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +42,17 @@ struct ReadsWithoutEngine : std::bool_constant<std::is_arithmetic_v<T> || std::i
 // The context a value that needs no engine is read in; it has no objects or assets to give.
 LoadContext& noEngineContext();
 
+// Kinds that reach objects or assets may still be decoded once per file: FieldTraits<T>::Planned is
+// the value with its references kept by name (an object's path or #id, an asset's interned name),
+// `plan` decodes it (false: the value has a fault the reader names) and `bind` resolves the names
+// in one engine, with the messages the reader gives for a name that is not there.
+template <class T>
+concept PlannedKind = requires(const nlohmann::json& j, typename FieldTraits<T>::Planned& p, LoadContext& ctx, T& out,
+                               std::string& err) {
+    { FieldTraits<T>::plan(j, p) } -> std::same_as<bool>;
+    { FieldTraits<T>::bind(std::as_const(p), ctx, out, err) } -> std::same_as<bool>;
+};
+
 struct FieldInfo {
     std::string name;
     std::string kind;  // for messages: "int", "object", "list of object" ...
@@ -51,6 +64,10 @@ struct FieldInfo {
     // reader then names the fault), and how to give it to a component.
     std::function<std::shared_ptr<const void>(const nlohmann::json&)> prepare;
     std::function<void(void* self, const void* prepared)> apply;
+    // For kinds that reach objects or assets (see PlannedKind): the value decoded once (nullptr when
+    // it is not good), and how to give it to a component of one engine.
+    std::function<std::shared_ptr<const void>(const nlohmann::json&)> plan;
+    std::function<bool(void* self, const void* planned, LoadContext&, std::string&)> bind;
 };
 
 struct RecordInfo {
@@ -167,6 +184,14 @@ public:
         if constexpr (ReadsWithoutEngine<M>::value) {
             f.prepare = prepared<M>();
             f.apply = [member](void* self, const void* v) { static_cast<R*>(self)->*member = *static_cast<const M*>(v); };
+        } else if constexpr (PlannedKind<M>) {
+            f.plan = planned<M>();
+            f.bind = [member](void* self, const void* p, LoadContext& ctx, std::string& err) {
+                M tmp{};
+                if (!FieldTraits<M>::bind(*static_cast<const typename FieldTraits<M>::Planned*>(p), ctx, tmp, err)) return false;
+                static_cast<R*>(self)->*member = std::move(tmp);
+                return true;
+            };
         }
         f.get = [member](const void* self) { return FieldTraits<M>::toValue(static_cast<const R*>(self)->*member); };
         f.set = [member](void* self, const Value& v, std::string& err) {
@@ -193,6 +218,14 @@ public:
         if constexpr (ReadsWithoutEngine<M>::value) {
             f.prepare = prepared<M>();
             f.apply = [setter](void* self, const void* v) { (static_cast<R*>(self)->*setter)(*static_cast<const M*>(v)); };
+        } else if constexpr (PlannedKind<M>) {
+            f.plan = planned<M>();
+            f.bind = [setter](void* self, const void* p, LoadContext& ctx, std::string& err) {
+                M tmp{};
+                if (!FieldTraits<M>::bind(*static_cast<const typename FieldTraits<M>::Planned*>(p), ctx, tmp, err)) return false;
+                (static_cast<R*>(self)->*setter)(std::move(tmp));
+                return true;
+            };
         }
         f.get = [getter](const void* self) { return FieldTraits<M>::toValue((static_cast<const R*>(self)->*getter)()); };
         f.set = [setter](void* self, const Value& v, std::string& err) {
@@ -217,6 +250,14 @@ protected:
             auto value = std::make_shared<M>();
             std::string err;
             if (!FieldTraits<M>::fromJson(j, noEngineContext(), *value, err)) return nullptr;
+            return value;
+        };
+    }
+    template <class M>
+    static auto planned() {
+        return [](const nlohmann::json& j) -> std::shared_ptr<const void> {
+            auto value = std::make_shared<typename FieldTraits<M>::Planned>();
+            if (!FieldTraits<M>::plan(j, *value)) return nullptr;
             return value;
         };
     }

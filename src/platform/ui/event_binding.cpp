@@ -100,4 +100,19 @@ bool FieldTraits<EventBinding>::fromJson(const nlohmann::json& j, LoadContext& c
     return true;
 }
 
+bool FieldTraits<EventBinding>::plan(const nlohmann::json& j, Planned& out) {
+    if (!j.is_object() || !j.contains("target") || !FieldTraits<ObjectRef>::plan(j["target"], out.target)) return false;
+    // The reader's own checks, with any target taken for now.
+    class AnyTarget : public LoadContext {
+    public:
+        bool resolveObject(const std::string&, ObjectId& id, std::string&) override {
+            id = {};
+            return true;
+        }
+        AssetStore& assets() override { return noEngineContext().assets(); }
+    } anyTarget;
+    std::string err;
+    return fromJson(j, anyTarget, out.event, err);
+}
+
 }  // namespace stopline

@@ -24,6 +24,16 @@ template <>
 struct FieldTraits<EventBinding> {
     static const char* kind() { return "event"; }
     static bool fromJson(const nlohmann::json& j, LoadContext& ctx, EventBinding& out, std::string& err);
+    // Everything but the target checked and read once; the target bound in each engine.
+    struct Planned {
+        EventBinding event;
+        FieldTraits<ObjectRef>::Planned target;
+    };
+    static bool plan(const nlohmann::json& j, Planned& out);
+    static bool bind(const Planned& p, LoadContext& ctx, EventBinding& out, std::string& err) {
+        out = p.event;
+        return FieldTraits<ObjectRef>::bind(p.target, ctx, out.target, err);
+    }
     static Value toValue(const EventBinding& e) { return Value(e.component + "." + e.operation); }
     static bool fromValue(const Value&, EventBinding&, std::string& err) {
         err = "events are set in scene files";
