@@ -1,6 +1,9 @@
 // `stopline` with no command: the game in a window. Sets the desktop entry of the command line when
 // this backend is linked in.
 #include <spawn.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -248,6 +251,13 @@ int playInWindow(DesktopBackend& backend, const RunOptions& runOptions, const De
 }
 
 int desktopMain(const RunOptions& run, const std::vector<std::string>& allArgs) {
+#if defined(__GLIBC__)
+    // One heap for every thread of the window's process. Otherwise each thread that allocates while
+    // another holds the heap (the GL driver's drawing threads, the threads that make pictures) gets a
+    // heap of its own, which keeps what was freed in it: about 3 MB of a lesson's peak. The drawing
+    // threads allocate little, and the frame time was the same either way.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     DesktopOptions o;
     std::string error;
     // `stopline replay FILE --window`: the run plays back on screen.

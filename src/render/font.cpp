@@ -58,9 +58,9 @@ std::string findFontFile() {
     return "";
 }
 
+// The layout needs only the packed glyphs and the metrics: the font file (three quarters of a
+// megabyte) is read, packed and let go.
 struct Font::Impl {
-    std::vector<unsigned char> file;
-    stbtt_fontinfo info{};
     std::vector<stbtt_packedchar> chars;  // all ranges, in order
     std::vector<uint8_t> coverage;
     float ascent = 0, descent = 0, gap = 0;  // at the bake size
@@ -94,8 +94,9 @@ bool Font::load(const std::string& path, std::string& error) {
         error = path + ": cannot be read";
         return false;
     }
-    I.file.assign(std::istreambuf_iterator<char>(in), {});
-    if (I.file.empty() || !stbtt_InitFont(&I.info, I.file.data(), stbtt_GetFontOffsetForIndex(I.file.data(), 0))) {
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stbtt_fontinfo info{};
+    if (file.empty() || !stbtt_InitFont(&info, file.data(), stbtt_GetFontOffsetForIndex(file.data(), 0))) {
         error = path + ": not a TrueType font";
         return false;
     }
@@ -111,14 +112,14 @@ bool Font::load(const std::string& path, std::string& error) {
     I.chars.resize(total);
     size_t at = 0;
     for (const auto& r : kRanges) {
-        stbtt_PackFontRange(&pc, I.file.data(), 0, kBakeSize, static_cast<int>(r.first), static_cast<int>(r.count), &I.chars[at]);
+        stbtt_PackFontRange(&pc, file.data(), 0, kBakeSize, static_cast<int>(r.first), static_cast<int>(r.count), &I.chars[at]);
         at += r.count;
     }
     stbtt_PackEnd(&pc);
     I.coverage = std::move(alpha);
     int a, d, g;
-    stbtt_GetFontVMetrics(&I.info, &a, &d, &g);
-    float s = stbtt_ScaleForPixelHeight(&I.info, kBakeSize);
+    stbtt_GetFontVMetrics(&info, &a, &d, &g);
+    float s = stbtt_ScaleForPixelHeight(&info, kBakeSize);
     I.ascent = a * s;
     I.descent = d * s;
     I.gap = g * s;

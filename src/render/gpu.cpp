@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,30 @@ bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, co
     return true;
 }
 
+void ShaderProgram::prepare(const char* vs, const char* fs) {
+    vertexSource_ = vs;
+    fragmentSource_ = fs;
+}
+
+bool ShaderProgram::ensureBuilt(std::string& error) {
+    if (id_ || !vertexSource_) return id_ != 0;
+    const char *vs = vertexSource_, *fs = fragmentSource_;
+    vertexSource_ = fragmentSource_ = nullptr;
+    if (build(vs, fs, error)) return true;
+    if (id_) glDeleteProgram(id_);
+    id_ = 0;
+    return false;
+}
+
+void ShaderProgram::use() {
+    std::string error;
+    if (!failed_ && !ensureBuilt(error) && !error.empty()) {
+        failed_ = true;
+        std::fprintf(stderr, "stopline: a shader did not build: %s\n", error.c_str());
+    }
+    glUseProgram(id_);
+}
+
 GpuMesh::~GpuMesh() {
     if (ebo_) glDeleteBuffers(1, &ebo_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -115,8 +140,15 @@ void GpuMesh::upload(const MeshData& d) {
                  GL_STATIC_DRAW);
     glGenBuffers(1, &ebo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
-                 GL_STATIC_DRAW);
+    // The driver keeps its own copy of the indices: two bytes each where every vertex can be named so.
+    indexType_ = d.vertices.size() <= 0x10000 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    if (indexType_ == GL_UNSIGNED_SHORT) {
+        const std::vector<uint16_t> shorts(d.indices.begin(), d.indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shorts.size() * sizeof(uint16_t)), shorts.data(), GL_STATIC_DRAW);
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+                     GL_STATIC_DRAW);
+    }
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
@@ -139,27 +171,7 @@ void GpuMesh::upload(const MeshData& d) {
 
 void GpuMesh::draw() const {
     glBindVertexArray(vao_);
-    glDrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr);
-}
-
-GLuint uploadTexture(const PixelImage& img, bool repeat, bool mipmaps) {
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-    GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        // Nearest mip level: trilinear filtering costs software renderers dearly for little gain here.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    }
-    return t;
+    glDrawElements(GL_TRIANGLES, count_, indexType_, nullptr);
 }
 
 RenderTarget::~RenderTarget() { release(); }

@@ -20,12 +20,22 @@ public:
     // False with the compiler's log in `error`.
     // `defines` go right after the version line the context needs.
     bool build(const char* vertexSource, const char* fragmentSource, std::string& error, const std::string& defines = "");
-    void use() const { glUseProgram(id_); }
+    // Keeps the sources and builds the program when it is first used: a program that a run never
+    // draws with costs the driver nothing (a linked program keeps its compiled state in the
+    // driver, and compiling it is part of the first frame's time). The sources must outlive it.
+    void prepare(const char* vertexSource, const char* fragmentSource);
+    // Builds a prepared program now, if it is not built yet; false with the compiler's log.
+    bool ensureBuilt(std::string& error);
+    // A prepared program that does not build is reported once and draws nothing.
+    void use();
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
     GLuint id() const { return id_; }
 
 private:
     GLuint id_ = 0;
+    const char* vertexSource_ = nullptr;
+    const char* fragmentSource_ = nullptr;
+    bool failed_ = false;
 };
 
 class GpuMesh {
@@ -44,13 +54,11 @@ public:
 private:
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;
     GLsizei count_ = 0;
+    GLenum indexType_ = GL_UNSIGNED_INT;
     glm::vec2 extent_{1, 1};
     glm::vec3 centre_{0};
     float radius_ = 0;
 };
-
-// An RGBA texture with mipmaps; `repeat` for world surfaces, clamped for sprites.
-GLuint uploadTexture(const PixelImage& img, bool repeat, bool mipmaps);
 
 // A colour and depth target to draw into, read back for screenshots and shown in the window.
 class RenderTarget {

@@ -40,6 +40,8 @@ constexpr int kBatchFrames = 120;
 constexpr float kCellSize = 40.0f;
 // The ground's layers are flat and cheap to transform: merged over larger cells, for fewer draws.
 constexpr float kGroundCellSize = 160.0f;
+// The depth of the bands the opaque meshes are drawn in, near to far (see the opaque pass).
+constexpr float kOrderBand = 40.0f;
 
 const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -657,10 +659,14 @@ struct SceneRenderer::Impl {
 
 
     bool init(std::string& error) {
-        if (!mesh.build(error) || !depth.build(kDepthVS, kDepthFS, error) ||
-            !sky.build(kSkyVS, kSkyFS, error) || !points.build(kPointVS, kPointFS, error) ||
-            !vignette.build(kVignetteVS, kVignetteFS, error) || !edge.build(kEdgeVS, kEdgeFS, error))
-            return false;
+        // The other programs are built when first drawn with: a view without a sky, particles,
+        // anti-aliasing or a vignette never compiles theirs.
+        if (!mesh.build(error)) return false;
+        depth.prepare(kDepthVS, kDepthFS);
+        sky.prepare(kSkyVS, kSkyFS);
+        points.prepare(kPointVS, kPointFS);
+        vignette.prepare(kVignetteVS, kVignetteFS);
+        edge.prepare(kEdgeVS, kEdgeFS);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &pointVao);
         glGenBuffers(1, &pointVbo);
@@ -1244,7 +1250,29 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     // from the top one down, so that each pixel is shaded for the layer that shows, not for every
     // layer under it.
     auto groundFirst = std::stable_partition(opaque.begin(), opaque.end(), [](auto* it) { return !it->modelDef->ground; });
-    std::sort(opaque.begin(), groundFirst, [](auto* a, auto* b) { return a->viewDepth < b->viewDepth; });
+    // The rest near to far in bands of kOrderBand metres, and within a band the draws that are shaded
+    // alike (texture, colour, material, glow) one after another: the driver keeps a copy of the
+    // fragment stage's state for every change of it in a frame (tens of kilobytes each in a software
+    // renderer, about 10 MB of lesson 1's frame), and the bands keep most of the near-to-far order
+    // that lets hidden surfaces be rejected before they are shaded.
+    {
+        struct Ordered {
+            const DrawItem* it;
+            float band;
+            GLuint texture;
+            glm::vec4 color;
+            bool material, glows;
+            auto key() const { return std::make_tuple(band, texture, color.x, color.y, color.z, color.w, material, glows, it->viewDepth); }
+        };
+        std::vector<Ordered> order;
+        order.reserve(static_cast<size_t>(groundFirst - opaque.begin()));
+        for (auto i = opaque.begin(); i != groundFirst; ++i) {
+            const Look l = lookOf(**i);
+            order.push_back({*i, std::floor(std::max(0.0f, (*i)->viewDepth) / kOrderBand), l.tex->id, l.color, (*i)->material != nullptr, l.glows});
+        }
+        std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) { return a.key() < b.key(); });
+        for (size_t k = 0; k < order.size(); ++k) opaque[k] = order[k].it;
+    }
     std::sort(groundFirst, opaque.end(), [](auto* a, auto* b) {
         return a->centre.y != b->centre.y ? a->centre.y > b->centre.y : a->viewDepth < b->viewDepth;
     });

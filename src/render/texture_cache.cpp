@@ -126,8 +126,9 @@ void makeInParallel(size_t n, const std::function<void(size_t)>& make, const std
     }
     for (std::thread& t : threads) t.join();
 #if defined(__GLIBC__)
-    // Each helper thread allocated from a heap of its own, which keeps what it freed: given back
-    // now, or it stays on top of whatever the frame allocates next.
+    // What the helpers freed is given back now (in a heap of their own, unless the process keeps
+    // one heap for all threads as the window does), or it stays on top of whatever the frame
+    // allocates next.
     if (helpers > 0) malloc_trim(0);
 #endif
 #endif
@@ -263,8 +264,13 @@ const GpuTexture& TextureCache::builtin(const std::string& kind) {
 }
 
 const GpuTexture& TextureCache::white() {
-    if (!white_.id) white_.id = uploadTexture(PixelImage(4, 4, glm::vec4(1)), true, false);
+    if (!white_.id) white_.id = uploadMipmapped(PixelImage(4, 4, glm::vec4(1)).rgba, 4, 4, 4, true);
     return white_;
+}
+
+const GpuTexture& TextureCache::whiteSprite() {
+    if (!whiteSprite_.id) whiteSprite_.id = uploadMipmapped(PixelImage(4, 4, glm::vec4(1)).rgba, 4, 4, 4, false);
+    return whiteSprite_;
 }
 
 void TextureCache::clear() {
@@ -273,8 +279,10 @@ void TextureCache::clear() {
     for (auto& [k, g] : builtins_) glDeleteTextures(1, &g.id);
     byAsset_.clear();
     builtins_.clear();
-    if (white_.id) glDeleteTextures(1, &white_.id);
-    white_ = {};
+    for (GpuTexture* w : {&white_, &whiteSprite_}) {
+        if (w->id) glDeleteTextures(1, &w->id);
+        *w = {};
+    }
 }
 
 }  // namespace stopline::desktop

@@ -53,7 +53,12 @@ public:
     const GpuTexture& sprite(const Sprite* s);
     // A texture made from a recipe of that kind with its defaults ("windows", "leaves").
     const GpuTexture& builtin(const std::string& kind);
+    // A white texture with the sampling of the textures it is drawn among, so that the driver can
+    // shade it with the same compiled shader as them (a software renderer compiles one per kind of
+    // sampling): white() is wrapped and mipmapped like a world texture, whiteSprite() clamped and
+    // mipmapped like a sprite.
     const GpuTexture& white();
+    const GpuTexture& whiteSprite();
     // Makes the pictures of the sprites the laid-out interface shows that are not made yet, side by
     // side on the machine's cores (a menu's first frame needs dozens), then uploads them in order.
     void prepareInterface(Engine& engine, const UiLayout& layout);
@@ -77,7 +82,7 @@ private:
     uint64_t preparedVersion_ = 0;
     std::map<const Asset*, GpuTexture> byAsset_;
     std::map<std::string, GpuTexture> builtins_;
-    GpuTexture white_;
+    GpuTexture white_, whiteSprite_;
     uint64_t generation_ = 0;
 };
 

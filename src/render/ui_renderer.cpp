@@ -162,7 +162,7 @@ struct UiRenderer::Impl {
         verts.insert(verts.end(), {bl, br, tr, bl, tr, tl});
     }
     void solid(glm::vec2 a, glm::vec2 b, glm::vec4 c) {
-        useTexture(textures->white().id);
+        useTexture(textures->whiteSprite().id);
         quad(a, b, {0, 0}, {1, 1}, c);
     }
     const GpuTexture& builtinSprite(const std::string& key, const nlohmann::json& recipe) {
@@ -259,7 +259,7 @@ void UiRenderer::Impl::drawObject(GameObject& o, const UiElement& e, const UiInt
     if (const DriveControl* held = o.getComponent<DriveControl>(); held && held->pressed && held->role != "wheel")
         stateTint = glm::vec4(0.72f, 0.72f, 0.72f, 1);  // a pedal or arrow under the finger
     if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
-        const GpuTexture& t = img->sprite() ? textures->sprite(img->sprite()) : textures->white();
+        const GpuTexture& t = img->sprite() ? textures->sprite(img->sprite()) : textures->whiteSprite();
         glm::vec4 c = img->color * stateTint;
         const DriveControl* dc = o.getComponent<DriveControl>();
         // An image turned about the screen's normal (a dial's needle) is drawn turned.
