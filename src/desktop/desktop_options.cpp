@@ -31,6 +31,17 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
             return true;
         };
         std::string v;
+        // A switch that takes one of two words: `isOne` says whether it was the first.
+        auto either = [&](const std::string& one, const std::string& other, bool& isOne) {
+            const std::string words = one + " or " + other;
+            if (!value(words.c_str(), v)) return false;
+            if (v != one && v != other) {
+                error = a + " takes " + words + ", not \"" + v + "\"";
+                return false;
+            }
+            isOne = v == one;
+            return true;
+        };
         if (a == "--screenshot") {
             if (!value("a file name", o.screenshot)) return false;
         } else if (a == "--at") {
@@ -76,12 +87,9 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
         } else if (a == "--overdraw") {
             o.stats = o.overdraw = true;
         } else if (a == "--aa") {
-            if (!value("on or off", v)) return false;
-            if (v != "on" && v != "off") {
-                error = "--aa takes on or off, not \"" + v + "\"";
-                return false;
-            }
-            o.antiAliasing = v == "on" ? 1 : 0;
+            bool on = false;
+            if (!either("on", "off", on)) return false;
+            o.antiAliasing = on ? 1 : 0;
         } else if (a == "--render-scale") {
             if (!value("a share from 0.5 to 1", v)) return false;
             if (!number(v, 0.5, 1, o.renderScale)) {
@@ -89,19 +97,9 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
                 return false;
             }
         } else if (a == "--shadow-redraw") {
-            if (!value("always or kept", v)) return false;
-            if (v != "always" && v != "kept") {
-                error = "--shadow-redraw takes always or kept, not \"" + v + "\"";
-                return false;
-            }
-            o.shadowRedrawAlways = v == "always";
+            if (!either("always", "kept", o.shadowRedrawAlways)) return false;
         } else if (a == "--detail") {
-            if (!value("full or auto", v)) return false;
-            if (v != "full" && v != "auto") {
-                error = "--detail takes full or auto, not \"" + v + "\"";
-                return false;
-            }
-            o.fullDetail = v == "full";
+            if (!either("full", "auto", o.fullDetail)) return false;
         } else if (a == "--mute") {
             o.mute = true;
         } else if (a == "--review") {

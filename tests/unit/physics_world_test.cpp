@@ -17,6 +17,14 @@ constexpr float kDt = 0.02f;
 constexpr float kCarTop = 85.0f / 3.6f;  // m/s
 constexpr float kFinishRush = 694.0f;    // m/s, 2500 km/h
 
+// A worked-out shape's numbers as bits, to compare two shapes exactly.
+std::vector<uint32_t> bits(const World::Shape& s) {
+    std::vector<uint32_t> out;
+    for (float f : {s.c.x, s.c.y, s.ax.x, s.ax.y, s.az.x, s.az.y, s.h.x, s.h.y, s.yc, s.hy, s.lo.x, s.lo.y, s.hi.x, s.hi.y})
+        out.push_back(std::bit_cast<uint32_t>(f));
+    return out;
+}
+
 glm::quat yaw(float radians) {
     return glm::angleAxis(radians, glm::vec3(0.0f, 1.0f, 0.0f));
 }
@@ -647,12 +655,6 @@ TEST_F(PhysicsWorldTest, ATeleportOfPlaceAndTurnAtOnceLeavesWhatTheTwoTeleportsL
         {"turned in place", {0.0f, 0.0f, 0.0f}, yaw(-2.9f)},
         {"a turn that is not of unit length", {-4.0f, 1.0f, 8.0f}, glm::quat(2.0f, 0.0f, 1.0f, 0.0f)},
     };
-    auto bits = [](const World::Shape& s) {
-        std::vector<uint32_t> out;
-        for (float f : {s.c.x, s.c.y, s.ax.x, s.ax.y, s.az.x, s.az.y, s.h.x, s.h.y, s.yc, s.hy, s.lo.x, s.lo.y, s.hi.x, s.hi.y})
-            out.push_back(std::bit_cast<uint32_t>(f));
-        return out;
-    };
     for (const Case& c : cases) {
         World one, two;
         ColliderDef shape;
@@ -754,12 +756,6 @@ TEST(MovedShapes, EveryMoveLeavesTheShapesAWholeWorkingOutGives) {
              s.world.setPose(s.post, {{nan, 0.0f, 3.0f}, yaw(0.9f), glm::vec3(1.0f, 1.0f, 2.0f)});
              s.world.setPose(s.post, {{-5.0f, 0.0f, 3.0f}, yaw(0.9f), glm::vec3(1.0f, 1.0f, 2.0f)});
          }, true},
-    };
-    auto bits = [](const World::Shape& s) {
-        std::vector<uint32_t> out;
-        for (float f : {s.c.x, s.c.y, s.ax.x, s.ax.y, s.az.x, s.az.y, s.h.x, s.h.y, s.yc, s.hy, s.lo.x, s.lo.y, s.hi.x, s.hi.y})
-            out.push_back(std::bit_cast<uint32_t>(f));
-        return out;
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
