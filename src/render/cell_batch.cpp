@@ -1,5 +1,7 @@
 #include "render/cell_batch.h"
 
+#include "render/gpu.h"
+
 #include <cstddef>
 
 namespace stopline::desktop {
@@ -32,21 +34,9 @@ void BatchMesh::upload(const std::vector<MeshVertex>& vertices, const std::vecto
     glGenBuffers(1, &ebo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
-    const struct {
-        GLint size;
-        size_t offset;
-    } attributes[] = {{3, offsetof(MeshVertex, position)}, {3, offsetof(MeshVertex, normal)}, {2, offsetof(MeshVertex, uv)},
-                      {4, offsetof(MeshVertex, color)},    {1, offsetof(MeshVertex, look)}};
-    for (GLuint i = 0; i < 5; ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(attributes[i].offset));
-    }
+    describeMeshVertices();
     glBindVertexArray(0);
-    glm::vec3 lo(1e9f), hi(-1e9f);
-    for (const auto& v : vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
-    if (vertices.empty()) lo = hi = glm::vec3(0);
-    centre_ = (lo + hi) * 0.5f;
-    radius_ = glm::length(hi - lo) * 0.5f;
+    boundingSphere(vertices, centre_, radius_);
 }
 
 void BatchMesh::draw(const std::vector<IndexRange>& ranges) const {

@@ -125,6 +125,26 @@ void ShaderProgram::use() {
     glUseProgram(id_);
 }
 
+void describeMeshVertices() {
+    const struct {
+        GLint size;
+        size_t offset;
+    } inputs[] = {{3, offsetof(MeshVertex, position)}, {3, offsetof(MeshVertex, normal)}, {2, offsetof(MeshVertex, uv)},
+                  {4, offsetof(MeshVertex, color)},    {1, offsetof(MeshVertex, look)}};
+    for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, inputs[i].size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(inputs[i].offset));
+    }
+}
+
+void boundingSphere(const std::vector<MeshVertex>& vertices, glm::vec3& centre, float& radius) {
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const auto& v : vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+    if (vertices.empty()) lo = hi = glm::vec3(0);
+    centre = (lo + hi) * 0.5f;
+    radius = glm::length(hi - lo) * 0.5f;
+}
+
 GpuMesh::~GpuMesh() {
     if (ebo_) glDeleteBuffers(1, &ebo_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -149,24 +169,11 @@ void GpuMesh::upload(const MeshData& d) {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
                      GL_STATIC_DRAW);
     }
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, look)));
+    describeMeshVertices();
     glBindVertexArray(0);
     count_ = static_cast<GLsizei>(d.indices.size());
     extent_ = d.groundExtent;
-    glm::vec3 lo(1e9f), hi(-1e9f);
-    for (const auto& v : d.vertices) lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
-    if (d.vertices.empty()) lo = hi = glm::vec3(0);
-    centre_ = (lo + hi) * 0.5f;
-    radius_ = glm::length(hi - lo) * 0.5f;
+    boundingSphere(d.vertices, centre_, radius_);
 }
 
 void GpuMesh::draw() const {

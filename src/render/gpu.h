@@ -2,6 +2,7 @@
 // Small owners of OpenGL objects: programs, meshes, textures, render targets.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -37,6 +38,12 @@ private:
     const char* fragmentSource_ = nullptr;
     bool failed_ = false;
 };
+
+// Points the mesh program's five inputs at the MeshVertex fields of the bound vertex buffer (for the
+// bound vertex array).
+void describeMeshVertices();
+// The sphere around the box of the vertices' positions (a point at the origin for none).
+void boundingSphere(const std::vector<MeshVertex>& vertices, glm::vec3& centre, float& radius);
 
 class GpuMesh {
 public:
