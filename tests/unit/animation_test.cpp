@@ -185,7 +185,9 @@ const char* kAnimations = R"({
     {"name": "bobber", "states": [{"name": "Up", "clip": "bob"}]},
     {"name": "fader", "states": [{"name": "Go", "clip": "fade_and_go"}]},
     {"name": "lost", "states": [{"name": "L", "clip": "lost"}]},
-    {"name": "stranger", "states": [{"name": "Idle"}, {"name": "Lit"}, {"name": "Far"}],
+    {"name": "stranger", "parameters": [{"name": "Later", "type": "bool"}, {"name": "Never", "type": "bool"},
+                                        {"name": "Dist", "type": "float", "default": 0.5}],
+     "states": [{"name": "Idle"}, {"name": "Lit"}, {"name": "Far"}],
      "transitions": [{"from": "Idle", "to": "Lit", "when": ["Later", "!Never"]},
                      {"from": "Lit", "to": "Far", "when": ["Dist > 1"]},
                      {"from": "Far", "to": "Idle", "when": ["!Never", "Dist < 0", "Later"]}]}
@@ -377,9 +379,9 @@ TEST_F(Animators, SceneFaultsAreLoggedOnceNeverEachFrame) {
     EXPECT_EQ(missingController, 1);
 }
 
-// Conditions on parameters the controller does not declare read false and 0 until the game sets them,
-// and act from the frame they are set in; a float of a bool's name is another parameter.
-TEST_F(Animators, ConditionsOnUndeclaredParametersActOnceTheyAreSet) {
+// Transitions of several conditions each read the parameters as they are in the frame, from the
+// controller's defaults on; a float of a bool's name is another parameter.
+TEST_F(Animators, EachConditionReadsItsOwnParameterAsItIsNow) {
     GameObject& o = w.engine().createObject("Stranger");
     Animator& a = o.addComponent<Animator>();
     a.controller = "stranger";
