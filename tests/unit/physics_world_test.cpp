@@ -628,6 +628,7 @@ TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
                 const glm::vec2 lo{a, b}, hi{b, a};
                 const World::CellRange r = World::cellRange(lo, hi, size);
                 ASSERT_TRUE(World::inCells(lo, hi, r, size)) << a << ", " << b << " at " << size;
+                EXPECT_TRUE(World::inCells(lo, hi, r, World::cellSpans(r, size), size)) << a << ", " << b << " at " << size;
                 // Cells one off on each side are others.
                 for (int side = 0; side < 4; ++side)
                     for (int by : {-1, 1}) {
@@ -636,10 +637,42 @@ TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
                         if ((by < 0 && c == INT32_MIN) || (by > 0 && c == INT32_MAX)) continue;
                         c += by;
                         EXPECT_FALSE(World::inCells(lo, hi, other, size)) << a << ", " << b << " at " << size;
+                        EXPECT_FALSE(World::inCells(lo, hi, other, World::cellSpans(other, size), size))
+                            << a << ", " << b << " at " << size;
                     }
             }
         }
     }
+}
+
+// The spans of a range's cells answer as the cell worked out from each value does, for every float
+// within a few steps of every cell edge, on cells near and far and for awkward cell sizes.
+TEST(StaticQueries, TheSpansOfCellsHoldExactlyTheValuesOfThoseCells) {
+    int known = 0;
+    for (float size : {8.0f, 0.7f, 3e-3f, 7.77f, 1e-30f, 3e30f}) {
+        for (int32_t c : {0, 1, -1, 2, -2, 7, -7, 100, -100, 12345, -12345, (1 << 20) - 1, -(1 << 20), (1 << 20) + 1,
+                          -(1 << 21), 1 << 30}) {
+            const World::CellRange r{c, c, c, c};
+            const World::CellSpans spans = World::cellSpans(r, size);
+            known += spans.known;
+            // Every float from a few steps below the cell's lower edge to a few above its upper one.
+            for (float edge : {static_cast<float>(c) * size, static_cast<float>(c + 1) * size}) {
+                float v = edge;
+                for (int i = 0; i < 6; ++i) v = std::nextafter(v, -1e39f);
+                for (int i = 0; i < 13; ++i, v = std::nextafter(v, 1e39f)) {
+                    for (int axis = 0; axis < 4; ++axis) {
+                        // One of the four values walks over the edge; the others stand inside the cell.
+                        const float inside = (static_cast<float>(c) + 0.5f) * size;
+                        glm::vec2 lo{inside, inside}, hi{inside, inside};
+                        (axis == 0 ? lo.x : axis == 1 ? lo.y : axis == 2 ? hi.x : hi.y) = v;
+                        ASSERT_EQ(World::inCells(lo, hi, r, spans, size), World::inCells(lo, hi, r, size))
+                            << "cell " << c << " size " << size << " value " << v << " axis " << axis;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(known, 40) << "the spans are known for the cells near the origin";
 }
 
 // ---- teleports ----

@@ -445,6 +445,79 @@ bool World::inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r, float cellSi
     return is(lo.x, r.x0) && is(lo.y, r.z0) && is(hi.x, r.x1) && is(hi.y, r.z1);
 }
 
+namespace {
+// The first float whose cell (as inCells sees it) is at least c: near c cell sizes, found by stepping
+// from there; false when not found within a few steps.
+bool firstOfCell(int32_t c, float cellSize, float& out) {
+    auto cellOf = [&](float v) { return std::floor(std::clamp(v / cellSize, -kCellLimit, kCellLimit)); };
+    // The neighbouring floats of a finite v, as std::nextafter gives them.
+    auto step = [](float v, bool up) {
+        if (v == 0.0f) return up ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = (v > 0) == up ? bits + 1 : bits - 1;  // away from zero, or towards it
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    float v = static_cast<float>(c) * cellSize;
+    const float want = static_cast<float>(c);
+    for (int guard = 0; cellOf(v) < want; ++guard) {
+        if (guard == 64 || !std::isfinite(v)) return false;
+        v = step(v, true);
+    }
+    for (int guard = 0; cellOf(step(v, false)) >= want; ++guard) {
+        if (guard == 64 || !std::isfinite(v)) return false;
+        v = step(v, false);
+    }
+    out = v;
+    return true;
+}
+
+// The last float before `first` (finite, as firstOfCell gives it).
+float before(float first) {
+    if (first == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    uint32_t bits;
+    std::memcpy(&bits, &first, sizeof bits);
+    bits = first > 0 ? bits - 1 : bits + 1;
+    std::memcpy(&first, &bits, sizeof first);
+    return first;
+}
+}  // namespace
+
+World::CellSpans World::cellSpans(const CellRange& r, float cellSize) {
+    return cellSpans(r, cellSize, [cellSize](int32_t c, float& out) { return firstOfCell(c, cellSize, out); });
+}
+
+template <class FirstOf>
+World::CellSpans World::cellSpans(const CellRange& r, float cellSize, FirstOf&& firstOf) {
+    CellSpans spans;
+    if (!(cellSize > 0) || !std::isfinite(cellSize)) return spans;
+    const int32_t edges[4] = {r.x0, r.z0, r.x1, r.z1};
+    for (int i = 0; i < 4; ++i) {
+        const int32_t c = edges[i];
+        if (c < -(1 << 20) || c > (1 << 20)) return spans;  // far out: inCells answers
+        float first = 0, next = 0;
+        if (!firstOf(c, first) || !firstOf(c + 1, next)) return spans;
+        spans.lo[i] = first;
+        spans.hi[i] = before(next);  // the last float before the next cell's first
+    }
+    spans.known = true;
+    return spans;
+}
+
+World::CellSpans World::spansOf(const CellRange& r) {
+    // The first floats of the cells met lately, kept by cell (the cell size is the world's).
+    return cellSpans(r, def_.cellSize, [this](int32_t c, float& out) {
+        FirstOfCell& kept = firstOfCells_[static_cast<uint32_t>(c) & (kFirstOfCells - 1)];
+        if (!kept.known || kept.cell != c) {
+            kept.known = firstOfCell(c, def_.cellSize, kept.first);
+            kept.cell = c;
+        }
+        out = kept.first;
+        return kept.known;
+    });
+}
+
 void World::gridInsert(uint32_t index) {
     Collider& c = colliders_[index];
     if (c.inGrid) return;
@@ -453,6 +526,7 @@ void World::gridInsert(uint32_t index) {
     bool finite = std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.x) &&
                   std::isfinite(c.shape.hi.y);
     c.cells = finite ? cellRange(c.shape.lo, c.shape.hi) : CellRange{};
+    c.spans = spansOf(c.cells);
     int64_t count = int64_t(c.cells.x1 - c.cells.x0 + 1) * int64_t(c.cells.z1 - c.cells.z0 + 1);
     c.large = !finite || count > kMaxCellsPerCollider;
     if (c.large) {
@@ -493,7 +567,8 @@ void World::gridUpdate(uint32_t index) {
     if (!c.inGrid) return;
     // Most moves stay within the same cells: nothing to re-file.
     if (!c.large && std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.hi.x) &&
-        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) && inCells(c.shape.lo, c.shape.hi, c.cells))
+        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) &&
+        inCells(c.shape.lo, c.shape.hi, c.cells, c.spans, def_.cellSize))
         return;
     gridRemove(index);
     gridInsert(index);
@@ -505,7 +580,7 @@ void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, 
     // the statics found then are looked at, without working the range out anew.
     if (def_.reuseStaticQueries && asker < staticQueries_.size()) {
         const StaticQuery& q = staticQueries_[asker];
-        if (q.known && q.gridVersion == gridVersion_ && inCells(lo, hi, q.cells)) {
+        if (q.known && q.gridVersion == gridVersion_ && inCells(lo, hi, q.cells, q.spans, def_.cellSize)) {
             for (uint32_t i : q.filed)
                 if (boxesMeet(lo, hi, colliders_[i].shape.lo, colliders_[i].shape.hi)) out.push_back(i);
             return;
@@ -522,6 +597,7 @@ void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, 
         if (!q.known || q.cells != r || q.gridVersion != gridVersion_) {
             q.known = true;
             q.cells = r;
+            q.spans = spansOf(r);
             q.gridVersion = gridVersion_;
             q.filed.clear();
             for (int32_t x = r.x0; x <= r.x1; ++x) {
