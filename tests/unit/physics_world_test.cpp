@@ -645,6 +645,38 @@ TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
     }
 }
 
+// A zone carried far over the grid and back is filed where it stands each time: a car standing at home
+// sees it leave and come back, whichever far cells (sharing what the grid keeps of nearer cells, both
+// ways along both axes) it went to.
+TEST(StaticQueries, AZoneCarriedFarAndBackIsFoundWhereItStands) {
+    const glm::vec2 home{50, 4};  // cells 6 and 0 at 8 m
+    const glm::vec2 trips[] = {{512, 0}, {-512, 0}, {0, 512}, {0, -512}, {1024, -1024}, {8, 0}};
+    for (glm::vec2 trip : trips) {
+        World w;
+        BodyDef bd;
+        bd.position = {home.x, 0, home.y};
+        bd.kinematic = true;
+        const BodyId car = w.createBody(bd);
+        ColliderDef box;
+        box.size = {2, 1.5f, 4};
+        w.createCollider(box, car);
+        ColliderDef zone;
+        zone.size = {3, 2, 3};
+        zone.trigger = true;
+        const ColliderId z = w.createStaticCollider(zone, {{home.x, 0, home.y}, yaw(0), glm::vec3(1)});
+        std::string seen;
+        for (int k = 0; k < 6; ++k) {
+            const glm::vec2 at = home + (k % 2 == 1 ? trip : glm::vec2(0));  // away on odd steps
+            w.setPose(z, {{at.x, 0, at.y}, yaw(0), glm::vec3(1)});
+            w.step(kDt);
+            for (const Event& e : w.events())
+                seen += e.kind == Event::TriggerEnter ? "E" : e.kind == Event::TriggerExit ? "X" : e.kind == Event::TriggerStay ? "s" : "?";
+            seen += "|";
+        }
+        EXPECT_EQ(seen, "E|X|E|X|E|X|") << "to " << trip.x << ", " << trip.y;
+    }
+}
+
 // The spans of a range's cells answer as the cell worked out from each value does, for every float
 // within a few steps of every cell edge, on cells near and far and for awkward cell sizes.
 TEST(StaticQueries, TheSpansOfCellsHoldExactlyTheValuesOfThoseCells) {
