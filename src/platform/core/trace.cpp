@@ -54,9 +54,8 @@ void Trace::add(double time, const char* kind, const std::string& details) {
     if (!recording_ && !echo_ && !sink_) return;
     // Lines come in bunches at the same time: its text is made once for the bunch.
     if (!timeKnown_ || std::memcmp(&timeOf_, &time, sizeof time) != 0) {
-        char t[32];
-        std::snprintf(t, sizeof t, "%.3f", time);
-        timeText_.assign(t);
+        timeText_.clear();
+        appendThreeDecimals(timeText_, time);
         timeOf_ = time;
         timeKnown_ = true;
     }
