@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -419,6 +420,51 @@ TEST_F(PhysicsWorldTest, GroundUnderTheCarIsNoObstacle) {
     EXPECT_NEAR(world.position(car).z, 10 * kDt, 1e-5);
 }
 
+// Pairs of two bodies found after the step's moves, where the bodies have come to: a trigger carried
+// by one body over another, and a car come to rest against a parked one (its contact goes on).
+TEST_F(PhysicsWorldTest, BodiesMeetOtherBodiesWhereTheyHaveMovedTo) {
+    struct Case {
+        const char* what;
+        bool trigger;        // the moving body carries a trigger, placed each step; else a solid car driven
+        std::string events;  // per step, "|" after each
+    };
+    const Case cases[] = {
+        {"a body's trigger carried over a parked car", true, "||||Enter|Stay|Stay|Stay|Exit||||||"},
+        {"a car come to rest against a parked one, then pushing again", false, "|||Hit|||||||||||"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        // Far from the origin, both of them.
+        BodyDef parked;
+        parked.position = {100, 0, 50};
+        parked.kinematic = true;
+        ColliderDef box;
+        box.size = {2, 1.5f, 4};
+        box.center = {0, 0.75f, 0};
+        w.createCollider(box, w.createBody(parked));
+        BodyDef mover;
+        mover.position = {100, 0, 42};
+        mover.kinematic = c.trigger;
+        const BodyId m = w.createBody(mover);
+        ColliderDef shape = box;
+        shape.trigger = c.trigger;
+        shape.size = c.trigger ? glm::vec3(1, 1, 1) : box.size;
+        w.createCollider(shape, m);
+        std::string seen;
+        for (int k = 0; k < 14; ++k) {
+            if (c.trigger) w.setPosition(m, {100, 0, 44.5f + 1.0f * float(k)});
+            else w.setVelocity(m, {0, 0, k < 4 || k >= 10 ? 2.0f : 0.0f});  // up to it, at rest, pushing
+            w.step(0.5f);
+            for (const Event& e : w.events()) {
+                static const char* names[] = {"Enter", "Stay", "Exit", "Hit"};
+                seen += names[e.kind];
+            }
+            seen += "|";
+        }
+        EXPECT_EQ(seen, c.events) << c.what;
+    }
+}
+
 TEST_F(PhysicsWorldTest, CarStopsAtAKinematicBodyAndThePairReportsOnce) {
     BodyDef bus;
     bus.position = {0, 0, 10};
@@ -690,8 +736,9 @@ TEST(StaticQueries, TheSpansOfCellsHoldExactlyTheValuesOfThoseCells) {
             // Every float from a few steps below the cell's lower edge to a few above its upper one.
             for (float edge : {static_cast<float>(c) * size, static_cast<float>(c + 1) * size}) {
                 float v = edge;
-                for (int i = 0; i < 6; ++i) v = std::nextafter(v, -1e39f);
-                for (int i = 0; i < 13; ++i, v = std::nextafter(v, 1e39f)) {
+                const float inf = std::numeric_limits<float>::infinity();
+                for (int i = 0; i < 6; ++i) v = std::nextafter(v, -inf);
+                for (int i = 0; i < 13; ++i, v = std::nextafter(v, inf)) {
                     for (int axis = 0; axis < 4; ++axis) {
                         // One of the four values walks over the edge; the others stand inside the cell.
                         const float inside = (static_cast<float>(c) + 0.5f) * size;

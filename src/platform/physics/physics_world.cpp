@@ -729,10 +729,8 @@ bool World::depenetrate(uint32_t bodyIndex) {
             const Collider& a = colliders_[ai];
             if (!a.def.enabled || a.def.trigger) continue;
             for (uint32_t k = a.candBegin; k < a.candEnd; ++k) any |= resolve(ai, candidates_[k]);
-            for (uint32_t j = 0; j < bodies_.size(); ++j) {
-                if (j == bodyIndex || !bodies_[j].alive) continue;
-                for (uint32_t oi : bodies_[j].colliders) any |= resolve(ai, oi);
-            }
+            for (const BodyCollider& o : bodyColliders_)
+                if (o.body != bodyIndex) any |= resolve(ai, o.index);
         }
         if (!any) break;
         moved = true;
@@ -777,11 +775,8 @@ void World::findHit(uint32_t bodyIndex, glm::vec3 offset, glm::vec3 d, Hit& best
         };
         for (uint32_t k = a.candBegin; k < a.candEnd; ++k)
             if (nearby(candidates_[k])) test(ai, candidates_[k]);
-        for (uint32_t j = 0; j < bodies_.size(); ++j) {
-            if (j == bodyIndex || !bodies_[j].alive) continue;
-            for (uint32_t oi : bodies_[j].colliders)
-                if (nearby(oi)) test(ai, oi);
-        }
+        for (const BodyCollider& o : bodyColliders_)
+            if (o.body != bodyIndex && nearby(o.index)) test(ai, o.index);
     }
 }
 
@@ -852,11 +847,8 @@ void World::detect(uint32_t bodyIndex) {
             uint32_t oi = candidates_[k];
             if (boxesMeet(lo, hi, colliders_[oi].shape.lo, colliders_[oi].shape.hi)) classify(oi);
         }
-        for (uint32_t j = 0; j < bodies_.size(); ++j) {
-            if (j == bodyIndex || !bodies_[j].alive) continue;
-            for (uint32_t oi : bodies_[j].colliders)
-                if (boxesMeet(lo, hi, colliders_[oi].shape.lo, colliders_[oi].shape.hi)) classify(oi);
-        }
+        for (const BodyCollider& o : bodyColliders_)
+            if (o.body != bodyIndex && boxesMeet(lo, hi, o.lo, o.hi)) classify(o.index);
     }
 }
 
@@ -865,6 +857,12 @@ void World::step(float dt) {
     newPairs_.clear();
     candidates_.clear();
     if (!(dt > 0.0f)) dt = 0.0f;
+    // The bodies' colliders, in the order of the bodies and their colliders (none comes or goes in a
+    // step): the other bodies' ones a body meets are looked for among them.
+    bodyColliders_.clear();
+    for (uint32_t j = 0; j < bodies_.size(); ++j)
+        if (bodies_[j].alive)
+            for (uint32_t oi : bodies_[j].colliders) bodyColliders_.push_back({oi, j, {}, {}});
     for (uint32_t i = 0; i < bodies_.size(); ++i) {
         Body& b = bodies_[i];
         if (!b.alive) continue;
@@ -896,6 +894,12 @@ void World::step(float dt) {
         }
         b.stepStart = b.def.position;
         sweep(i, b.def.velocity * dt);
+    }
+    // Their boxes where the bodies have come to: what each body's contacts are looked for among
+    // (nothing moves while they are).
+    for (BodyCollider& o : bodyColliders_) {
+        o.lo = colliders_[o.index].shape.lo;
+        o.hi = colliders_[o.index].shape.hi;
     }
     for (uint32_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i].alive) detect(i);

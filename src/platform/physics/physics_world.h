@@ -287,6 +287,11 @@ class World {
     FirstOfCell firstOfCells_[kFirstOfCells];
 
     std::vector<uint32_t> candidates_;    // static candidates of every body collider this step
+    struct BodyCollider {
+        uint32_t index, body;
+        glm::vec2 lo, hi;  // its shape's bounding rectangle once the bodies have moved
+    };
+    std::vector<BodyCollider> bodyColliders_;  // this step's
     std::vector<Pair> pairs_, newPairs_;  // sorted by key: last step's and this step's
     std::vector<Event> events_;
 };
