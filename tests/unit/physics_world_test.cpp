@@ -465,6 +465,48 @@ TEST_F(PhysicsWorldTest, BodiesMeetOtherBodiesWhereTheyHaveMovedTo) {
     }
 }
 
+// Bodies and their colliders that come and go between steps are met from the next step on.
+TEST_F(PhysicsWorldTest, BodiesAndCollidersThatComeAndGoAreMetFromTheNextStep) {
+    World w;
+    ColliderDef box;
+    box.size = {2, 1.5f, 4};
+    box.center = {0, 0.75f, 0};
+    auto parkAt = [&](glm::vec3 at) {
+        BodyDef d;
+        d.position = at;
+        d.kinematic = true;
+        const BodyId b = w.createBody(d);
+        w.createCollider(box, b);
+        return b;
+    };
+    ColliderDef sensor = box;
+    sensor.trigger = true;
+    sensor.size = {1, 1, 1};
+    auto events = [&] {
+        w.step(kDt);
+        std::string out;
+        for (const Event& e : w.events()) out += e.kind == Event::TriggerEnter ? "E" : e.kind == Event::TriggerStay ? "s" : "x";
+        return out;
+    };
+    BodyId parked = parkAt({100, 0, 50});
+    EXPECT_EQ(events(), "");
+    BodyDef probeDef;
+    probeDef.position = {100, 0, 50};
+    probeDef.kinematic = true;
+    const BodyId probe = w.createBody(probeDef);
+    ColliderId sensing = w.createCollider(sensor, probe);
+    EXPECT_EQ(events(), "E") << "a body made between steps";
+    EXPECT_EQ(events(), "s");
+    w.destroyCollider(sensing);
+    EXPECT_EQ(events(), "") << "its collider gone";
+    sensing = w.createCollider(sensor, probe);
+    EXPECT_EQ(events(), "E") << "a collider made on it";
+    w.destroyBody(parked);
+    EXPECT_EQ(events(), "") << "the other body gone";
+    parked = parkAt({100, 0, 50});  // in the slot the other left
+    EXPECT_EQ(events(), "E") << "another body made where it stood";
+}
+
 TEST_F(PhysicsWorldTest, CarStopsAtAKinematicBodyAndThePairReportsOnce) {
     BodyDef bus;
     bus.position = {0, 0, 10};

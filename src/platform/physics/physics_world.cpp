@@ -160,6 +160,7 @@ BodyId World::createBody(const BodyDef& def) {
     b.colliders.clear();
     b.stepStart = def.position;
     ++liveBodies_;
+    ++bodyCollidersVersion_;
     return {index, b.generation};
 }
 
@@ -173,6 +174,7 @@ void World::destroyBody(BodyId id) {
     if (++b->generation == 0) b->generation = 1;
     freeBodies_.push_back(id.index);
     --liveBodies_;
+    ++bodyCollidersVersion_;
 }
 
 glm::vec3 World::position(BodyId id) const {
@@ -302,6 +304,7 @@ ColliderId World::createCollider(const ColliderDef& def, BodyId bodyId, const Po
     if (!bodyAt(bodyId)) return {};
     uint32_t index = newCollider(def, local, int32_t(bodyId.index));
     bodies_[bodyId.index].colliders.push_back(index);
+    ++bodyCollidersVersion_;
     return {index, colliders_[index].generation};
 }
 
@@ -315,6 +318,7 @@ void World::destroyCollider(ColliderId id) {
     Collider* c = colliderAt(id);
     if (!c) return;
     if (c->body >= 0) {
+        ++bodyCollidersVersion_;
         auto& list = bodies_[c->body].colliders;
         list.erase(std::find(list.begin(), list.end(), id.index));
     }
@@ -858,11 +862,15 @@ void World::step(float dt) {
     candidates_.clear();
     if (!(dt > 0.0f)) dt = 0.0f;
     // The bodies' colliders, in the order of the bodies and their colliders (none comes or goes in a
-    // step): the other bodies' ones a body meets are looked for among them.
-    bodyColliders_.clear();
-    for (uint32_t j = 0; j < bodies_.size(); ++j)
-        if (bodies_[j].alive)
-            for (uint32_t oi : bodies_[j].colliders) bodyColliders_.push_back({oi, j, {}, {}});
+    // step): the other bodies' ones a body meets are looked for among them. Listed again only after a
+    // body or a body's collider came or went.
+    if (bodyCollidersAt_ != bodyCollidersVersion_) {
+        bodyColliders_.clear();
+        for (uint32_t j = 0; j < bodies_.size(); ++j)
+            if (bodies_[j].alive)
+                for (uint32_t oi : bodies_[j].colliders) bodyColliders_.push_back({oi, j, {}, {}});
+        bodyCollidersAt_ = bodyCollidersVersion_;
+    }
     for (uint32_t i = 0; i < bodies_.size(); ++i) {
         Body& b = bodies_[i];
         if (!b.alive) continue;

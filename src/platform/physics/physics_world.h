@@ -291,7 +291,9 @@ class World {
         uint32_t index, body;
         glm::vec2 lo, hi;  // its shape's bounding rectangle once the bodies have moved
     };
-    std::vector<BodyCollider> bodyColliders_;  // this step's
+    std::vector<BodyCollider> bodyColliders_;  // as they stood at bodyCollidersAt_
+    uint64_t bodyCollidersVersion_ = 0;         // changes whenever a body or a body's collider comes or goes
+    uint64_t bodyCollidersAt_ = ~uint64_t(0);
     std::vector<Pair> pairs_, newPairs_;  // sorted by key: last step's and this step's
     std::vector<Event> events_;
 };
