@@ -125,16 +125,56 @@ void ShaderProgram::use() {
     glUseProgram(id_);
 }
 
+bool opaqueColors(const std::vector<MeshVertex>& vertices) {
+    return std::all_of(vertices.begin(), vertices.end(), [](const MeshVertex& v) { return v.color.w == 1.0f; });
+}
+
+std::vector<OpaqueMeshVertex> withoutAlpha(const std::vector<MeshVertex>& vertices) {
+    std::vector<OpaqueMeshVertex> out;
+    out.reserve(vertices.size());
+    for (const MeshVertex& v : vertices) out.push_back({v.position, v.normal, v.uv, glm::vec3(v.color), v.look});
+    return out;
+}
+
+namespace {
+// Points the mesh program's five inputs at the fields of the bound vertex buffer.
+template <class Vertex>
 void describeMeshVertices() {
     const struct {
         GLint size;
         size_t offset;
-    } inputs[] = {{3, offsetof(MeshVertex, position)}, {3, offsetof(MeshVertex, normal)}, {2, offsetof(MeshVertex, uv)},
-                  {4, offsetof(MeshVertex, color)},    {1, offsetof(MeshVertex, look)}};
+    } inputs[] = {{3, offsetof(Vertex, position)},
+                  {3, offsetof(Vertex, normal)},
+                  {2, offsetof(Vertex, uv)},
+                  {static_cast<GLint>(sizeof(Vertex::color) / sizeof(float)), offsetof(Vertex, color)},
+                  {1, offsetof(Vertex, look)}};
     for (GLuint i = 0; i < 5; ++i) {
         glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, inputs[i].size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(inputs[i].offset));
+        glVertexAttribPointer(i, inputs[i].size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(inputs[i].offset));
     }
+}
+
+template <class T>
+void bufferData(GLenum target, const std::vector<T>& items) {
+    glBufferData(target, static_cast<GLsizeiptr>(items.size() * sizeof(T)), items.data(), GL_STATIC_DRAW);
+}
+}  // namespace
+
+GLenum uploadMeshBuffers(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices) {
+    // The driver keeps its own copy of both: each as small as it can be without changing a value.
+    if (opaqueColors(vertices)) {
+        bufferData(GL_ARRAY_BUFFER, withoutAlpha(vertices));
+        describeMeshVertices<OpaqueMeshVertex>();
+    } else {
+        bufferData(GL_ARRAY_BUFFER, vertices);
+        describeMeshVertices<MeshVertex>();
+    }
+    if (!shortIndices(vertices.size())) {
+        bufferData(GL_ELEMENT_ARRAY_BUFFER, indices);
+        return GL_UNSIGNED_INT;
+    }
+    bufferData(GL_ELEMENT_ARRAY_BUFFER, std::vector<uint16_t>(indices.begin(), indices.end()));
+    return GL_UNSIGNED_SHORT;
 }
 
 void boundingSphere(const std::vector<MeshVertex>& vertices, glm::vec3& centre, float& radius) {
@@ -156,20 +196,9 @@ void GpuMesh::upload(const MeshData& d) {
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)), d.vertices.data(),
-                 GL_STATIC_DRAW);
     glGenBuffers(1, &ebo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    // The driver keeps its own copy of the indices: two bytes each where every vertex can be named so.
-    indexType_ = d.vertices.size() <= 0x10000 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    if (indexType_ == GL_UNSIGNED_SHORT) {
-        const std::vector<uint16_t> shorts(d.indices.begin(), d.indices.end());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shorts.size() * sizeof(uint16_t)), shorts.data(), GL_STATIC_DRAW);
-    } else {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
-                     GL_STATIC_DRAW);
-    }
-    describeMeshVertices();
+    indexType_ = uploadMeshBuffers(d.vertices, d.indices);
     glBindVertexArray(0);
     count_ = static_cast<GLsizei>(d.indices.size());
     extent_ = d.groundExtent;
