@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace stopline::desktop {
 
@@ -75,8 +80,116 @@ std::string withHeader(const char* source, const std::string& defines) {
 }
 }  // namespace
 
+namespace {
+std::string& binaryDir() {
+    static std::string dir;
+    return dir;
+}
+
+// A stored program's file: this header, then `textBytes` of what it was made from (the driver's
+// name and both sources: compared in full, so that a file is never taken for another program's),
+// then the driver's `binaryBytes`.
+struct BinaryHeader {
+    char magic[4];
+    uint32_t format, textBytes, binaryBytes;
+};
+constexpr char kBinaryMagic[4] = {'S', 'L', 'P', '1'};
+
+// Whether the driver can give and take linked programs (it may not, e.g. with its own cache off).
+bool driverKeepsBinaries() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    static const bool can = [] {
+        GLint formats = 0;
+        glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+        return formats > 0;
+    }();
+    return can;
+#endif
+}
+
+std::string glString(GLenum name) {
+    const char* s = reinterpret_cast<const char*>(glGetString(name));
+    return s ? s : "";
+}
+}  // namespace
+
+void ShaderProgram::keepBinariesIn(const std::string& dir) { binaryDir() = dir; }
+
+bool ShaderProgram::loadBinary(const std::string& file, const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    (void)file, (void)text;
+    return false;
+#else
+    std::ifstream in(file, std::ios::binary);
+    BinaryHeader h{};
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || std::memcmp(h.magic, kBinaryMagic, 4) != 0 || h.textBytes != text.size())
+        return false;
+    std::string stored(h.textBytes, '\0');
+    if (!in.read(stored.data(), static_cast<std::streamsize>(stored.size())) || stored != text) return false;
+    std::vector<char> binary(h.binaryBytes);
+    if (!in.read(binary.data(), static_cast<std::streamsize>(binary.size()))) return false;
+    id_ = glCreateProgram();
+    glProgramBinary(id_, h.format, binary.data(), static_cast<GLsizei>(binary.size()));
+    GLint ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    while (glGetError() != GL_NO_ERROR) {}  // a format the driver no longer knows
+    if (ok) return true;
+    glDeleteProgram(id_);
+    id_ = 0;
+    return false;
+#endif
+}
+
+void ShaderProgram::storeBinary(const std::string& file, const std::string& text) const {
+#ifdef __EMSCRIPTEN__
+    (void)file, (void)text;
+#else
+    GLint length = 0;
+    glGetProgramiv(id_, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<char> binary(static_cast<size_t>(length));
+    GLsizei written = 0;
+    GLenum format = 0;
+    glGetProgramBinary(id_, length, &written, &format, binary.data());
+    if (written <= 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(binaryDir(), ec);
+    // Written whole under a name of this process's own, then put in place: another run reading the
+    // file meanwhile sees the old one or the new one, never half of one.
+    const std::string part = file + "." + std::to_string(getpid()) + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        BinaryHeader h{};
+        std::memcpy(h.magic, kBinaryMagic, 4);
+        h.format = format, h.textBytes = static_cast<uint32_t>(text.size()), h.binaryBytes = static_cast<uint32_t>(written);
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.write(binary.data(), written);
+        if (!out) {
+            out.close();
+            std::filesystem::remove(part, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) std::filesystem::remove(part, ec);
+#endif
+}
+
 bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, const std::string& defines) {
     const std::string vsText = withHeader(vs, defines), fsText = withHeader(fs, defines);
+    std::string text, file;
+    if (!binaryDir().empty() && driverKeepsBinaries()) {
+        text = glString(GL_VENDOR) + '\n' + glString(GL_RENDERER) + '\n' + glString(GL_VERSION) + '\0' + vsText + '\0' + fsText;
+        uint64_t h = 1469598103934665603ull;  // FNV-1a: the file's name; the text itself decides
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+        char name[24];
+        std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
+        file = binaryDir() + "/" + name;
+        if (loadBinary(file, text)) return true;
+    }
     GLuint v = compile(GL_VERTEX_SHADER, vsText.c_str(), error);
     if (!v) return false;
     GLuint f = compile(GL_FRAGMENT_SHADER, fsText.c_str(), error);
@@ -87,6 +200,9 @@ bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, co
     id_ = glCreateProgram();
     glAttachShader(id_, v);
     glAttachShader(id_, f);
+#ifndef __EMSCRIPTEN__
+    if (!file.empty()) glProgramParameteri(id_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(id_);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -98,6 +214,7 @@ bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, co
         error = std::string("link: ") + log;
         return false;
     }
+    if (!file.empty()) storeBinary(file, text);
     return true;
 }
 

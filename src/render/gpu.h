@@ -29,10 +29,18 @@ public:
     bool ensureBuilt(std::string& error);
     // A prepared program that does not build is reported once and draws nothing.
     void use();
+    // Where linked programs are kept between runs in the driver's own form (empty: nowhere, the
+    // default). A program found there is not compiled from its sources again: the driver's shader
+    // compiler, whose built-in function library alone holds about 6 MB for as long as the context
+    // lives, is then never started. A stored program the driver no longer takes (another driver or
+    // version) is compiled from its sources and stored again.
+    static void keepBinariesIn(const std::string& dir);
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
     GLuint id() const { return id_; }
 
 private:
+    bool loadBinary(const std::string& file, const std::string& text);
+    void storeBinary(const std::string& file, const std::string& text) const;
     GLuint id_ = 0;
     const char* vertexSource_ = nullptr;
     const char* fragmentSource_ = nullptr;
