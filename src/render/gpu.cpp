@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace stopline::desktop {
@@ -113,6 +114,17 @@ std::string glString(GLenum name) {
     const char* s = reinterpret_cast<const char*>(glGetString(name));
     return s ? s : "";
 }
+
+// The processors this process may run on: a software renderer takes back only the programs a process
+// with as many stored (llvmpipe refuses the others), so runs with other counts keep files of their own
+// instead of storing over each other's.
+int processorsToRunOn() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return 0;
+}
 }  // namespace
 
 void ShaderProgram::keepBinariesIn(const std::string& dir) { binaryDir() = dir; }
@@ -182,7 +194,8 @@ bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, co
     const std::string vsText = withHeader(vs, defines), fsText = withHeader(fs, defines);
     std::string text, file;
     if (!binaryDir().empty() && driverKeepsBinaries()) {
-        text = glString(GL_VENDOR) + '\n' + glString(GL_RENDERER) + '\n' + glString(GL_VERSION) + '\0' + vsText + '\0' + fsText;
+        text = glString(GL_VENDOR) + '\n' + glString(GL_RENDERER) + '\n' + glString(GL_VERSION) + '\n' +
+               std::to_string(processorsToRunOn()) + " processors" + '\0' + vsText + '\0' + fsText;
         uint64_t h = 1469598103934665603ull;  // FNV-1a: the file's name; the text itself decides
         for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
         char name[24];
