@@ -109,7 +109,7 @@ bool Engine::loadAssets(std::string& error) {
     if (config_.assetsDir.empty()) return true;
     if (!assets_.loadDirectory(config_.assetsDir, error)) return false;
     fs::path build = fs::path(config_.assetsDir) / "build.json";
-    if (!fs::exists(build)) return true;
+    if (!fileStamp(build.string()).exists) return true;
     std::vector<SceneLoader::BuildEntry> list;
     if (!SceneLoader::readBuildList(build.string(), config_.assetsDir, list, error)) return false;
     buildOrder_.clear();
@@ -177,17 +177,17 @@ std::shared_ptr<const SceneData> Engine::readScene(const SceneEntry& entry, std:
     // Restarts and next-level reload the same files: parse them once while they are unchanged on disk.
     std::vector<std::string> files{entry.file};
     files.insert(files.end(), entry.layers.begin(), entry.layers.end());
-    std::vector<std::pair<std::filesystem::file_time_type, uintmax_t>> stamps;
+    std::vector<FileStamp> stamps;
     bool stamped = true;
     for (auto& f : files) {
-        std::error_code ec;
-        auto mtime = std::filesystem::last_write_time(f, ec);
-        auto size = ec ? 0 : std::filesystem::file_size(f, ec);
-        if (ec) stamped = false;
-        stamps.emplace_back(mtime, size);
+        stamps.push_back(fileStamp(f));
+        if (!stamps.back().isRegular()) stamped = false;
     }
+    auto same = [](const std::vector<FileStamp>& a, const std::vector<FileStamp>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FileStamp& x, const FileStamp& y) { return x.sameAs(y); });
+    };
     auto it = sceneCache_.find(entry.file);
-    if (stamped && it != sceneCache_.end() && it->second.stamps == stamps) return it->second.data;
+    if (stamped && it != sceneCache_.end() && same(it->second.stamps, stamps)) return it->second.data;
     SceneLoader loader(*this);
     std::optional<SceneData> data = loader.read(entry.file, error);
     for (size_t i = 0; data && i < entry.layers.size(); ++i)
@@ -231,7 +231,7 @@ GameObject& Engine::createDetached(const std::string& name) {
         slots_.emplace_back();
     }
     Slot& s = slots_[index];
-    s.object = new (arena_.allocate(sizeof(GameObject))) GameObject();
+    s.object = new (arena_.allocate(sizeof(GameObject))) GameObject(&arena_);
     s.object->id_ = ObjectId{index, s.generation};
     s.object->name = name;
     s.object->scene_ = sceneCounter_;
@@ -428,14 +428,18 @@ void Engine::reparent(GameObject& o, GameObject* newParent, bool keepWorldPose) 
 }
 
 void Engine::setSiblingIndex(GameObject& o, int index) {
-    GameObject* parent = o.parent();
-    std::vector<ObjectId>& list = parent ? parent->children_ : (o.scene_ < 0 ? persistentRoots_ : roots_);
-    auto it = std::find(list.begin(), list.end(), o.id_);
-    if (it == list.end()) return;
-    ++hierarchyVersion_;
-    list.erase(it);
-    const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
-    list.insert(list.begin() + static_cast<long>(at), o.id_);
+    auto move = [&](auto& list) {
+        auto it = std::find(list.begin(), list.end(), o.id_);
+        if (it == list.end()) return;
+        ++hierarchyVersion_;
+        list.erase(it);
+        const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+        list.insert(list.begin() + static_cast<long>(at), o.id_);
+    };
+    if (GameObject* parent = o.parent())
+        move(parent->children_);
+    else
+        move(o.scene_ < 0 ? persistentRoots_ : roots_);
 }
 
 void Engine::destroyNow(GameObject& o) {
@@ -641,7 +645,7 @@ bool Engine::comesBefore(const GameObject& a, const GameObject& b) const {
     while (k < ca.size() && k < cb.size() && ca[k] == cb[k]) ++k;
     if (k == ca.size()) return true;   // a is above b: visited first
     if (k == cb.size()) return false;  // b is above a
-    const std::vector<ObjectId>& siblings = ca[k - 1]->children_;
+    const GameObject::ChildList& siblings = ca[k - 1]->children_;
     auto place = [&](const GameObject* x) { return std::find(siblings.begin(), siblings.end(), x->id_) - siblings.begin(); };
     return place(ca[k]) < place(cb[k]);
 }
@@ -700,7 +704,7 @@ void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
     if (count <= kFew) {
         std::copy(cur->children_.begin(), cur->children_.end(), few);
     } else {
-        many = cur->children_;
+        many.assign(cur->children_.begin(), cur->children_.end());
         children = many.data();
     }
     for (size_t i = 0; i < count; ++i) {
