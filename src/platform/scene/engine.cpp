@@ -306,13 +306,16 @@ void Engine::commitLoaded(const std::vector<ObjectId>& built) {
         }
     }
     // Mark live first, then run hooks in hierarchy order, so hooks can see the whole tree.
-    std::function<void(GameObject&)> markLive = [&](GameObject& o) {
-        o.live_ = true;
-        for (ObjectId c : o.children_)
-            if (GameObject* child = get(c)) markLive(*child);
-    };
+    std::vector<GameObject*> below;
     for (ObjectId id : tops)
-        if (GameObject* o = get(id)) markLive(*o);
+        if (GameObject* o = get(id)) below.push_back(o);
+    while (!below.empty()) {
+        GameObject* o = below.back();
+        below.pop_back();
+        o->live_ = true;
+        for (ObjectId c : o->children_)
+            if (GameObject* child = get(c)) below.push_back(child);
+    }
     for (ObjectId id : tops) {
         GameObject* o = get(id);
         if (!o) continue;
