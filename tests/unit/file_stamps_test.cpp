@@ -142,5 +142,29 @@ TEST(FileStamps, AnUnchangedFolderIsNotLookedAtAgain) {
     EXPECT_EQ(fileStampLooks(), after + 2);
 }
 
+TEST(FileStamps, OneLookAnswersAsOfItsStartAndTheNextSeesTheChange) {
+    Tree t;
+    const std::string a = (t.root / "a.json").string();
+    fileStamp(a);
+    {
+        FileLook outer;
+        EXPECT_EQ(fileStamp(a).size, 1u);
+        write(t.root / "a.json", "123");
+        {
+            FileLook inner;  // within the outer one: still the same look
+            EXPECT_EQ(fileStamp(a).size, 1u);
+        }
+        EXPECT_EQ(fileStamp(a).size, 1u) << "one look: its answers are as of its start";
+    }
+    EXPECT_EQ(fileStamp(a).size, 3u) << "the next question sees the change";
+    {
+        FileLook again;
+        EXPECT_EQ(fileStamp(a).size, 3u);
+        write(t.root / "a.json", "12345");
+    }
+    FileLook later;
+    EXPECT_EQ(fileStamp(a).size, 5u) << "a new look reads the watch again";
+}
+
 }  // namespace
 }  // namespace stopline::testing

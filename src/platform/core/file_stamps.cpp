@@ -24,6 +24,9 @@ bool FileStamp::isDirectory() const { return exists && S_ISDIR(mode); }
 namespace {
 
 std::atomic<std::uint64_t> gLooks{0};
+// This thread's FileLook scopes, and whether the watch was read in the outermost one.
+thread_local int tLookDepth = 0;
+thread_local bool tWatchRead = false;
 std::atomic<bool> gKeep{true};
 
 FileStamp look(const std::string& path) {
@@ -53,7 +56,10 @@ public:
         if (path.empty() || path[0] != '/' || path.back() == '/') return look(path);
         std::lock_guard lock(mutex_);
         if (!open()) return look(path);
-        readChanges();
+        if (tLookDepth == 0 || !tWatchRead) {
+            readChanges();
+            tWatchRead = tLookDepth > 0;
+        }
         if (auto it = kept_.find(path); it != kept_.end()) return it->second;
         // The watch first, then the look: a change in between shows at the next question.
         const std::string folder = folderOf(path);
@@ -153,6 +159,13 @@ FileStamp fileStamp(const std::string& path) {
     if (gKeep.load(std::memory_order_relaxed)) return watcher().stamp(path);
 #endif
     return look(path);
+}
+
+FileLook::FileLook() {
+    if (tLookDepth++ == 0) tWatchRead = false;
+}
+FileLook::~FileLook() {
+    if (--tLookDepth == 0) tWatchRead = false;
 }
 
 std::uint64_t fileStampLooks() { return gLooks.load(std::memory_order_relaxed); }

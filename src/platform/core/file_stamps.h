@@ -35,6 +35,17 @@ struct FileStamp {
 // The stamp of `path` now (following symbolic links, as stat does). Any thread.
 FileStamp fileStamp(const std::string& path);
 
+// One look at the files: while one lives, the questions of this thread read the watch once, at the
+// first, and are answered as of that moment (a change made meanwhile shows at the next look). An
+// engine loading its assets or a scene asks after all its files in one.
+class FileLook {
+public:
+    FileLook();
+    ~FileLook();
+    FileLook(const FileLook&) = delete;
+    FileLook& operator=(const FileLook&) = delete;
+};
+
 // For tests: how many questions went to the file system (and were not answered from a kept stamp)
 // since the process started.
 std::uint64_t fileStampLooks();

@@ -107,6 +107,7 @@ Engine::~Engine() {
 bool Engine::loadAssets(std::string& error) {
     namespace fs = std::filesystem;
     if (config_.assetsDir.empty()) return true;
+    FileLook look;  // the folders, lists, templates and build list in one look
     if (!assets_.loadDirectory(config_.assetsDir, error)) return false;
     fs::path build = fs::path(config_.assetsDir) / "build.json";
     if (!fileStamp(build.string()).exists) return true;
@@ -177,6 +178,7 @@ std::shared_ptr<const SceneData> Engine::readScene(const SceneEntry& entry, std:
     // Restarts and next-level reload the same files: parse them once while they are unchanged on disk.
     std::vector<std::string> files{entry.file};
     files.insert(files.end(), entry.layers.begin(), entry.layers.end());
+    FileLook look;  // the scene file and its layers in one look
     std::vector<FileStamp> stamps;
     bool stamped = true;
     for (auto& f : files) {
