@@ -344,7 +344,7 @@ bool Scheduler::start(Component* owner, const std::string& name, Sequence seq) {
     if (!h) return false;
     Record* r = Sequence::recordOf(h);
     // Wheel entries name records by 44 bits of their address: every record must lie below 2^48.
-    if (reinterpret_cast<uintptr_t>(r) >> (kAddressBits + 4)) std::abort();
+    if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r)) >> (kAddressBits + 4)) std::abort();
     r->kind = Kind::Sequence;
     r->name = intern(name);
     r->started = started_++;

@@ -86,7 +86,7 @@ private:
     using WheelEntry = uint64_t;
     static constexpr int kAddressBits = 44;  // records lie below 2^48 and on 16 bytes
     static WheelEntry entry(uint32_t offset, const Record* r) {
-        return uint64_t{offset} << kAddressBits | reinterpret_cast<uintptr_t>(r) >> 4;
+        return uint64_t{offset} << kAddressBits | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r)) >> 4;
     }
     static Record* recordIn(WheelEntry e) {
         return reinterpret_cast<Record*>(static_cast<uintptr_t>(e & ((uint64_t{1} << kAddressBits) - 1)) << 4);

@@ -66,7 +66,7 @@ public:
         return reinterpret_cast<StepRecord*>(static_cast<char*>(h.address()) - kRecordBytes);
     }
     static Handle frameOf(StepRecord* r) noexcept {
-        return Handle::from_address(reinterpret_cast<char*>(r) + kRecordBytes);
+        return Handle::from_address(static_cast<void*>(reinterpret_cast<char*>(r) + kRecordBytes));
     }
     // Gives back the block of a frame that ended while its step waited, once that step is dropped.
     static void releaseHeld(StepRecord* r) noexcept;
