@@ -421,6 +421,8 @@ TEST(Scheduler, AStoppedSequencesBlockGoesBackToThePoolOnlyOnceItsWaitingStepIsD
     const std::vector<std::pair<int, std::string>> expected{{2, "b"}, {10, "c"}, {10, "starter"}, {11, "d"}};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(s.runningTotal(), 1);  // the keeper
+    s.stopAll(owner(3));  // held until the scheduler ends: its end gives the block back (a leak check sees it)
+    EXPECT_EQ(s.runningTotal(), 0);
 }
 
 // A sequence's error ends that sequence alone and is reported with its name, however steps nest: an

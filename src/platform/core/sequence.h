@@ -60,7 +60,9 @@ public:
     static std::size_t lastFrameBytes() noexcept;
     static std::size_t lastFrameRequest() noexcept;
 
-    // The record in front of a frame, and the frame behind a record.
+    // The record in front of a frame, and the frame behind a record. (GCC and Clang place a frame at the
+    // address its promise's operator new returned; a frame handed to the scheduler is never one whose
+    // allocation the compiler left out, since its handle leaves the function that made it.)
     static constexpr std::size_t kRecordBytes = sizeof(StepRecord);
     static StepRecord* recordOf(Handle h) noexcept {
         return reinterpret_cast<StepRecord*>(static_cast<char*>(h.address()) - kRecordBytes);
