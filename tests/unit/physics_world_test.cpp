@@ -707,9 +707,10 @@ TEST(StaticQueries, EveryChangeToTheStaticsAroundACarGivesWhatAFreshLookGives) {
 TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
     const float edges[] = {0.0f, -0.0f, 8.0f, -8.0f, 7.999999f, 16.0f, 3.0f, -3.0f, 1e-40f, -1e-40f, 123456.0f,
                            67108864.0f, -67108864.0f, 67108872.0f, 8.5e9f, -8.5e9f, 3.4e38f, -3.4e38f};
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     std::vector<float> values;
     for (float e : edges)
-        for (float v : {e, std::nextafter(e, 1e39f), std::nextafter(e, -1e39f)}) values.push_back(v);
+        for (float v : {e, std::nextafter(e, kInf), std::nextafter(e, -kInf)}) values.push_back(v);
     for (float size : {8.0f, 0.7f, 3e-3f}) {
         for (float a : values) {
             for (float b : values) {

@@ -20,6 +20,10 @@
 namespace stopline {
 
 // A component that counts its instances, with heap memory of its own that only its destructor frees.
+// One is also made on the heap below: Component's destroying delete gives it back with the heap's own
+// delete, a pairing the compiler cannot see (it would warn of a mismatch in the deleting destructor).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 class BuildTestCounted : public Component {
 public:
     STOPLINE_TYPE_NAME(BuildTestCounted);
@@ -30,6 +34,7 @@ public:
     ~BuildTestCounted() override { --alive; }
     void onDestroy() override { ++destroyed; }
 };
+#pragma GCC diagnostic pop
 STOPLINE_COMPONENT(BuildTestCounted) { t.field("label", &BuildTestCounted::label); }
 
 // A record of fields that reach an object and an asset, beside one that reaches neither.
