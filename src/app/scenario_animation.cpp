@@ -126,8 +126,8 @@ St animatorExpr(ScenarioContext& ctx, const ScenarioExpr& e, ExprOutcome& out, s
         case 0: out.actual = Value(a->getState()); break;
         case 1: {
             const std::string& name = e.args[2].text;
-            if (a->bools.count(name)) out.actual = Value(a->getBool(name));
-            else if (a->floats.count(name)) out.actual = Value(a->getFloat(name));
+            if (a->hasBool(name)) out.actual = Value(a->getBool(name));
+            else if (a->hasFloat(name)) out.actual = Value(a->getFloat(name));
             else out.actualText = "not set";
             break;
         }

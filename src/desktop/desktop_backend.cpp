@@ -85,6 +85,16 @@ bool writePng(const RenderTarget& target, const std::string& file, std::string& 
 
 }  // namespace
 
+// Where the window keeps what it can make again but need not: $XDG_CACHE_HOME/stopline, else
+// ~/.cache/stopline (empty when neither is known: nothing kept).
+static std::string cacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/stopline";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.cache/stopline";
+    return "";
+}
+
 DesktopBackend* DesktopBackend::active() { return gActive; }
 
 double DesktopBackend::processorSecondsSinceFirstFrame() const { return processSeconds() - firstFrameCpu_; }
@@ -135,6 +145,8 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     }
     markStartup("context");
     SDL_GL_SetSwapInterval(visible ? 1 : 0);
+    // The linked shader programs of the last run, so that a second start compiles none (gpu.h).
+    if (const std::string dir = cacheDir(); !dir.empty()) ShaderProgram::keepBinariesIn(dir + "/programs");
     targetPtr_ = std::make_unique<RenderTarget>();
     scenePtr_ = std::make_unique<SceneRenderer>();
     texturesPtr_ = std::make_unique<TextureCache>();

@@ -72,12 +72,8 @@ bool RouteGuide::readRoute() {
     return true;
 }
 
-glm::vec2 RouteGuide::at(float s) const {
-    size_t from = 0;
-    return at(s, from);
-}
-
-glm::vec2 RouteGuide::at(float s, size_t& from) const {
+// (Inlined where it is used: the arrows ask for three points each, every frame.)
+[[gnu::always_inline]] inline glm::vec2 RouteGuide::at(float s, size_t& from) const {
     s = std::clamp(s, 0.0f, lengths_.back());
     // The first point whose distance along the route is beyond s (none of those before `from` is).
     size_t i = from;
@@ -91,6 +87,11 @@ glm::vec2 RouteGuide::at(float s, size_t& from) const {
     const float seg = lengths_[i] - lengths_[i - 1];
     const float f = seg > 1e-6f ? (s - lengths_[i - 1]) / seg : 0;
     return points_[i - 1] + (points_[i] - points_[i - 1]) * f;
+}
+
+glm::vec2 RouteGuide::at(float s) const {
+    size_t from = 0;
+    return at(s, from);
 }
 
 glm::vec2 RouteGuide::direction(float s) const {

@@ -40,11 +40,9 @@ void BatchMesh::upload(const std::vector<MeshVertex>& vertices, const std::vecto
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &ebo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
-    describeMeshVertices();
+    indexType_ = uploadMeshBuffers(vertices, indices);
     glBindVertexArray(0);
     boundingSphere(vertices, centre_, radius_);
     looks_ = vertexLooks(vertices);
@@ -55,20 +53,20 @@ void BatchMesh::draw(const std::vector<IndexRange>& ranges) const {
     glBindVertexArray(vao_);
 #ifdef __EMSCRIPTEN__
     for (const IndexRange& r : ranges)
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * sizeof(uint32_t)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), indexType_,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * indexBytes(indexType_)));
 #else
     if (ranges.size() == 1) {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(ranges[0].count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(ranges[0].first) * sizeof(uint32_t)));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(ranges[0].count), indexType_,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(ranges[0].first) * indexBytes(indexType_)));
         return;
     }
     counts_.clear(), offsets_.clear();
     for (const IndexRange& r : ranges) {
         counts_.push_back(static_cast<GLsizei>(r.count));
-        offsets_.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * sizeof(uint32_t)));
+        offsets_.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * indexBytes(indexType_)));
     }
-    glMultiDrawElements(GL_TRIANGLES, counts_.data(), GL_UNSIGNED_INT, offsets_.data(), static_cast<GLsizei>(ranges.size()));
+    glMultiDrawElements(GL_TRIANGLES, counts_.data(), indexType_, offsets_.data(), static_cast<GLsizei>(ranges.size()));
 #endif
 }
 

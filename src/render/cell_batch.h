@@ -55,7 +55,7 @@ void membersToDraw(const std::vector<BatchMember>& members, Sees sees, Coarse co
     }
 }
 
-// The merged mesh on the graphics side: its vertices as MeshVertex (the mesh program's layout), its
+// The merged mesh on the graphics side: its vertices in the mesh program's layout (uploadMeshBuffers), its
 // members' indices: every member's full triangles, in order, then every member's coarse ones, so
 // that a cell seen whole at one detail is one run.
 class BatchMesh {
@@ -73,6 +73,7 @@ public:
 
 private:
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;
+    GLenum indexType_ = GL_UNSIGNED_INT;
     glm::vec3 centre_{0};
     float radius_ = 0;
     VertexLooks looks_;

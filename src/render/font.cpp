@@ -100,9 +100,9 @@ bool Font::load(const std::string& path, std::string& error) {
         error = path + ": not a TrueType font";
         return false;
     }
-    std::vector<uint8_t> alpha(static_cast<size_t>(kAtlasSize * kAtlasSize));
+    std::vector<uint8_t> alpha(static_cast<size_t>(kAtlasWidth * kAtlasHeight));
     stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, alpha.data(), kAtlasSize, kAtlasSize, 0, 2, nullptr)) {
+    if (!stbtt_PackBegin(&pc, alpha.data(), kAtlasWidth, kAtlasHeight, 0, 2, nullptr)) {
         error = "font atlas could not be made";
         return false;
     }
@@ -111,11 +111,16 @@ bool Font::load(const std::string& path, std::string& error) {
     for (const auto& r : kRanges) total += r.count;
     I.chars.resize(total);
     size_t at = 0;
+    bool packed = true;
     for (const auto& r : kRanges) {
-        stbtt_PackFontRange(&pc, file.data(), 0, kBakeSize, static_cast<int>(r.first), static_cast<int>(r.count), &I.chars[at]);
+        packed = stbtt_PackFontRange(&pc, file.data(), 0, kBakeSize, static_cast<int>(r.first), static_cast<int>(r.count), &I.chars[at]) && packed;
         at += r.count;
     }
     stbtt_PackEnd(&pc);
+    if (!packed) {
+        error = path + ": its glyphs do not fit the font atlas";
+        return false;
+    }
     I.coverage = std::move(alpha);
     int a, d, g;
     stbtt_GetFontVMetrics(&info, &a, &d, &g);
@@ -204,8 +209,8 @@ std::vector<GlyphQuad> Font::layout(const std::string& utf8, float size, glm::ve
                 GlyphQuad q;
                 q.min = {x + g->xoff * k, baseline - g->yoff2 * k};
                 q.max = {x + g->xoff2 * k, baseline - g->yoff * k};
-                q.uvMin = {g->x0 / static_cast<float>(kAtlasSize), g->y0 / static_cast<float>(kAtlasSize)};
-                q.uvMax = {g->x1 / static_cast<float>(kAtlasSize), g->y1 / static_cast<float>(kAtlasSize)};
+                q.uvMin = {g->x0 / static_cast<float>(kAtlasWidth), g->y0 / static_cast<float>(kAtlasHeight)};
+                q.uvMax = {g->x1 / static_cast<float>(kAtlasWidth), g->y1 / static_cast<float>(kAtlasHeight)};
                 out.push_back(q);
             }
             x += g->xadvance * k;

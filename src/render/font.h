@@ -22,9 +22,12 @@ public:
     // Reads the font file; false with a message when it is missing or not a font.
     bool load(const std::string& path, std::string& error);
     bool loaded() const;
-    // The glyphs' coverage, one byte a pixel, kAtlasSize square; empty once let go.
+    // The glyphs' coverage, one byte a pixel, kAtlasWidth x kAtlasHeight; empty once let go.
     const std::vector<uint8_t>& coverage() const;
-    static constexpr int kAtlasSize = 1024;
+    // The glyphs at the bake size fill 1024 x 377: half a square, each side a power of two so that a
+    // glyph's place in the atlas is exact in texture coordinates and its smaller pictures are averages
+    // of whole 2 x 2 blocks. (A full square would keep 0.7 MB of empty rows in the driver.)
+    static constexpr int kAtlasWidth = 1024, kAtlasHeight = 512;
     // Lets go of the coverage once it is on the GPU (layout keeps working).
     void releaseCoverage();
 

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace stopline::desktop {
 
@@ -75,8 +81,128 @@ std::string withHeader(const char* source, const std::string& defines) {
 }
 }  // namespace
 
+namespace {
+std::string& binaryDir() {
+    static std::string dir;
+    return dir;
+}
+
+// A stored program's file: this header, then `textBytes` of what it was made from (the driver's
+// name and both sources: compared in full, so that a file is never taken for another program's),
+// then the driver's `binaryBytes`.
+struct BinaryHeader {
+    char magic[4];
+    uint32_t format, textBytes, binaryBytes;
+};
+constexpr char kBinaryMagic[4] = {'S', 'L', 'P', '1'};
+
+// Whether the driver can give and take linked programs (it may not, e.g. with its own cache off).
+bool driverKeepsBinaries() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    static const bool can = [] {
+        GLint formats = 0;
+        glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+        return formats > 0;
+    }();
+    return can;
+#endif
+}
+
+std::string glString(GLenum name) {
+    const char* s = reinterpret_cast<const char*>(glGetString(name));
+    return s ? s : "";
+}
+
+// The processors this process may run on: a software renderer takes back only the programs a process
+// with as many stored (llvmpipe refuses the others), so runs with other counts keep files of their own
+// instead of storing over each other's.
+int processorsToRunOn() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return 0;
+}
+}  // namespace
+
+void ShaderProgram::keepBinariesIn(const std::string& dir) { binaryDir() = dir; }
+
+bool ShaderProgram::loadBinary(const std::string& file, const std::string& text) {
+#ifdef __EMSCRIPTEN__
+    (void)file, (void)text;
+    return false;
+#else
+    std::ifstream in(file, std::ios::binary);
+    BinaryHeader h{};
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || std::memcmp(h.magic, kBinaryMagic, 4) != 0 || h.textBytes != text.size())
+        return false;
+    std::string stored(h.textBytes, '\0');
+    if (!in.read(stored.data(), static_cast<std::streamsize>(stored.size())) || stored != text) return false;
+    std::vector<char> binary(h.binaryBytes);
+    if (!in.read(binary.data(), static_cast<std::streamsize>(binary.size()))) return false;
+    id_ = glCreateProgram();
+    glProgramBinary(id_, h.format, binary.data(), static_cast<GLsizei>(binary.size()));
+    GLint ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    while (glGetError() != GL_NO_ERROR) {}  // a format the driver no longer knows
+    if (ok) return true;
+    glDeleteProgram(id_);
+    id_ = 0;
+    return false;
+#endif
+}
+
+void ShaderProgram::storeBinary(const std::string& file, const std::string& text) const {
+#ifdef __EMSCRIPTEN__
+    (void)file, (void)text;
+#else
+    GLint length = 0;
+    glGetProgramiv(id_, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<char> binary(static_cast<size_t>(length));
+    GLsizei written = 0;
+    GLenum format = 0;
+    glGetProgramBinary(id_, length, &written, &format, binary.data());
+    if (written <= 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(binaryDir(), ec);
+    // Written whole under a name of this process's own, then put in place: another run reading the
+    // file meanwhile sees the old one or the new one, never half of one.
+    const std::string part = file + "." + std::to_string(getpid()) + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        BinaryHeader h{};
+        std::memcpy(h.magic, kBinaryMagic, 4);
+        h.format = format, h.textBytes = static_cast<uint32_t>(text.size()), h.binaryBytes = static_cast<uint32_t>(written);
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.write(binary.data(), written);
+        if (!out) {
+            out.close();
+            std::filesystem::remove(part, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) std::filesystem::remove(part, ec);
+#endif
+}
+
 bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, const std::string& defines) {
     const std::string vsText = withHeader(vs, defines), fsText = withHeader(fs, defines);
+    std::string text, file;
+    if (!binaryDir().empty() && driverKeepsBinaries()) {
+        text = glString(GL_VENDOR) + '\n' + glString(GL_RENDERER) + '\n' + glString(GL_VERSION) + '\n' +
+               std::to_string(processorsToRunOn()) + " processors" + '\0' + vsText + '\0' + fsText;
+        uint64_t h = 1469598103934665603ull;  // FNV-1a: the file's name; the text itself decides
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+        char name[24];
+        std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
+        file = binaryDir() + "/" + name;
+        if (loadBinary(file, text)) return true;
+    }
     GLuint v = compile(GL_VERTEX_SHADER, vsText.c_str(), error);
     if (!v) return false;
     GLuint f = compile(GL_FRAGMENT_SHADER, fsText.c_str(), error);
@@ -87,6 +213,9 @@ bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, co
     id_ = glCreateProgram();
     glAttachShader(id_, v);
     glAttachShader(id_, f);
+#ifndef __EMSCRIPTEN__
+    if (!file.empty()) glProgramParameteri(id_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(id_);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -98,6 +227,7 @@ bool ShaderProgram::build(const char* vs, const char* fs, std::string& error, co
         error = std::string("link: ") + log;
         return false;
     }
+    if (!file.empty()) storeBinary(file, text);
     return true;
 }
 
@@ -125,16 +255,56 @@ void ShaderProgram::use() {
     glUseProgram(id_);
 }
 
+bool opaqueColors(const std::vector<MeshVertex>& vertices) {
+    return std::all_of(vertices.begin(), vertices.end(), [](const MeshVertex& v) { return v.color.w == 1.0f; });
+}
+
+std::vector<OpaqueMeshVertex> withoutAlpha(const std::vector<MeshVertex>& vertices) {
+    std::vector<OpaqueMeshVertex> out;
+    out.reserve(vertices.size());
+    for (const MeshVertex& v : vertices) out.push_back({v.position, v.normal, v.uv, glm::vec3(v.color), v.look});
+    return out;
+}
+
+namespace {
+// Points the mesh program's five inputs at the fields of the bound vertex buffer.
+template <class Vertex>
 void describeMeshVertices() {
     const struct {
         GLint size;
         size_t offset;
-    } inputs[] = {{3, offsetof(MeshVertex, position)}, {3, offsetof(MeshVertex, normal)}, {2, offsetof(MeshVertex, uv)},
-                  {4, offsetof(MeshVertex, color)},    {1, offsetof(MeshVertex, look)}};
+    } inputs[] = {{3, offsetof(Vertex, position)},
+                  {3, offsetof(Vertex, normal)},
+                  {2, offsetof(Vertex, uv)},
+                  {static_cast<GLint>(sizeof(Vertex::color) / sizeof(float)), offsetof(Vertex, color)},
+                  {1, offsetof(Vertex, look)}};
     for (GLuint i = 0; i < 5; ++i) {
         glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, inputs[i].size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(inputs[i].offset));
+        glVertexAttribPointer(i, inputs[i].size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(inputs[i].offset));
     }
+}
+
+template <class T>
+void bufferData(GLenum target, const std::vector<T>& items) {
+    glBufferData(target, static_cast<GLsizeiptr>(items.size() * sizeof(T)), items.data(), GL_STATIC_DRAW);
+}
+}  // namespace
+
+GLenum uploadMeshBuffers(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices) {
+    // The driver keeps its own copy of both: each as small as it can be without changing a value.
+    if (opaqueColors(vertices)) {
+        bufferData(GL_ARRAY_BUFFER, withoutAlpha(vertices));
+        describeMeshVertices<OpaqueMeshVertex>();
+    } else {
+        bufferData(GL_ARRAY_BUFFER, vertices);
+        describeMeshVertices<MeshVertex>();
+    }
+    if (!shortIndices(vertices.size())) {
+        bufferData(GL_ELEMENT_ARRAY_BUFFER, indices);
+        return GL_UNSIGNED_INT;
+    }
+    bufferData(GL_ELEMENT_ARRAY_BUFFER, std::vector<uint16_t>(indices.begin(), indices.end()));
+    return GL_UNSIGNED_SHORT;
 }
 
 void boundingSphere(const std::vector<MeshVertex>& vertices, glm::vec3& centre, float& radius) {
@@ -156,20 +326,9 @@ void GpuMesh::upload(const MeshData& d) {
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)), d.vertices.data(),
-                 GL_STATIC_DRAW);
     glGenBuffers(1, &ebo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    // The driver keeps its own copy of the indices: two bytes each where every vertex can be named so.
-    indexType_ = d.vertices.size() <= 0x10000 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    if (indexType_ == GL_UNSIGNED_SHORT) {
-        const std::vector<uint16_t> shorts(d.indices.begin(), d.indices.end());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shorts.size() * sizeof(uint16_t)), shorts.data(), GL_STATIC_DRAW);
-    } else {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
-                     GL_STATIC_DRAW);
-    }
-    describeMeshVertices();
+    indexType_ = uploadMeshBuffers(d.vertices, d.indices);
     glBindVertexArray(0);
     count_ = static_cast<GLsizei>(d.indices.size());
     extent_ = d.groundExtent;

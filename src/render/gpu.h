@@ -29,19 +29,47 @@ public:
     bool ensureBuilt(std::string& error);
     // A prepared program that does not build is reported once and draws nothing.
     void use();
+    // Where linked programs are kept between runs in the driver's own form (empty: nowhere, the
+    // default). A program found there is not compiled from its sources again: the driver's shader
+    // compiler, whose built-in function library alone holds about 6 MB for as long as the context
+    // lives, is then never started. A stored program the driver no longer takes (another driver or
+    // version) is compiled from its sources and stored again.
+    static void keepBinariesIn(const std::string& dir);
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
     GLuint id() const { return id_; }
 
 private:
+    bool loadBinary(const std::string& file, const std::string& text);
+    void storeBinary(const std::string& file, const std::string& text) const;
     GLuint id_ = 0;
     const char* vertexSource_ = nullptr;
     const char* fragmentSource_ = nullptr;
     bool failed_ = false;
 };
 
-// Points the mesh program's five inputs at the MeshVertex fields of the bound vertex buffer (for the
-// bound vertex array).
-void describeMeshVertices();
+// A mesh vertex whose colour is opaque, as the driver keeps it: the colour without its alpha, which
+// the mesh program reads back as 1 (a missing fourth component), the very value left out. 48 bytes
+// instead of MeshVertex's 52: the still meshes of a city hold a hundred thousand and more.
+struct OpaqueMeshVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;
+    glm::vec3 color;
+    float look;
+};
+static_assert(sizeof(OpaqueMeshVertex) == 48 && sizeof(MeshVertex) == 52);
+
+// Whether every vertex's colour has an alpha of exactly 1 (and so can go without it).
+bool opaqueColors(const std::vector<MeshVertex>& vertices);
+std::vector<OpaqueMeshVertex> withoutAlpha(const std::vector<MeshVertex>& vertices);
+// Whether indices into `vertexCount` vertices fit in two bytes each.
+inline bool shortIndices(size_t vertexCount) { return vertexCount <= 0x10000; }
+
+// A mesh's vertices and indices put into the bound vertex and element buffers, the mesh program's
+// five inputs pointed at the vertices (for the bound vertex array): the colour without its alpha
+// where every vertex is opaque, the indices two bytes each where they fit. The index type to draw with.
+GLenum uploadMeshBuffers(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices);
+inline size_t indexBytes(GLenum type) { return type == GL_UNSIGNED_SHORT ? 2 : 4; }
 // The sphere around the box of the vertices' positions (a point at the origin for none).
 void boundingSphere(const std::vector<MeshVertex>& vertices, glm::vec3& centre, float& radius);
 

@@ -54,14 +54,21 @@ uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform vec2 uUvScale;
 uniform vec2 uUvOffset;
+// The material's values are read here, not per pixel: the fragment stage's values then stay the same
+// from one mesh to the next, and a software renderer keeps one copy of them for all.
+uniform vec4 uColor;        // the material's colour and the renderer's tint
+uniform int uHasMaterial;
+uniform int uEmissive;      // the material glows: its parts are not lit
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-flat out vec4 vColor;       // a part's own colour: the same at its every corner
-flat out int vLook;
+flat out vec4 vColor;       // what the part's texture is multiplied by (or its colour): the same at its every corner
+flat out int vLook;         // 0 material, 1 fixed, 2 glass, 3 glow, 4 material glow
 void main() {
-    vColor = aColor;
     vLook = int(aLook + 0.5);
+    bool material = vLook == 0 || vLook == 4;
+    vColor = material ? (uHasMaterial != 0 ? uColor : aColor * uColor) : aColor;
+    if (vLook == 0 && uEmissive != 0) vLook = 4;
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = normalize(uNormalMat * aNormal);
@@ -81,13 +88,10 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 flat in vec4 vColor;
-flat in int vLook;          // 0 material, 1 fixed, 2 glass, 3 glow, 4 material glow
+flat in int vLook;          // as in the vertex stage, a glowing material's parts as material glow
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform mat4 uLightVP;      // from the world into the shadow map's box (below)
-uniform vec4 uColor;        // the material's colour and the renderer's tint
-uniform int uHasMaterial;
-uniform int uEmissive;      // the material glows: its parts are not lit
 uniform vec3 uAmbient;
 uniform int uSunOn;
 uniform int uShadowOn;
@@ -119,11 +123,11 @@ float sunShadow(vec3 n) {
 
 void main() {
     bool material = vLook == 0 || vLook == 4;
-    vec4 base = material ? texture(uTex, vUv) * (uHasMaterial != 0 ? uColor : vColor * uColor) : vColor;
+    vec4 base = material ? texture(uTex, vUv) * vColor : vColor;
     if (base.a < 0.35) discard;
     vec3 rgb;
 #ifndef PLAIN
-    if (vLook >= 3 || (material && uEmissive != 0)) {
+    if (vLook >= 3) {
         rgb = base.rgb;
     } else
 #endif

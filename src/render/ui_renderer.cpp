@@ -443,7 +443,7 @@ UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {
         std::string error;
         if (I.fontFile.empty()) return std::string("DejaVuSans.ttf not found (install fonts-dejavu-core)");
         if (!I.font.load(I.fontFile, error)) return error.empty() ? std::string("no font") : error;
-        I.fontChain = mipChain(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1);
+        I.fontChain = mipChain(I.font.coverage(), Font::kAtlasWidth, Font::kAtlasHeight, 1);
         return std::string();
     };
 #ifdef __EMSCRIPTEN__
@@ -475,7 +475,7 @@ bool UiRenderer::init(std::string& error) {
         std::fprintf(stderr, "stopline: no text drawing: %s\n", fontError.c_str());
     } else {
         // One byte a pixel, read as white with the coverage in alpha.
-        I.fontTex = uploadMipmapped(I.font.coverage(), Font::kAtlasSize, Font::kAtlasSize, 1, false, &I.fontChain);
+        I.fontTex = uploadMipmapped(I.font.coverage(), Font::kAtlasWidth, Font::kAtlasHeight, 1, false, &I.fontChain);
         I.font.releaseCoverage();
         I.fontChain = {};
     }

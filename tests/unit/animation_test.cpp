@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -183,7 +184,13 @@ const char* kAnimations = R"({
      "states": [{"name": "Follow", "clip": "track", "time": "T"}]},
     {"name": "bobber", "states": [{"name": "Up", "clip": "bob"}]},
     {"name": "fader", "states": [{"name": "Go", "clip": "fade_and_go"}]},
-    {"name": "lost", "states": [{"name": "L", "clip": "lost"}]}
+    {"name": "lost", "states": [{"name": "L", "clip": "lost"}]},
+    {"name": "stranger", "parameters": [{"name": "Later", "type": "bool"}, {"name": "Never", "type": "bool"},
+                                        {"name": "Dist", "type": "float", "default": 0.5}],
+     "states": [{"name": "Idle"}, {"name": "Lit"}, {"name": "Far"}],
+     "transitions": [{"from": "Idle", "to": "Lit", "when": ["Later", "!Never"]},
+                     {"from": "Lit", "to": "Far", "when": ["Dist > 1"]},
+                     {"from": "Far", "to": "Idle", "when": ["!Never", "Dist < 0", "Later"]}]}
   ]})";
 
 const char* kScene = R"({"objects": [
@@ -370,6 +377,36 @@ TEST_F(Animators, SceneFaultsAreLoggedOnceNeverEachFrame) {
     }
     EXPECT_EQ(missingPath, 1);
     EXPECT_EQ(missingController, 1);
+}
+
+// Transitions of several conditions each read the parameters as they are in the frame, from the
+// controller's defaults on; a float of a bool's name is another parameter.
+TEST_F(Animators, EachConditionReadsItsOwnParameterAsItIsNow) {
+    GameObject& o = w.engine().createObject("Stranger");
+    Animator& a = o.addComponent<Animator>();
+    a.controller = "stranger";
+    a.setEnabled(false);
+    a.setEnabled(true);
+    struct Step {
+        const char* set;  // "bool NAME VALUE" or "float NAME VALUE", or "" for none
+        const char* state;
+    };
+    const Step steps[] = {
+        {"", "Idle"},           {"float Later 1", "Idle"}, {"bool Later 1", "Lit"},  {"", "Lit"},
+        {"float Dist 1", "Lit"}, {"float Dist 2", "Far"},  {"bool Later 0", "Far"}, {"float Dist -1", "Far"},
+        {"bool Later 1", "Idle"}, {"", "Lit"},             {"bool Never 1", "Lit"},
+    };
+    for (const Step& step : steps) {
+        char kind[8] = "", name[16] = "";
+        float value = 0;
+        if (std::sscanf(step.set, "%7s %15s %f", kind, name, &value) == 3) {
+            if (std::string(kind) == "bool") a.setBool(name, value != 0);
+            else a.setFloat(name, value);
+        }
+        w.frames(1);
+        EXPECT_EQ(a.getState(), step.state) << "after \"" << step.set << "\"";
+    }
+    EXPECT_TRUE(a.hasBool("Later") && a.hasFloat("Later") && !a.hasBool("Dist"));
 }
 
 // The same run twice: the same trace, the same poses, bit for bit.

@@ -2,6 +2,8 @@
 // on-screen drive controls.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/scene/field_traits.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_components.h"
@@ -133,6 +135,51 @@ TEST(InputDriveLine, NamesTheCarByItsQuotedPathAndPlaysBackAsTold) {
         EXPECT_EQ(vc.throttle, k.throttle) << k.what;
         EXPECT_EQ(vc.brake, k.brake) << k.what;
         EXPECT_EQ(vc.steer, k.steer) << k.what;
+    }
+}
+
+// The drive line keeps the car's quoted path while the names along it hold: every rename, move or
+// other car is named anew, a path spelt alike by other objects included.
+TEST(InputDriveLine, TheCarIsNamedByItsPathAsItIsNow) {
+    TestWorld w({{"E", R"({"objects": []})"}});
+    Engine& e = w.engine();
+    GameObject& level = e.createObject("Level");
+    GameObject& cars = e.createObject("cars", &level);
+    GameObject& car = e.createObject("player", &cars);
+    GameObject& other = e.createObject("other");
+    GameObject& slashed = e.createObject("Level/cars");  // "/Level/cars/player" below it too
+    GameObject& twin = e.createObject("player", &slashed);
+    VehicleController& vc = car.addComponent<VehicleController>();
+    VehicleController& otherVc = other.addComponent<VehicleController>();
+    VehicleController& twinVc = twin.addComponent<VehicleController>();
+    Input* in = e.system<Input>();
+    std::vector<std::string> told;
+    in->setTap([&](const std::string& line) { told.push_back(line); });
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        VehicleController* drive;
+    };
+    const Step steps[] = {
+        {"first", [] {}, &vc},
+        {"the same", [] {}, &vc},
+        {"the car renamed", [&] { car.name = "hero"; }, &vc},
+        {"a parent renamed to a longer name", [&] { cars.name = "all cars"; }, &vc},
+        {"the root renamed to nothing", [&] { level.name = ""; }, &vc},
+        {"another car", [] {}, &otherVc},
+        {"the first again", [] {}, &vc},
+        {"names back as they were", [&] { level.name = "Level", cars.name = "cars", car.name = "player"; }, &vc},
+        {"a car with the same path through a slashed name", [] {}, &twinVc},
+        {"the first moved to the root", [&] { car.setParent(nullptr); }, &vc},
+    };
+    float value = 0;
+    for (const Step& step : steps) {
+        step.change();
+        told.clear();
+        in->driveController(*step.drive, value += 0.125f, 0, 0);
+        ASSERT_EQ(told.size(), 1u) << step.what;
+        EXPECT_EQ(told[0], "drive " + quoteText(step.drive->gameObject().path()) + " " + formatFloat(value) + " 0 0")
+            << step.what;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -419,6 +420,93 @@ TEST_F(PhysicsWorldTest, GroundUnderTheCarIsNoObstacle) {
     EXPECT_NEAR(world.position(car).z, 10 * kDt, 1e-5);
 }
 
+// Pairs of two bodies found after the step's moves, where the bodies have come to: a trigger carried
+// by one body over another, and a car come to rest against a parked one (its contact goes on).
+TEST_F(PhysicsWorldTest, BodiesMeetOtherBodiesWhereTheyHaveMovedTo) {
+    struct Case {
+        const char* what;
+        bool trigger;        // the moving body carries a trigger, placed each step; else a solid car driven
+        std::string events;  // per step, "|" after each
+    };
+    const Case cases[] = {
+        {"a body's trigger carried over a parked car", true, "||||Enter|Stay|Stay|Stay|Exit||||||"},
+        {"a car come to rest against a parked one, then pushing again", false, "|||Hit|||||||||||"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        // Far from the origin, both of them.
+        BodyDef parked;
+        parked.position = {100, 0, 50};
+        parked.kinematic = true;
+        ColliderDef box;
+        box.size = {2, 1.5f, 4};
+        box.center = {0, 0.75f, 0};
+        w.createCollider(box, w.createBody(parked));
+        BodyDef mover;
+        mover.position = {100, 0, 42};
+        mover.kinematic = c.trigger;
+        const BodyId m = w.createBody(mover);
+        ColliderDef shape = box;
+        shape.trigger = c.trigger;
+        shape.size = c.trigger ? glm::vec3(1, 1, 1) : box.size;
+        w.createCollider(shape, m);
+        std::string seen;
+        for (int k = 0; k < 14; ++k) {
+            if (c.trigger) w.setPosition(m, {100, 0, 44.5f + 1.0f * float(k)});
+            else w.setVelocity(m, {0, 0, k < 4 || k >= 10 ? 2.0f : 0.0f});  // up to it, at rest, pushing
+            w.step(0.5f);
+            for (const Event& e : w.events()) {
+                static const char* names[] = {"Enter", "Stay", "Exit", "Hit"};
+                seen += names[e.kind];
+            }
+            seen += "|";
+        }
+        EXPECT_EQ(seen, c.events) << c.what;
+    }
+}
+
+// Bodies and their colliders that come and go between steps are met from the next step on.
+TEST_F(PhysicsWorldTest, BodiesAndCollidersThatComeAndGoAreMetFromTheNextStep) {
+    World w;
+    ColliderDef box;
+    box.size = {2, 1.5f, 4};
+    box.center = {0, 0.75f, 0};
+    auto parkAt = [&](glm::vec3 at) {
+        BodyDef d;
+        d.position = at;
+        d.kinematic = true;
+        const BodyId b = w.createBody(d);
+        w.createCollider(box, b);
+        return b;
+    };
+    ColliderDef sensor = box;
+    sensor.trigger = true;
+    sensor.size = {1, 1, 1};
+    auto events = [&] {
+        w.step(kDt);
+        std::string out;
+        for (const Event& e : w.events()) out += e.kind == Event::TriggerEnter ? "E" : e.kind == Event::TriggerStay ? "s" : "x";
+        return out;
+    };
+    BodyId parked = parkAt({100, 0, 50});
+    EXPECT_EQ(events(), "");
+    BodyDef probeDef;
+    probeDef.position = {100, 0, 50};
+    probeDef.kinematic = true;
+    const BodyId probe = w.createBody(probeDef);
+    ColliderId sensing = w.createCollider(sensor, probe);
+    EXPECT_EQ(events(), "E") << "a body made between steps";
+    EXPECT_EQ(events(), "s");
+    w.destroyCollider(sensing);
+    EXPECT_EQ(events(), "") << "its collider gone";
+    sensing = w.createCollider(sensor, probe);
+    EXPECT_EQ(events(), "E") << "a collider made on it";
+    w.destroyBody(parked);
+    EXPECT_EQ(events(), "") << "the other body gone";
+    parked = parkAt({100, 0, 50});  // in the slot the other left
+    EXPECT_EQ(events(), "E") << "another body made where it stood";
+}
+
 TEST_F(PhysicsWorldTest, CarStopsAtAKinematicBodyAndThePairReportsOnce) {
     BodyDef bus;
     bus.position = {0, 0, 10};
@@ -628,6 +716,7 @@ TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
                 const glm::vec2 lo{a, b}, hi{b, a};
                 const World::CellRange r = World::cellRange(lo, hi, size);
                 ASSERT_TRUE(World::inCells(lo, hi, r, size)) << a << ", " << b << " at " << size;
+                EXPECT_TRUE(World::inCells(lo, hi, r, World::cellSpans(r, size), size)) << a << ", " << b << " at " << size;
                 // Cells one off on each side are others.
                 for (int side = 0; side < 4; ++side)
                     for (int by : {-1, 1}) {
@@ -636,10 +725,75 @@ TEST(StaticQueries, TheCellsOfARectangleAreKnownWithoutWorkingThemOut) {
                         if ((by < 0 && c == INT32_MIN) || (by > 0 && c == INT32_MAX)) continue;
                         c += by;
                         EXPECT_FALSE(World::inCells(lo, hi, other, size)) << a << ", " << b << " at " << size;
+                        EXPECT_FALSE(World::inCells(lo, hi, other, World::cellSpans(other, size), size))
+                            << a << ", " << b << " at " << size;
                     }
             }
         }
     }
+}
+
+// A zone carried far over the grid and back is filed where it stands each time: a car standing at home
+// sees it leave and come back, whichever far cells (sharing what the grid keeps of nearer cells, both
+// ways along both axes) it went to.
+TEST(StaticQueries, AZoneCarriedFarAndBackIsFoundWhereItStands) {
+    const glm::vec2 home{50, 4};  // cells 6 and 0 at 8 m
+    const glm::vec2 trips[] = {{512, 0}, {-512, 0}, {0, 512}, {0, -512}, {1024, -1024}, {8, 0}};
+    for (glm::vec2 trip : trips) {
+        World w;
+        BodyDef bd;
+        bd.position = {home.x, 0, home.y};
+        bd.kinematic = true;
+        const BodyId car = w.createBody(bd);
+        ColliderDef box;
+        box.size = {2, 1.5f, 4};
+        w.createCollider(box, car);
+        ColliderDef zone;
+        zone.size = {3, 2, 3};
+        zone.trigger = true;
+        const ColliderId z = w.createStaticCollider(zone, {{home.x, 0, home.y}, yaw(0), glm::vec3(1)});
+        std::string seen;
+        for (int k = 0; k < 6; ++k) {
+            const glm::vec2 at = home + (k % 2 == 1 ? trip : glm::vec2(0));  // away on odd steps
+            w.setPose(z, {{at.x, 0, at.y}, yaw(0), glm::vec3(1)});
+            w.step(kDt);
+            for (const Event& e : w.events())
+                seen += e.kind == Event::TriggerEnter ? "E" : e.kind == Event::TriggerExit ? "X" : e.kind == Event::TriggerStay ? "s" : "?";
+            seen += "|";
+        }
+        EXPECT_EQ(seen, "E|X|E|X|E|X|") << "to " << trip.x << ", " << trip.y;
+    }
+}
+
+// The spans of a range's cells answer as the cell worked out from each value does, for every float
+// within a few steps of every cell edge, on cells near and far and for awkward cell sizes.
+TEST(StaticQueries, TheSpansOfCellsHoldExactlyTheValuesOfThoseCells) {
+    int known = 0;
+    for (float size : {8.0f, 0.7f, 3e-3f, 7.77f, 1e-30f, 3e30f}) {
+        for (int32_t c : {0, 1, -1, 2, -2, 7, -7, 100, -100, 12345, -12345, (1 << 20) - 1, -(1 << 20), (1 << 20) + 1,
+                          -(1 << 21), 1 << 30}) {
+            const World::CellRange r{c, c, c, c};
+            const World::CellSpans spans = World::cellSpans(r, size);
+            known += spans.known;
+            // Every float from a few steps below the cell's lower edge to a few above its upper one.
+            for (float edge : {static_cast<float>(c) * size, static_cast<float>(c + 1) * size}) {
+                float v = edge;
+                const float inf = std::numeric_limits<float>::infinity();
+                for (int i = 0; i < 6; ++i) v = std::nextafter(v, -inf);
+                for (int i = 0; i < 13; ++i, v = std::nextafter(v, inf)) {
+                    for (int axis = 0; axis < 4; ++axis) {
+                        // One of the four values walks over the edge; the others stand inside the cell.
+                        const float inside = (static_cast<float>(c) + 0.5f) * size;
+                        glm::vec2 lo{inside, inside}, hi{inside, inside};
+                        (axis == 0 ? lo.x : axis == 1 ? lo.y : axis == 2 ? hi.x : hi.y) = v;
+                        ASSERT_EQ(World::inCells(lo, hi, r, spans, size), World::inCells(lo, hi, r, size))
+                            << "cell " << c << " size " << size << " value " << v << " axis " << axis;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(known, 40) << "the spans are known for the cells near the origin";
 }
 
 // ---- teleports ----

@@ -40,6 +40,47 @@ TEST(PortableNumbers, ShortestTextMatchesToCharsOnEdgesAndAcrossAllExponents) {
     }
 }
 
+// Trace times: three decimals as printf writes them, for the times a game reaches (whole ticks) and
+// any other double, exact halves, the smallest and the largest written without printf included.
+TEST(PortableNumbers, ThreeDecimalsAreWhatPrintfWrites) {
+    auto printed = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.3f", v);
+        return std::string(b);
+    };
+    auto mine = [](double v) {
+        std::string s = "x";  // appended to what is there
+        appendThreeDecimals(s, v);
+        return s.substr(1);
+    };
+    int mismatches = 0;
+    auto check = [&](double v) {
+        if (mismatches >= 5) return;
+        const std::string a = mine(v), b = printed(v);
+        if (a == b) return;
+        ADD_FAILURE() << std::hexfloat << v << ": " << a << " vs " << b;
+        ++mismatches;
+    };
+    const double edges[] = {0.0, -0.0, 0.0005, -0.0005, 0.0015, 0.0625, 0.1875, -0.0625, 1e-300, -1e-300,
+                            4.9e-324, 0.9995, 0.99949999999999994, 999.9995, 2147483647.9995, 2147483648.0,
+                            -2147483647.99951, 1e300, std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (double v : edges) check(v);
+    for (int64_t ticks = 0; ticks < 3000000; ticks += 7) check(static_cast<double>(ticks) / 72000.0);
+    for (int64_t j = -200000; j < 200000; ++j) check(static_cast<double>(j) / 16.0);  // exact halves of 0.001 among them
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 300000; ++i) {
+        const uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        check(v);  // every exponent
+        check(std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 80)));  // near the range written
+        const double base = std::floor(static_cast<double>(rng() % 4000000000ull) - 2e9) / 1000.0;
+        check(std::nextafter(base + 0.0005, 0.0));  // just either side of a half
+        check(std::nextafter(base + 0.0005, 1e9));
+    }
+}
+
 TEST(PortableNumbers, ParseDecimalReadsWhatFromCharsReadsAndRefusesTheRest) {
     const char* good[] = {"0", "-0", "1.5", "-2.25e3", "1E-2", ".5", "5.", "0.1", "123456789012345678901234567890",
                           "1e308", "2.2250738585072014e-308", "3.14159265358979323846", "7e+2"};

@@ -33,23 +33,23 @@ bool stillOurs(const glm::quat& current, const glm::quat& written) {
 }  // namespace
 
 void Animator::setBool(const std::string& name, bool v) {
-    bools[name] = v;
+    bools_[name] = v;
     changedAt = engine().time();
 }
 
 bool Animator::getBool(const std::string& name) const {
-    auto it = bools.find(name);
-    return it != bools.end() && it->second;
+    auto it = bools_.find(name);
+    return it != bools_.end() && it->second;
 }
 
 void Animator::setFloat(const std::string& name, float v) {
-    floats[name] = v;
+    floats_[name] = v;
     changedAt = engine().time();
 }
 
 float Animator::getFloat(const std::string& name) const {
-    auto it = floats.find(name);
-    return it == floats.end() ? 0.f : it->second;
+    auto it = floats_.find(name);
+    return it == floats_.end() ? 0.f : it->second;
 }
 
 std::string Animator::getState() const {
@@ -109,9 +109,10 @@ bool Animator::resolveController() {
     }
     // Parameters the game has not set yet start from the controller's defaults.
     for (const auto& p : ctrl_->parameters) {
-        if (p.kind == AnimatorParameter::Kind::Bool) bools.try_emplace(p.name, p.defaultValue != 0);
-        else floats.try_emplace(p.name, p.defaultValue);
+        if (p.kind == AnimatorParameter::Kind::Bool) bools_.try_emplace(p.name, p.defaultValue != 0);
+        else floats_.try_emplace(p.name, p.defaultValue);
     }
+    findConditionValues();
     return true;
 }
 
@@ -153,19 +154,57 @@ void Animator::enter(int state, double now) {
     engine().record("anim", gameObject().path() + " enter " + ctrl_->states[static_cast<size_t>(state)].name);
 }
 
+namespace {
+bool testsBool(const AnimatorCondition& c) {
+    return c.op == AnimatorCondition::Op::IsTrue || c.op == AnimatorCondition::Op::IsFalse;
+}
+}  // namespace
+
+void Animator::findConditionValues() {
+    conditionValues_.clear();
+    conditionsFrom_.clear();
+    for (const AnimatorTransition& t : ctrl_->transitions) {
+        conditionsFrom_.push_back(static_cast<uint32_t>(conditionValues_.size()));
+        for (const AnimatorCondition& c : t.conditions) {
+            const void* value = nullptr;
+            if (testsBool(c)) {
+                if (auto it = bools_.find(c.parameter); it != bools_.end()) value = &it->second;
+            } else if (auto it = floats_.find(c.parameter); it != floats_.end()) {
+                value = &it->second;
+            }
+            conditionValues_.push_back(value);
+        }
+    }
+}
+
 bool Animator::conditionsHold(size_t i) const {
-    for (const AnimatorCondition& c : ctrl_->transitions[i].conditions) {
+    const std::vector<AnimatorCondition>& conditions = ctrl_->transitions[i].conditions;
+    const void** values = conditionValues_.data() + conditionsFrom_[i];
+    for (size_t k = 0; k < conditions.size(); ++k) {
+        const AnimatorCondition& c = conditions[k];
         using Op = AnimatorCondition::Op;
+        const bool isBool = testsBool(c);
+        if (!values[k]) {
+            // Not set when last looked for: set since?
+            if (isBool) {
+                if (auto it = bools_.find(c.parameter); it != bools_.end()) values[k] = &it->second;
+            } else if (auto it = floats_.find(c.parameter); it != floats_.end()) {
+                values[k] = &it->second;
+            }
+        }
+        // An unset parameter reads as false or 0, as getBool and getFloat give it.
+        const bool b = isBool && values[k] && *static_cast<const bool*>(values[k]);
+        const float f = !isBool && values[k] ? *static_cast<const float*>(values[k]) : 0.f;
         bool ok = false;
         switch (c.op) {
-            case Op::IsTrue: ok = getBool(c.parameter); break;
-            case Op::IsFalse: ok = !getBool(c.parameter); break;
-            case Op::Less: ok = getFloat(c.parameter) < c.value; break;
-            case Op::LessEqual: ok = getFloat(c.parameter) <= c.value; break;
-            case Op::Greater: ok = getFloat(c.parameter) > c.value; break;
-            case Op::GreaterEqual: ok = getFloat(c.parameter) >= c.value; break;
-            case Op::Equal: ok = getFloat(c.parameter) == c.value; break;
-            case Op::NotEqual: ok = getFloat(c.parameter) != c.value; break;
+            case Op::IsTrue: ok = b; break;
+            case Op::IsFalse: ok = !b; break;
+            case Op::Less: ok = f < c.value; break;
+            case Op::LessEqual: ok = f <= c.value; break;
+            case Op::Greater: ok = f > c.value; break;
+            case Op::GreaterEqual: ok = f >= c.value; break;
+            case Op::Equal: ok = f == c.value; break;
+            case Op::NotEqual: ok = f != c.value; break;
         }
         if (!ok) return false;
     }

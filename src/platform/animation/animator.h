@@ -40,8 +40,9 @@ public:
     void setFloat(const std::string& name, float v);
     float getFloat(const std::string& name) const;
     void setTrigger(const std::string& name) { setBool(name, true); }
-    std::map<std::string, bool> bools;
-    std::map<std::string, float> floats;
+    // Whether a parameter of that name was set (by the game or the controller's defaults).
+    bool hasBool(const std::string& name) const { return bools_.count(name) != 0; }
+    bool hasFloat(const std::string& name) const { return floats_.count(name) != 0; }
     double changedAt = 0;  // when a parameter last changed
 
     bool playing() const { return state_ >= 0; }
@@ -77,6 +78,13 @@ private:
     void applyTrack(const AnimationTrack& track, float t);
     Binding& binding(const AnimationTrack& track);
     bool conditionsHold(size_t transition) const;
+    // Where the parameters the controller's conditions test keep their values, found once (a
+    // parameter is never taken out once set, so its place in the map holds).
+    void findConditionValues();
+
+    // Parameters only ever gain entries.
+    std::map<std::string, bool> bools_;
+    std::map<std::string, float> floats_;
 
     const AnimatorController* ctrl_ = nullptr;
     bool controllerLooked_ = false;
@@ -87,6 +95,10 @@ private:
     float lastDriver_ = -1;    // the time parameter's value last applied
     std::string pendingState_;  // asked for by setState while not playing
     std::map<std::pair<std::string, int>, Binding> bindings_;
+    // Per condition of ctrl_'s transitions, in order (a transition's first at conditionsFrom_[i]): its
+    // parameter's value, nullptr while no parameter of that name is set.
+    mutable std::vector<const void*> conditionValues_;
+    std::vector<uint32_t> conditionsFrom_;
 };
 
 }  // namespace stopline

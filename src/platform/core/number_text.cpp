@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace stopline {
 
@@ -113,6 +114,40 @@ bool parseDecimal(const char* first, const char* last, double& out) {
 #else
     return parseDecimalPortable(first, last, out);
 #endif
+}
+
+void appendThreeDecimals(std::string& out, double v) {
+    if (!(std::fabs(v) < 2147483648.0)) {  // large, infinite or not a number: as printf has it
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", v);
+        out += t;
+        return;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t m = bits & ((uint64_t(1) << 52) - 1);
+    if (biased != 0) m |= uint64_t(1) << 52;
+    // |v| = m / 2^k exactly, k >= 22 below 2^31, and v x 1000 = m x 1000 / 2^k (m x 1000 < 2^63): its
+    // nearest whole number, a half going to the even one.
+    const int k = biased == 0 ? 1074 : 1075 - biased;
+    const uint64_t scaled = m * 1000;
+    uint64_t whole = 0;  // for k >= 64, 2 x scaled < 2^64 <= 2^k: below a half
+    if (k < 64) {
+        whole = scaled >> k;
+        const uint64_t rest = scaled & ((uint64_t(1) << k) - 1), half = uint64_t(1) << (k - 1);
+        if (rest > half || (rest == half && (whole & 1))) ++whole;
+    }
+    char t[24];
+    char* p = t + sizeof t;
+    for (int i = 0; i < 3; ++i, whole /= 10) *--p = static_cast<char>('0' + whole % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (bits >> 63) *--p = '-';  // the sign of a negative zero too
+    out.append(p, static_cast<size_t>(t + sizeof t - p));
 }
 
 }  // namespace stopline

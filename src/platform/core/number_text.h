@@ -16,6 +16,10 @@ std::string shortestText(float f);
 // missing; tests compare the two).
 std::string shortestTextPortable(float f);
 
+// `v` to three decimals, as printf's "%.3f" writes it ("-0.000" for a negative that rounds to zero;
+// an exact half to the even digit), written at the end of `out`.
+void appendThreeDecimals(std::string& out, double v);
+
 // A decimal number [-]digits[.digits][e[+-]digits] (or starting with the point), the whole of
 // [first, last): true and the nearest double. No sign '+', hexadecimal, spaces, infinity or nan.
 bool parseDecimal(const char* first, const char* last, double& out);

@@ -4,6 +4,7 @@
 #include "platform/core/regular_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace stopline {
@@ -51,10 +52,18 @@ void appendQuoted(std::string& out, std::string_view s) {
 
 void Trace::add(double time, const char* kind, const std::string& details) {
     if (!recording_ && !echo_ && !sink_) return;
-    char t[32];
-    std::snprintf(t, sizeof t, "%.3f", time);
-    std::string line = std::string(t) + " " + kind;
-    if (!details.empty()) line += " " + details;
+    // Lines come in bunches at the same time: its text is made once for the bunch.
+    if (!timeKnown_ || std::memcmp(&timeOf_, &time, sizeof time) != 0) {
+        timeText_.clear();
+        appendThreeDecimals(timeText_, time);
+        timeOf_ = time;
+        timeKnown_ = true;
+    }
+    const size_t kindLength = std::strlen(kind);
+    std::string line;
+    line.reserve(timeText_.size() + 1 + kindLength + (details.empty() ? 0 : 1 + details.size()));
+    line.append(timeText_).append(1, ' ').append(kind, kindLength);
+    if (!details.empty()) line.append(1, ' ').append(details);
     if (echo_) std::cout << printable(line) << "\n";  // details quote outside text
     if (sink_) sink_(line);
     if (recording_) lines_.push_back(std::move(line));

@@ -23,6 +23,10 @@ private:
     bool echo_ = false;
     std::function<void(const std::string&)> sink_;
     std::vector<std::string> lines_;
+    // The text of the time last written, and that time.
+    bool timeKnown_ = false;
+    double timeOf_ = 0;
+    std::string timeText_;
 };
 
 // Shortest text that reads back as the same float ("0.5", "85", "0.6901961").

@@ -323,6 +323,21 @@ void Input::click(Button& button) {
     button.click();
 }
 
+namespace {
+// Whether `path` is the object's path ("/" and the name of each object from the root down), name by
+// name from the object up, without making the path.
+bool spellsPath(const GameObject& o, std::string_view path) {
+    size_t end = path.size();
+    for (const GameObject* a = &o; a; a = a->parent()) {
+        const std::string& name = a->name;
+        if (end < name.size() + 1 || path.compare(end - name.size(), name.size(), name) != 0) return false;
+        end -= name.size() + 1;
+        if (path[end] != '/') return false;
+    }
+    return end == 0;
+}
+}  // namespace
+
 void Input::driveController(VehicleController& vc, float throttle, float brake, float steer) {
     if (vc.throttle == throttle && vc.brake == brake && vc.steer == steer) return;
     if (tap_) {
@@ -330,7 +345,13 @@ void Input::driveController(VehicleController& vc, float throttle, float brake, 
         // drives through here every frame).
         std::string& line = lineBuffer_;
         line.assign("drive ");
-        appendQuoted(line, vc.gameObject().path());
+        const GameObject& car = vc.gameObject();
+        if (!spellsPath(car, drivenPath_)) {
+            drivenPath_ = car.path();
+            drivenQuoted_.clear();
+            appendQuoted(drivenQuoted_, drivenPath_);
+        }
+        line += drivenQuoted_;
         // Each of the three written as it was the last time its value had these bits (most frames
         // change one or two of them).
         struct Written {

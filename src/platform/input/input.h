@@ -232,6 +232,9 @@ private:
     DriveInput analog_;
     Tap tap_;
     std::string lineBuffer_;  // the drive line, made anew in it each time
+    // The path of the car last driven and its quoted text, used again while its object's names
+    // along the way still spell that path.
+    std::string drivenPath_, drivenQuoted_;
     void tell(const std::string& line) {
         if (tap_) tap_(line);
     }

@@ -160,6 +160,7 @@ BodyId World::createBody(const BodyDef& def) {
     b.colliders.clear();
     b.stepStart = def.position;
     ++liveBodies_;
+    ++bodyCollidersVersion_;
     return {index, b.generation};
 }
 
@@ -173,6 +174,7 @@ void World::destroyBody(BodyId id) {
     if (++b->generation == 0) b->generation = 1;
     freeBodies_.push_back(id.index);
     --liveBodies_;
+    ++bodyCollidersVersion_;
 }
 
 glm::vec3 World::position(BodyId id) const {
@@ -302,6 +304,7 @@ ColliderId World::createCollider(const ColliderDef& def, BodyId bodyId, const Po
     if (!bodyAt(bodyId)) return {};
     uint32_t index = newCollider(def, local, int32_t(bodyId.index));
     bodies_[bodyId.index].colliders.push_back(index);
+    ++bodyCollidersVersion_;
     return {index, colliders_[index].generation};
 }
 
@@ -315,6 +318,7 @@ void World::destroyCollider(ColliderId id) {
     Collider* c = colliderAt(id);
     if (!c) return;
     if (c->body >= 0) {
+        ++bodyCollidersVersion_;
         auto& list = bodies_[c->body].colliders;
         list.erase(std::find(list.begin(), list.end(), id.index));
     }
@@ -445,6 +449,79 @@ bool World::inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r, float cellSi
     return is(lo.x, r.x0) && is(lo.y, r.z0) && is(hi.x, r.x1) && is(hi.y, r.z1);
 }
 
+namespace {
+// The first float whose cell (as inCells sees it) is at least c: near c cell sizes, found by stepping
+// from there; false when not found within a few steps.
+bool firstOfCell(int32_t c, float cellSize, float& out) {
+    auto cellOf = [&](float v) { return std::floor(std::clamp(v / cellSize, -kCellLimit, kCellLimit)); };
+    // The neighbouring floats of a finite v, as std::nextafter gives them.
+    auto step = [](float v, bool up) {
+        if (v == 0.0f) return up ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = (v > 0) == up ? bits + 1 : bits - 1;  // away from zero, or towards it
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    float v = static_cast<float>(c) * cellSize;
+    const float want = static_cast<float>(c);
+    for (int guard = 0; cellOf(v) < want; ++guard) {
+        if (guard == 64 || !std::isfinite(v)) return false;
+        v = step(v, true);
+    }
+    for (int guard = 0; cellOf(step(v, false)) >= want; ++guard) {
+        if (guard == 64 || !std::isfinite(v)) return false;
+        v = step(v, false);
+    }
+    out = v;
+    return true;
+}
+
+// The last float before `first` (finite, as firstOfCell gives it).
+float before(float first) {
+    if (first == 0.0f) return -std::numeric_limits<float>::denorm_min();
+    uint32_t bits;
+    std::memcpy(&bits, &first, sizeof bits);
+    bits = first > 0 ? bits - 1 : bits + 1;
+    std::memcpy(&first, &bits, sizeof first);
+    return first;
+}
+}  // namespace
+
+World::CellSpans World::cellSpans(const CellRange& r, float cellSize) {
+    return cellSpans(r, cellSize, [cellSize](int32_t c, float& out) { return firstOfCell(c, cellSize, out); });
+}
+
+template <class FirstOf>
+World::CellSpans World::cellSpans(const CellRange& r, float cellSize, FirstOf&& firstOf) {
+    CellSpans spans;
+    if (!(cellSize > 0) || !std::isfinite(cellSize)) return spans;
+    const int32_t edges[4] = {r.x0, r.z0, r.x1, r.z1};
+    for (int i = 0; i < 4; ++i) {
+        const int32_t c = edges[i];
+        if (c < -(1 << 20) || c > (1 << 20)) return spans;  // far out: inCells answers
+        float first = 0, next = 0;
+        if (!firstOf(c, first) || !firstOf(c + 1, next)) return spans;
+        spans.lo[i] = first;
+        spans.hi[i] = before(next);  // the last float before the next cell's first
+    }
+    spans.known = true;
+    return spans;
+}
+
+World::CellSpans World::spansOf(const CellRange& r) {
+    // The first floats of the cells met lately, kept by cell (the cell size is the world's).
+    return cellSpans(r, def_.cellSize, [this](int32_t c, float& out) {
+        FirstOfCell& kept = firstOfCells_[static_cast<uint32_t>(c) & (kFirstOfCells - 1)];
+        if (!kept.known || kept.cell != c) {
+            kept.known = firstOfCell(c, def_.cellSize, kept.first);
+            kept.cell = c;
+        }
+        out = kept.first;
+        return kept.known;
+    });
+}
+
 void World::gridInsert(uint32_t index) {
     Collider& c = colliders_[index];
     if (c.inGrid) return;
@@ -453,6 +530,7 @@ void World::gridInsert(uint32_t index) {
     bool finite = std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.x) &&
                   std::isfinite(c.shape.hi.y);
     c.cells = finite ? cellRange(c.shape.lo, c.shape.hi) : CellRange{};
+    c.spans = spansOf(c.cells);
     int64_t count = int64_t(c.cells.x1 - c.cells.x0 + 1) * int64_t(c.cells.z1 - c.cells.z0 + 1);
     c.large = !finite || count > kMaxCellsPerCollider;
     if (c.large) {
@@ -493,7 +571,8 @@ void World::gridUpdate(uint32_t index) {
     if (!c.inGrid) return;
     // Most moves stay within the same cells: nothing to re-file.
     if (!c.large && std::isfinite(c.shape.lo.x) && std::isfinite(c.shape.hi.x) &&
-        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) && inCells(c.shape.lo, c.shape.hi, c.cells))
+        std::isfinite(c.shape.lo.y) && std::isfinite(c.shape.hi.y) &&
+        inCells(c.shape.lo, c.shape.hi, c.cells, c.spans, def_.cellSize))
         return;
     gridRemove(index);
     gridInsert(index);
@@ -505,7 +584,7 @@ void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, 
     // the statics found then are looked at, without working the range out anew.
     if (def_.reuseStaticQueries && asker < staticQueries_.size()) {
         const StaticQuery& q = staticQueries_[asker];
-        if (q.known && q.gridVersion == gridVersion_ && inCells(lo, hi, q.cells)) {
+        if (q.known && q.gridVersion == gridVersion_ && inCells(lo, hi, q.cells, q.spans, def_.cellSize)) {
             for (uint32_t i : q.filed)
                 if (boxesMeet(lo, hi, colliders_[i].shape.lo, colliders_[i].shape.hi)) out.push_back(i);
             return;
@@ -522,6 +601,7 @@ void World::queryStatic(glm::vec2 lo, glm::vec2 hi, std::vector<uint32_t>& out, 
         if (!q.known || q.cells != r || q.gridVersion != gridVersion_) {
             q.known = true;
             q.cells = r;
+            q.spans = spansOf(r);
             q.gridVersion = gridVersion_;
             q.filed.clear();
             for (int32_t x = r.x0; x <= r.x1; ++x) {
@@ -653,10 +733,8 @@ bool World::depenetrate(uint32_t bodyIndex) {
             const Collider& a = colliders_[ai];
             if (!a.def.enabled || a.def.trigger) continue;
             for (uint32_t k = a.candBegin; k < a.candEnd; ++k) any |= resolve(ai, candidates_[k]);
-            for (uint32_t j = 0; j < bodies_.size(); ++j) {
-                if (j == bodyIndex || !bodies_[j].alive) continue;
-                for (uint32_t oi : bodies_[j].colliders) any |= resolve(ai, oi);
-            }
+            for (const BodyCollider& o : bodyColliders_)
+                if (o.body != bodyIndex) any |= resolve(ai, o.index);
         }
         if (!any) break;
         moved = true;
@@ -701,11 +779,8 @@ void World::findHit(uint32_t bodyIndex, glm::vec3 offset, glm::vec3 d, Hit& best
         };
         for (uint32_t k = a.candBegin; k < a.candEnd; ++k)
             if (nearby(candidates_[k])) test(ai, candidates_[k]);
-        for (uint32_t j = 0; j < bodies_.size(); ++j) {
-            if (j == bodyIndex || !bodies_[j].alive) continue;
-            for (uint32_t oi : bodies_[j].colliders)
-                if (nearby(oi)) test(ai, oi);
-        }
+        for (const BodyCollider& o : bodyColliders_)
+            if (o.body != bodyIndex && nearby(o.index)) test(ai, o.index);
     }
 }
 
@@ -776,11 +851,8 @@ void World::detect(uint32_t bodyIndex) {
             uint32_t oi = candidates_[k];
             if (boxesMeet(lo, hi, colliders_[oi].shape.lo, colliders_[oi].shape.hi)) classify(oi);
         }
-        for (uint32_t j = 0; j < bodies_.size(); ++j) {
-            if (j == bodyIndex || !bodies_[j].alive) continue;
-            for (uint32_t oi : bodies_[j].colliders)
-                if (boxesMeet(lo, hi, colliders_[oi].shape.lo, colliders_[oi].shape.hi)) classify(oi);
-        }
+        for (const BodyCollider& o : bodyColliders_)
+            if (o.body != bodyIndex && boxesMeet(lo, hi, o.lo, o.hi)) classify(o.index);
     }
 }
 
@@ -789,6 +861,16 @@ void World::step(float dt) {
     newPairs_.clear();
     candidates_.clear();
     if (!(dt > 0.0f)) dt = 0.0f;
+    // The bodies' colliders, in the order of the bodies and their colliders (none comes or goes in a
+    // step): the other bodies' ones a body meets are looked for among them. Listed again only after a
+    // body or a body's collider came or went.
+    if (bodyCollidersAt_ != bodyCollidersVersion_) {
+        bodyColliders_.clear();
+        for (uint32_t j = 0; j < bodies_.size(); ++j)
+            if (bodies_[j].alive)
+                for (uint32_t oi : bodies_[j].colliders) bodyColliders_.push_back({oi, j, {}, {}});
+        bodyCollidersAt_ = bodyCollidersVersion_;
+    }
     for (uint32_t i = 0; i < bodies_.size(); ++i) {
         Body& b = bodies_[i];
         if (!b.alive) continue;
@@ -820,6 +902,12 @@ void World::step(float dt) {
         }
         b.stepStart = b.def.position;
         sweep(i, b.def.velocity * dt);
+    }
+    // Their boxes where the bodies have come to: what each body's contacts are looked for among
+    // (nothing moves while they are).
+    for (BodyCollider& o : bodyColliders_) {
+        o.lo = colliders_[o.index].shape.lo;
+        o.hi = colliders_[o.index].shape.hi;
     }
     for (uint32_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i].alive) detect(i);

@@ -160,6 +160,19 @@ class World {
     };
     static CellRange cellRange(glm::vec2 lo, glm::vec2 hi, float cellSize);
     static bool inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r, float cellSize);
+    // The same question answered by comparisons alone: per edge of the range, the floats whose cell is
+    // that edge's cell, as cellRange works cells out (an interval: the cell only grows with the value).
+    // Not known for cells far from the origin or an odd cell size: inCells is asked then.
+    struct CellSpans {
+        bool known = false;
+        float lo[4] = {0, 0, 0, 0}, hi[4] = {0, 0, 0, 0};  // for x0, z0, x1, z1
+    };
+    static CellSpans cellSpans(const CellRange& r, float cellSize);
+    static bool inCells(glm::vec2 lo, glm::vec2 hi, const CellRange& r, const CellSpans& spans, float cellSize) {
+        if (!spans.known) return inCells(lo, hi, r, cellSize);
+        return spans.lo[0] <= lo.x && lo.x <= spans.hi[0] && spans.lo[1] <= lo.y && lo.y <= spans.hi[1] &&
+               spans.lo[2] <= hi.x && hi.x <= spans.hi[2] && spans.lo[3] <= hi.y && hi.y <= spans.hi[3];
+    }
 
   private:
     uint32_t newCollider(const ColliderDef& def, const Pose& pose, int32_t body);
@@ -184,6 +197,7 @@ class World {
         bool inGrid = false;
         bool large = false;  // spans too many cells: kept in largeStatics_ instead
         CellRange cells;
+        CellSpans spans;                      // of cells
         uint32_t stamp = 0;                   // last query that listed it (de-duplication)
         uint32_t candBegin = 0, candEnd = 0;  // this step's static candidates in candidates_
     };
@@ -221,6 +235,9 @@ class World {
     void refreshBodyShapes(Body& b);
     void moveShape(Collider& c);
     void moveBodyShapes(Body& b);
+    template <class FirstOf>
+    static CellSpans cellSpans(const CellRange& r, float cellSize, FirstOf&& firstOf);
+    CellSpans spansOf(const CellRange& r);  // cellSpans at the world's cell size, from firstOfCells_
     void gridInsert(uint32_t index);
     void gridRemove(uint32_t index);
     void gridUpdate(uint32_t index);
@@ -255,12 +272,28 @@ class World {
     struct StaticQuery {
         bool known = false;
         CellRange cells;
+        CellSpans spans;  // of cells
         uint64_t gridVersion = 0;
         std::vector<uint32_t> filed;
     };
     std::vector<StaticQuery> staticQueries_;
+    // The first float of a cell coordinate (along either axis), for the cells met lately.
+    struct FirstOfCell {
+        bool known = false;
+        int32_t cell = 0;
+        float first = 0;
+    };
+    static constexpr uint32_t kFirstOfCells = 64;
+    FirstOfCell firstOfCells_[kFirstOfCells];
 
     std::vector<uint32_t> candidates_;    // static candidates of every body collider this step
+    struct BodyCollider {
+        uint32_t index, body;
+        glm::vec2 lo, hi;  // its shape's bounding rectangle once the bodies have moved
+    };
+    std::vector<BodyCollider> bodyColliders_;  // as they stood at bodyCollidersAt_
+    uint64_t bodyCollidersVersion_ = 0;         // changes whenever a body or a body's collider comes or goes
+    uint64_t bodyCollidersAt_ = ~uint64_t(0);
     std::vector<Pair> pairs_, newPairs_;  // sorted by key: last step's and this step's
     std::vector<Event> events_;
 };
