@@ -1,15 +1,20 @@
 // One million timed sequences, each waiting a random time of 0 to 10 s, started and run to completion;
 // beside them the least such work can do: the same waits as ids in per-frame buckets, no coroutines;
-// and between the two, the least coroutines can do: the same frames (from the same pool) kept in
-// per-frame buckets, resumed in no particular order within a frame, with no records and no owners;
+// and between the two: the same frames (from the same pool) kept in per-frame buckets, resumed in no
+// particular order within a frame, with no ordering and no owners;
 // and what memory alone costs: the id buckets again with one and with three cache lines per id, in a
-// table as large as the frames.
+// table as large as the frames. Below the scheduled frames (each with its record in front), two floors of
+// a coroutine itself: bare frames of a promise of their own from a plain free list through the same
+// buckets, and the life of one frame (made, resumed twice, destroyed) in a loop where it stays in the
+// first-level cache.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <exception>
 #include <random>
 
 #include "platform/scene/engine.h"
@@ -42,7 +47,8 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 std::size_t frameBytes = 0, frameRequest = 0;  // of the scheduled sequences' frames, as the pool saw them
-std::size_t referenceFrameBytes = 0;             // of the bare frames in buckets
+std::size_t referenceFrameBytes = 0;             // of the scheduler's frames alone in buckets
+std::size_t bareFrameBytes = 0;                  // of the frames with a promise of their own
 double startSeconds = 0, frameStartSeconds = 0;  // of the runs so far: starting them, before any frame
 long sequenceFaults = 0, frameFaults = 0;  // page faults taken inside the timed part of the runs so far
 
@@ -133,9 +139,9 @@ double runLineBuckets(const std::vector<double>& waits, int lines) {
     return finished == n ? seconds(t1 - t0) : -1;
 }
 
-// The same waits as coroutine frames in one bucket per frame, the buckets holding the frames
-// themselves: what is left of the scheduler's cost once exact ordering, records, owners and names are
-// taken away.
+// The same waits as the scheduler's coroutine frames (from its pool, each with its record in front,
+// left unused) in one bucket per frame, the buckets holding the frames themselves: what is left of the
+// scheduler's cost once exact ordering, owners and names are taken away.
 struct FrameBuckets {
     const double frame = 1.0 / 60.0;
     std::vector<std::vector<Sequence::Handle>> buckets;
@@ -187,6 +193,116 @@ double runCoroutineBuckets(const std::vector<double>& waits) {
     return finished == static_cast<int>(n) ? seconds(t1 - t0) : -1;
 }
 
+// A coroutine with nothing of the scheduler's: its promise holds nothing, and its frames come from a
+// plain free list of one size (the frames of one coroutine), with no record in front of them.
+struct BareFrame {
+    struct promise_type {
+        BareFrame get_return_object() { return BareFrame{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { std::terminate(); }
+        static void* operator new(std::size_t size) {
+            bareBytes = size;
+            std::vector<void*>& free = freeFrames(size);
+            if (free.empty()) return ::operator new(size);
+            void* p = free.back();
+            free.pop_back();
+            return p;
+        }
+        static void operator delete(void* p, std::size_t size) noexcept { freeFrames(size).push_back(p); }
+        // A list per frame size, found by a compare or two (two coroutines use these).
+        static std::vector<void*>& freeFrames(std::size_t size) {
+            struct List {
+                std::size_t size = 0;
+                std::vector<void*> frames;
+            };
+            static List lists[4];
+            for (List& l : lists) {
+                if (l.size == 0) l.size = size;
+                if (l.size == size) return l.frames;
+            }
+            std::abort();
+        }
+        static inline std::size_t bareBytes = 0;
+    };
+    std::coroutine_handle<promise_type> h;
+};
+using BareHandle = std::coroutine_handle<BareFrame::promise_type>;
+
+struct BareBuckets {
+    const double frame = 1.0 / 60.0;
+    std::vector<std::vector<BareHandle>> buckets;
+};
+
+struct BareWait {
+    BareBuckets* b;
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(BareHandle h) const {
+        size_t f = static_cast<size_t>(std::ceil(seconds / b->frame - 1e-9));
+        if (f == 0) f = 1;
+        if (f >= b->buckets.size()) b->buckets.resize(f + 1);
+        b->buckets[f].push_back(h);
+    }
+    void await_resume() const noexcept {}
+};
+
+BareFrame bareWaitThenCount(BareBuckets& b, int& finished, double seconds) {
+    co_await BareWait{&b, seconds};
+    ++finished;
+}
+
+double runBareBuckets(const std::vector<double>& waits) {
+    const size_t n = waits.size();
+    BareBuckets b;
+    int finished = 0;
+    auto t0 = Clock::now();
+    for (size_t i = 0; i < n; ++i) bareWaitThenCount(b, finished, waits[i]).h.resume();
+    bareFrameBytes = BareFrame::promise_type::bareBytes;
+    for (size_t f = 1; f < b.buckets.size(); ++f) {
+        const auto& frames = b.buckets[f];
+        for (size_t k = 0; k < frames.size(); ++k) {
+            if (k + 16 < frames.size()) {
+                __builtin_prefetch(frames[k + 16].address());
+                __builtin_prefetch(static_cast<char*>(frames[k + 16].address()) + 64);
+            }
+            auto h = frames[k];
+            h.resume();
+            if (h.done()) h.destroy();
+        }
+        std::vector<BareHandle>().swap(b.buckets[f]);
+    }
+    auto t1 = Clock::now();
+    return finished == static_cast<int>(n) ? seconds(t1 - t0) : -1;
+}
+
+struct HotWait {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(BareHandle) const noexcept {}
+    void await_resume() const noexcept {}
+};
+
+BareFrame hotWaitThenCount(int& finished) {
+    co_await HotWait{};
+    ++finished;
+}
+
+// One frame's life, n times over the same memory: made, resumed to its wait, resumed to its end,
+// destroyed. What a coroutine costs when nothing misses the cache.
+double runHotFrames(size_t n) {
+    int finished = 0;
+    auto t0 = Clock::now();
+    for (size_t i = 0; i < n; ++i) {
+        BareHandle h = hotWaitThenCount(finished).h;
+        h.resume();
+        h.resume();
+        h.destroy();
+    }
+    auto t1 = Clock::now();
+    return finished == static_cast<int>(n) ? seconds(t1 - t0) : -1;
+}
+
 }  // namespace
 
 static void BM_MillionSequences(benchmark::State& state) {
@@ -223,7 +339,7 @@ BENCHMARK(BM_BucketBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond)->Itera
 static void BM_SequencesOverBuckets(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto waits = randomWaits(n);
-    double seq = 0, buckets = 0, frames = 0, line = 0, threeLines = 0;
+    double seq = 0, buckets = 0, frames = 0, line = 0, threeLines = 0, bare = 0, hot = 0;
     startSeconds = frameStartSeconds = 0;
     sequenceFaults = frameFaults = 0;
     for (auto _ : state) {
@@ -231,8 +347,12 @@ static void BM_SequencesOverBuckets(benchmark::State& state) {
         double l1 = runLineBuckets(waits, 1);
         double l3 = runLineBuckets(waits, 3);
         double c = runCoroutineBuckets(waits);
+        double bf = runBareBuckets(waits);
+        double hf = runHotFrames(waits.size());
         double s = runSequences(waits);
-        if (s < 0 || b < 0 || c < 0 || l1 < 0 || l3 < 0) state.SkipWithError("a run did not finish");
+        if (s < 0 || b < 0 || c < 0 || l1 < 0 || l3 < 0 || bf < 0 || hf < 0) state.SkipWithError("a run did not finish");
+        bare += bf;
+        hot += hf;
         seq += s;
         buckets += b;
         frames += c;
@@ -244,6 +364,11 @@ static void BM_SequencesOverBuckets(benchmark::State& state) {
     state.counters["ns_per_sequence"] = seq / runs * 1e9;
     state.counters["ns_per_bucket_id"] = buckets / runs * 1e9;
     state.counters["ns_per_bucket_frame"] = frames / runs * 1e9;
+    state.counters["ns_per_bare_frame"] = bare / runs * 1e9;
+    state.counters["ns_hot_frame_life"] = hot / runs * 1e9;
+    state.counters["bare_over_ids"] = bare / buckets;
+    state.counters["hot_over_ids"] = hot / buckets;
+    state.counters["bare_own_frame_bytes"] = static_cast<double>(bareFrameBytes);
     state.counters["ns_per_id_line"] = line / runs * 1e9;
     state.counters["ns_per_id_3lines"] = threeLines / runs * 1e9;
     state.counters["ns_starting_sequence"] = startSeconds / runs * 1e9;

@@ -1,6 +1,7 @@
 #include "level/run_review.h"
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -472,13 +473,13 @@ void eachShape(const Engine& e, const std::function<void(GameObject&, MeshRender
 }
 
 GameObject* atKey(const Engine& e, const std::vector<int>& key) {
-    const std::vector<ObjectId>* level = &e.sceneRoots();
+    std::span<const ObjectId> level = e.sceneRoots();
     GameObject* o = nullptr;
     for (int k : key) {
-        if (k < 0 || static_cast<size_t>(k) >= level->size()) return nullptr;
-        o = e.get((*level)[static_cast<size_t>(k)]);
+        if (k < 0 || static_cast<size_t>(k) >= level.size()) return nullptr;
+        o = e.get(level[static_cast<size_t>(k)]);
         if (!o) return nullptr;
-        level = &o->children();
+        level = o->children();
     }
     return o;
 }

@@ -1,5 +1,10 @@
 // The assets of a directory are read once and shared by every engine that loads it; materials, which
 // the game changes, stay each engine's own.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/scene/engine.h"
@@ -84,6 +89,40 @@ TEST(AssetStore, ARewrittenListGivesLaterEnginesItsNewAssets) {
     EXPECT_NE(error.find("test.assets.json"), std::string::npos) << error;
     w.assetsDir().write("test.assets.json", kList);
     EXPECT_NE(engineOn(w)->assets().material("paint"), nullptr);
+}
+
+// The listing of a folder that has stood still for a while is kept between engines; a template file
+// added or removed there since is seen by the next engine all the same.
+TEST(AssetStore, ATemplateFileAddedOrRemovedIsSeenByTheNextEngine) {
+    namespace fs = std::filesystem;
+    TestWorld w({{"S", R"({"objects": []})"}}, kList,
+                {{"one", R"({"prefab": "one", "object": {"name": "One"}})"}});
+    const fs::path dir = w.assetsDir().path();
+    int stood = 0;
+    auto standStill = [&] {  // folders last changed an hour ago (a new time each call): their listing is kept
+        const time_t then = ::time(nullptr) - 3600 - ++stood;
+        struct timespec times[2] = {{then, 0}, {then, 0}};
+        for (const fs::path& p : {dir, dir / "prefabs"}) ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    };
+    auto templates = [&] {
+        std::string names;
+        auto e = engineOn(w);
+        for (const char* n : {"one", "two"})
+            if (e->assets().prefab(n)) names += std::string(names.empty() ? "" : " ") + n;
+        return names;
+    };
+    standStill();
+    EXPECT_EQ(templates(), "one");
+    EXPECT_EQ(templates(), "one");
+    w.assetsDir().write("prefabs/two.json", R"({"prefab": "two", "object": {"name": "Two"}})");
+    EXPECT_EQ(templates(), "one two");
+    standStill();
+    EXPECT_EQ(templates(), "one two");
+    fs::remove(dir / "prefabs/one.json");
+    EXPECT_EQ(templates(), "two");
+    standStill();
+    fs::remove(dir / "prefabs/two.json");
+    EXPECT_EQ(templates(), "");
 }
 
 }  // namespace

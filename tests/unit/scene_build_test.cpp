@@ -378,9 +378,11 @@ TEST(ObjectArenaTest, AnEngineEndsEveryComponentAndKeepsNoPiece) {
         Engine& e = w.engine();
         made = BuildTestCounted::alive;
         EXPECT_EQ(made, 3);
-        auto inUse = [&] {  // objects and their components
+        auto inUse = [&] {  // objects, their components and their lists of children and components
             size_t n = 0;
-            e.forEachObject([&](GameObject& o) { n += 1 + o.components().size(); });
+            e.forEachObject([&](GameObject& o) {
+                n += 1 + o.components().size() + (o.children().capacity() > 0) + (o.components().capacity() > 0);
+            });
             return n;
         };
         EXPECT_EQ(e.arena().piecesInUse(), inUse());

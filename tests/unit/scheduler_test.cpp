@@ -308,7 +308,8 @@ TEST(Scheduler, PooledFramesAreNeverSharedAcrossBurstsAndStops) {
 }
 
 // Frames of several sizes, started interleaved, each keeping a pattern of its own across its waits.
-// Frames that fit a cache line lie within one, and frames of whole lines begin on one.
+// A frame's block (its record in front of it) lies within one cache line when it fits one, and begins
+// on one when it is of whole lines.
 template <int Words>
 Sequence keepWords(int id, double first, double second, int& broken, int& finished) {
     uint32_t pattern[Words];
@@ -337,7 +338,7 @@ TEST(Scheduler, FramesOfEverySizeKeepTheirOwnMemoryAndSpanNoMoreLinesThanTheyNee
             Sequence seq = makers[(i + frame) % 6](started, w(rng), w(rng), broken, finished);
             const size_t bytes = Sequence::lastFrameBytes();
             Sequence::Handle h = seq.release();
-            const auto at = reinterpret_cast<uintptr_t>(h.address());
+            const auto at = reinterpret_cast<uintptr_t>(Sequence::recordOf(h));
             ++sizes[bytes];
 #if !defined(__SANITIZE_ADDRESS__)  // frames are not pooled there
             if (bytes <= 64 && at / 64 != (at + bytes - 1) / 64) ++straddling;
@@ -359,8 +360,69 @@ TEST(Scheduler, FramesOfEverySizeKeepTheirOwnMemoryAndSpanNoMoreLinesThanTheyNee
     EXPECT_EQ(s.runningTotal(), 0);
     EXPECT_GT(finished, started / 2);
     EXPECT_GE(sizes.size(), 4u) << "the fixture should make frames of several size classes";
-    EXPECT_EQ(straddling, 0) << "a frame that fits a line should lie within one";
-    EXPECT_EQ(offLine, 0) << "a frame of whole lines should begin on a line";
+    EXPECT_EQ(straddling, 0) << "a block that fits a line should lie within one";
+    EXPECT_EQ(offLine, 0) << "a block of whole lines should begin on a line";
+}
+
+// A sequence stopped while it waits ends at once, but its block (record and frame) stays out of the
+// pool until its waiting step has been dropped: a sequence started meanwhile gets other memory, and the
+// step never resumes that one in its place. Once dropped, the block is the next one handed out. A
+// sequence started from inside another's step runs its first step at once and its wait of 0 in the next
+// frame.
+Sequence note(std::vector<std::pair<int, std::string>>& log, const int& frame, std::string name, double w) {
+    co_await wait(w);
+    log.emplace_back(frame, name);
+}
+
+Sequence noteThenStart(Scheduler& s, std::vector<std::pair<int, std::string>>& log, const int& frame, double w) {
+    co_await wait(w);
+    log.emplace_back(frame, "starter");
+    s.start(owner(2), "d", note(log, frame, "d", 0));
+}
+
+TEST(Scheduler, AStoppedSequencesBlockGoesBackToThePoolOnlyOnceItsWaitingStepIsDropped) {
+    Scheduler s;
+    std::vector<std::pair<int, std::string>> log;
+    int frame = 0;
+    double now = 0;
+    auto frames = [&](int count) {
+        for (int f = 0; f < count; ++f) {
+            ++frame;
+            s.beginFrame();
+            now += 0.125;
+            s.setNow(now);
+            s.runDue(now);
+        }
+    };
+    auto startNoted = [&](int o, const char* name, double w) {
+        Sequence::Handle h = note(log, frame, name, w).release();
+        s.start(owner(o), name, Sequence(h));
+        return h.address();
+    };
+    // A sequence of the same size that waits throughout, so the pool's blocks are never all free again
+    // (and so never laid out afresh) during the test: the pool hands out the block it took back last.
+    startNoted(3, "keeper", 100);
+    void* a = startNoted(0, "a", 0.5);
+    s.stopAll(owner(0));
+    EXPECT_EQ(s.runningTotal(), 1);
+    void* b = startNoted(1, "b", 0.25);
+#if !defined(__SANITIZE_ADDRESS__)  // blocks are not pooled there
+    EXPECT_NE(b, a) << "a stopped sequence's block was handed out while its step still waited";
+#endif
+    frames(8);  // to 1.0 s: b's step at 0.25 s, then a's dropped at 0.5 s
+    const std::vector<std::pair<int, std::string>> bOnly{{2, "b"}};
+    EXPECT_EQ(log, bOnly);
+    void* c = startNoted(2, "c", 0.25);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(c, a) << "the block of the dropped step should be the next one handed out";
+#endif
+    s.start(owner(2), "starter", noteThenStart(s, log, frame, 0.25));
+    frames(3);  // c and the starter at frame 10 (1.25 s); the starter starts d, whose wait of 0 resumes in frame 11
+    const std::vector<std::pair<int, std::string>> expected{{2, "b"}, {10, "c"}, {10, "starter"}, {11, "d"}};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(s.runningTotal(), 1);  // the keeper
+    s.stopAll(owner(3));  // held until the scheduler ends: its end gives the block back (a leak check sees it)
+    EXPECT_EQ(s.runningTotal(), 0);
 }
 
 // A sequence's error ends that sequence alone and is reported with its name, however steps nest: an

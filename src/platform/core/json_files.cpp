@@ -1,11 +1,10 @@
 #include "platform/core/json_files.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 #include <map>
 #include <mutex>
 
+#include "platform/core/file_stamps.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/regular_file.h"
 
@@ -30,11 +29,12 @@ std::map<std::string, CachedFile>& cache() {
 }  // namespace
 
 std::shared_ptr<const nlohmann::json> sharedJsonFile(const std::string& file, std::string& error) {
-    // One stat for size and time: every engine asks again for each of its files.
-    struct stat st {};
-    const bool stamped = ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    const std::uintmax_t size = stamped ? static_cast<std::uintmax_t>(st.st_size) : 0;
-    const struct timespec modified = stamped ? st.st_mtim : timespec{};
+    // Every engine asks again for each of its files: the stamp is kept while the file's folder is
+    // unchanged (see file_stamps.h).
+    const FileStamp stamp = fileStamp(file);
+    const bool stamped = stamp.isRegular();
+    const std::uintmax_t size = stamped ? stamp.size : 0;
+    const struct timespec modified = stamped ? stamp.modified : timespec{};
     const bool ec = !stamped;
     if (!ec) {
         std::lock_guard lock(gMutex);

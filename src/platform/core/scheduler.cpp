@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 
 namespace stopline {
 
@@ -30,8 +31,7 @@ void WaitFor::await_suspend(Sequence::Handle h) const {
 }
 
 Scheduler::Scheduler(ErrorSink onError) : onError_(std::move(onError)) {
-    records_.emplace_back();  // slot 0 is never used, so 0 can mean "none"
-    names_.emplace_back();    // name 0 is the empty name
+    names_.emplace_back();  // name 0 is the empty name
     nameIds_[""] = 0;
 }
 
@@ -65,113 +65,144 @@ bool Scheduler::lookup(const std::string& name, uint32_t& id) const {
 Scheduler::~Scheduler() { clear(); }
 
 void Scheduler::clear() {
-    for (uint32_t i = 1; i < records_.size(); ++i) {
-        Record& r = records_[i];
-        if (r.kind != Kind::Free && !r.running) release(i);
+    // Every live record but those whose step is executing, in the order they began; each still listed
+    // when its turn comes (an ending may end others).
+    struct Picked {
+        Record* record;
+        OwnerRecords* list;
+        uint32_t index;
+    };
+    std::vector<Picked> picked;
+    std::vector<OwnerRecords*> lists;
+    for (auto& [owner, list] : owners_) {
+        ++list.walking;
+        lists.push_back(&list);
+        for (uint32_t i = 0; i < list.items.size(); ++i)
+            if (Record* r = list.items[i]; r && !r->running) picked.push_back({r, &list, i});
     }
-    for (auto& bucket : wheel_) bucket.clear();
+    std::sort(picked.begin(), picked.end(),
+              [](const Picked& a, const Picked& b) { return a.record->started < b.record->started; });
+    for (const Picked& p : picked)
+        if (p.list->items[p.index] == p.record && !p.record->running) release(p.record);
+    for (OwnerRecords* list : lists) {
+        --list->walking;
+        eraseIfEmpty(list);
+    }
+    // No step waits any more. (Steps of a frame being run are not in the wheel: that frame's loop takes
+    // them as it goes.)
+    std::vector<Record*> waiting;
+    for (auto& bucket : wheel_) {
+        for (WheelEntry e : bucket) waiting.push_back(recordIn(e));
+        bucket.clear();
+    }
     inWheel_ = 0;
-    later_ = {};
-    // No step waits any more: the slots of records that ended while their step waited are free now.
-    // (Not from inside a frame's steps: those still to run in it may name such a slot; the few slots
-    // are left unused.)
-    if (runDepth_ > 0) return;
-    for (uint32_t i = 1; i < records_.size(); ++i) {
-        Record& r = records_[i];
-        if (!r.queued) continue;
-        r.queued = false;
-        if (r.kind == Kind::Free) free_.push_back(i);
+    for (; !later_.empty(); later_.pop()) waiting.push_back(later_.top().record);
+    for (Record* r : waiting) {
+        if (r->kind != Kind::Free) release(r);  // began while the others ended
+        drop(r);
     }
 }
 
-uint32_t Scheduler::allocate(Kind kind, Component* owner, uint32_t name) {
-    uint32_t slot;
-    if (!free_.empty()) {
-        slot = free_.back();
-        free_.pop_back();
+Scheduler::Record* Scheduler::makeCall(Kind kind, Component* owner, uint32_t name) {
+    Record* r;
+    if (!freeCalls_.empty()) {
+        r = freeCalls_.back();
+        freeCalls_.pop_back();
+        *r = Record();
     } else {
-        slot = static_cast<uint32_t>(records_.size());
-        records_.emplace_back();
-        // A burst of starts fills fresh records in a row: fetch the one a few starts ahead for writing.
-        records_.prefetchAhead(slot);
+        r = callRecords_.make();
     }
-    Record& r = records_[slot];
-    r.kind = kind;
-    r.name = name;
-    r.running = false;
-    r.cancelled = false;
-    link(slot, owner);
-    if (kind == Kind::Sequence) ++liveSequences_;
+    r->kind = kind;
+    r->name = name;
+    r->started = started_++;
+    link(r, owner);
     if (kind == Kind::Invoke) ++liveInvokes_;
-    return slot;
+    return r;
 }
 
-void Scheduler::release(uint32_t slot) {
-    unlink(slot);
-    Record& r = records_[slot];
-    if (r.kind == Kind::Sequence) --liveSequences_;
-    if (r.kind == Kind::Invoke) --liveInvokes_;
-    if (r.handle) {
-        auto h = r.handle;
-        r.handle = {};
-        h.destroy();
+void Scheduler::release(Record* r) {
+    unlink(r);
+    r->name = 0;
+    if (r->kind == Kind::Sequence) {
+        --liveSequences_;
+        r->kind = Kind::Free;
+        // Its frame ends here: its block goes back to the pool, or, while its step waits, is held
+        // until that step is dropped. The record is not touched again by this call.
+        Sequence::frameOf(r).destroy();
+        return;
     }
-    Record& after = records_[slot];  // the frame's end may have scheduled more
-    if (after.kind == Kind::Invoke || after.kind == Kind::Post) calls_.erase(slot);
-    after.kind = Kind::Free;
-    after.name = 0;
-    ++after.generation;
-    if (after.generation == 0) after.generation = 1;
-    if (!after.queued) free_.push_back(slot);  // else once its waiting step is taken
+    if (r->kind == Kind::Invoke) --liveInvokes_;
+    r->kind = Kind::Free;
+    calls_.erase(r);
+    if (!r->queued) freeCalls_.push_back(r);  // else once its waiting step is dropped
 }
 
-void Scheduler::link(uint32_t slot, Component* owner) {
-    if (!owner) return;
-    OwnerList* list = lastList_;
-    if (owner != lastOwner_) {
+void Scheduler::drop(Record* r) {
+    r->queued = false;
+    if (r->held) {
+        Sequence::releaseHeld(r);
+    } else {
+        freeCalls_.push_back(r);
+    }
+}
+
+void Scheduler::link(Record* r, const Component* owner) {
+    OwnerRecords* list = lastList_;
+    if (!list || list->owner != owner) {
         list = &owners_[owner];  // references into the map survive its growth
         list->owner = owner;
-        lastOwner_ = owner;
         lastList_ = list;
     }
-    if (list->items.size() >= 2 * static_cast<size_t>(list->live) + 16) compact(*list);
-    Record& r = records_[slot];
-    list->items.emplace_back(slot, r.generation);
+    if (list->walking == 0 && list->items.size() >= 2 * static_cast<size_t>(list->live) + 16) compact(*list);
+    r->listIndex = static_cast<uint32_t>(list->items.size());
+    r->list = list;
+    list->items.push_back(r);
     ++list->live;
-    r.owner = list;
 }
 
-void Scheduler::compact(OwnerList& list) {
-    std::erase_if(list.items, [&](const auto& item) { return !listed(item, &list); });
+void Scheduler::compact(OwnerRecords& list) {
+    uint32_t kept = 0;
+    for (Record* r : list.items)
+        if (r) {
+            r->listIndex = kept;
+            list.items[kept++] = r;
+        }
+    list.items.resize(kept);
 }
 
-void Scheduler::unlink(uint32_t slot) {
-    Record& r = records_[slot];
-    OwnerList* list = r.owner;
+void Scheduler::unlink(Record* r) {
+    OwnerRecords* list = r->list;
     if (!list) return;
-    r.owner = nullptr;  // its entry in the list is now stale
-    if (--list->live == 0) {
-        if (lastList_ == list) lastOwner_ = nullptr, lastList_ = nullptr;
-        owners_.erase(list->owner);
-    }
+    r->list = nullptr;  // and it no longer counts as that owner's
+    list->items[r->listIndex] = nullptr;
+    --list->live;
+    eraseIfEmpty(list);
+}
+
+void Scheduler::eraseIfEmpty(OwnerRecords* list) {
+    if (list->live != 0 || list->walking != 0) return;
+    if (lastList_ == list) lastList_ = nullptr;
+    owners_.erase(list->owner);
 }
 
 template <class Match>
 void Scheduler::endMatching(const Component* owner, Match match) {
     auto it = owners_.find(owner);
     if (it == owners_.end()) return;
-    const OwnerList* list = &it->second;
-    // Gathered first: ending a record destroys its frame, and the list may go with its last record.
-    std::vector<std::pair<uint32_t, uint32_t>> slots;
-    for (const auto& item : list->items)
-        if (listed(item, list) && match(records_[item.first])) slots.push_back(item);
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (i + 4 < slots.size())  // the frames to end lie all over memory: fetch a few ahead
-            if (void* frame = records_[slots[i + 4].first].handle.address()) __builtin_prefetch(frame);
-        auto [s, generation] = slots[i];
-        const Record& r = records_[s];
-        if (r.kind != Kind::Free && r.generation == generation) endRecord(s);
+    OwnerRecords* list = &it->second;
+    // Gathered first: ending a record destroys its frame, which may start or end others. A record is
+    // ended only while it is still listed where it was found (the list is not compacted meanwhile).
+    std::vector<std::pair<Record*, uint32_t>> picked;
+    for (uint32_t i = 0; i < list->items.size(); ++i)
+        if (Record* r = list->items[i]; r && match(*r)) picked.emplace_back(r, i);
+    ++list->walking;
+    for (size_t i = 0; i < picked.size(); ++i) {
+        if (i + 4 < picked.size()) __builtin_prefetch(picked[i + 4].first);  // all over memory
+        auto [r, index] = picked[i];
+        if (list->items[index] == r) endRecord(r);
     }
+    --list->walking;
+    eraseIfEmpty(list);
 }
 
 uint64_t Scheduler::bucketOf(double due) {
@@ -181,32 +212,45 @@ uint64_t Scheduler::bucketOf(double due) {
     return static_cast<uint64_t>(b);
 }
 
+namespace {
+constexpr double kOffsetSteps = double(uint64_t{1} << 20);  // offsets within a bucket: 20 bits
+constexpr uint32_t kLastOffset = (uint32_t{1} << 20) - 1;
+}  // namespace
+
 uint32_t Scheduler::offsetIn(double due, uint64_t bucket) {
     // due * kBucketsPerSecond - bucket is exact (the two are less than one apart), and so is the
-    // scaling by 2^32: the offset never decreases as the due time grows.
+    // scaling by 2^20: the offset never decreases as the due time grows.
     if (bucket != bucketOf(due) || bucket >= kFarBucket) return 0;  // late steps sort first, then exactly
-    const double f = (due * kBucketsPerSecond - static_cast<double>(bucket)) * 4294967296.0;
-    return f >= 4294967295.0 ? 0xffffffffu : static_cast<uint32_t>(f);
+    const double f = (due * kBucketsPerSecond - static_cast<double>(bucket)) * kOffsetSteps;
+    return f >= kLastOffset ? kLastOffset : static_cast<uint32_t>(f);
 }
 
-void Scheduler::push(uint32_t slot, double due) {
+void Scheduler::push(Record* r, double due) {
     if (std::isnan(due)) due = now_;
-    Record& r = records_[slot];
-    r.due = due;
-    r.order = order_++;
-    r.queued = true;
-    place(slot);
+    r->due = due;
+    r->order = order_++;
+    r->queued = true;
+    place(r);
 }
 
-void Scheduler::place(uint32_t slot) {
+void Scheduler::place(Record* r) {
     if (wheel_.empty()) wheel_.resize(kWheelSize);
-    const Record& r = records_[slot];
-    uint64_t b = std::max(bucketOf(r.due), cursor_);  // already due: the current bucket
+    // Most steps fall inside the wheel and after its cursor: their bucket and offset from one product.
+    const double scaled = r->due * kBucketsPerSecond;
+    if (scaled >= static_cast<double>(cursor_) && scaled < static_cast<double>(cursor_ + kWheelSize)) {
+        const uint64_t b = static_cast<uint64_t>(scaled);
+        const double f = (scaled - static_cast<double>(b)) * kOffsetSteps;
+        const uint32_t offset = f >= kLastOffset ? kLastOffset : static_cast<uint32_t>(f);
+        wheel_[b & (kWheelSize - 1)].push_back(entry(offset, r));
+        ++inWheel_;
+        return;
+    }
+    uint64_t b = std::max(bucketOf(r->due), cursor_);  // already due: the current bucket
     if (b - cursor_ < kWheelSize) {
-        wheel_[b & (kWheelSize - 1)].push_back(uint64_t{offsetIn(r.due, b)} << 32 | slot);
+        wheel_[b & (kWheelSize - 1)].push_back(entry(offsetIn(r->due, b), r));
         ++inWheel_;
     } else {
-        later_.push(Later{r.due, r.order, slot});
+        later_.push(Later{r->due, r->order, r});
     }
 }
 
@@ -239,11 +283,9 @@ void Scheduler::sortBucket(WheelEntry* first, WheelEntry* last) {
     }
     for (WheelEntry* i = first; i < last;) {  // steps on the same offset: by (due, order)
         WheelEntry* j = i + 1;
-        while (j < last && (*j >> 32) == (*i >> 32)) ++j;
+        while (j < last && offsetOf(*j) == offsetOf(*i)) ++j;
         if (j - i > 1)
-            std::sort(i, j, [this](WheelEntry x, WheelEntry y) {
-                return before(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-            });
+            std::sort(i, j, [](WheelEntry x, WheelEntry y) { return before(recordIn(x), recordIn(y)); });
         i = j;
     }
 }
@@ -261,7 +303,7 @@ void Scheduler::collectDue(double limit, std::vector<WheelEntry>& ready) {
         while (!later_.empty() && bucketOf(later_.top().due) - cursor_ < kWheelSize) {
             const Later& l = later_.top();
             const uint64_t b = bucketOf(l.due);
-            wheel_[b & (kWheelSize - 1)].push_back(uint64_t{offsetIn(l.due, b)} << 32 | l.slot);
+            wheel_[b & (kWheelSize - 1)].push_back(entry(offsetIn(l.due, b), l.record));
             ++inWheel_;
             later_.pop();
         }
@@ -287,9 +329,8 @@ void Scheduler::collectDue(double limit, std::vector<WheelEntry>& ready) {
     size_t from = ready.size();
     size_t kept = 0;
     for (const WheelEntry e : bucket) {
-        const uint32_t offset = static_cast<uint32_t>(e >> 32);
-        const bool due = exactOnly || offset == limitOffset ? records_[static_cast<uint32_t>(e)].due <= limit
-                                                            : offset < limitOffset;
+        const uint32_t offset = offsetOf(e);
+        const bool due = exactOnly || offset == limitOffset ? recordIn(e)->due <= limit : offset < limitOffset;
         if (due) ready.push_back(e);
         else bucket[kept++] = e;
     }
@@ -298,32 +339,33 @@ void Scheduler::collectDue(double limit, std::vector<WheelEntry>& ready) {
     sortBucket(ready.data() + from, ready.data() + ready.size());
 }
 
-uint32_t Scheduler::start(Component* owner, const std::string& name, Sequence seq) {
+bool Scheduler::start(Component* owner, const std::string& name, Sequence seq) {
     auto h = seq.release();
-    if (!h) return 0;
-    uint32_t slot = allocate(Kind::Sequence, owner, intern(name));
-    records_[slot].handle = h;
-    h.promise().slot = slot;
-    resume(slot);
-    return records_[slot].kind == Kind::Sequence && records_[slot].handle == h ? slot : 0;
+    if (!h) return false;
+    Record* r = Sequence::recordOf(h);
+    // Wheel entries name records by 44 bits of their address: every record must lie below 2^48.
+    if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(r)) >> (kAddressBits + 4)) std::abort();
+    r->kind = Kind::Sequence;
+    r->name = intern(name);
+    r->started = started_++;
+    link(r, owner);
+    ++liveSequences_;
+    return resume(r);
 }
 
 void Scheduler::suspendCurrent(Sequence::Handle h, double seconds) {
-    uint32_t slot = h.promise().slot;
     if (seconds < 0) seconds = 0;
-    push(slot, now_ + seconds);
+    push(Sequence::recordOf(h), now_ + seconds);
 }
 
-void Scheduler::resume(uint32_t slot) {
-    Record& r = records_[slot];
-    auto h = r.handle;
-    r.running = true;
+bool Scheduler::resume(Record* r) {
+    auto h = Sequence::frameOf(r);
+    r->running = true;
     Scheduler* previous = currentScheduler();
     currentScheduler() = this;
     h.resume();
     currentScheduler() = previous;
-    Record& after = records_[slot];
-    after.running = false;
+    r->running = false;  // a running frame is never destroyed: its record is still there
     if (std::exception_ptr error = Sequence::takeError()) {
         std::string what = "unknown error";
         try {
@@ -332,11 +374,15 @@ void Scheduler::resume(uint32_t slot) {
             what = e.what();
         } catch (...) {
         }
-        if (onError_) onError_("sequence " + names_[after.name] + " ended by an error: " + what);
-        release(slot);
-        return;
+        if (onError_) onError_("sequence " + names_[r->name] + " ended by an error: " + what);
+        release(r);
+        return false;
     }
-    if (h.done() || after.cancelled) release(slot);
+    if (h.done() || r->cancelled) {
+        release(r);
+        return false;
+    }
+    return true;
 }
 
 void Scheduler::stop(Component* owner, const std::string& text) {
@@ -349,13 +395,12 @@ void Scheduler::stopAll(Component* owner) {
     endMatching(owner, [](const Record& r) { return r.kind == Kind::Sequence; });
 }
 
-void Scheduler::endRecord(uint32_t slot) {
-    Record& r = records_[slot];
-    if (r.running) {
-        r.cancelled = true;  // its frame is executing; it ends when this step returns
-        unlink(slot);        // and it no longer counts as its owner's
+void Scheduler::endRecord(Record* r) {
+    if (r->running) {
+        r->cancelled = true;  // its frame is executing; it ends when this step returns
+        unlink(r);            // and it no longer counts as its owner's
     } else {
-        release(slot);  // its waiting step finds the record free and is dropped
+        release(r);  // its waiting step finds the record ended and is dropped
     }
 }
 
@@ -365,24 +410,22 @@ int Scheduler::running(const Component* owner, const std::string& text) const {
     auto it = owners_.find(owner);
     if (it == owners_.end()) return 0;
     int n = 0;
-    for (const auto& item : it->second.items) {
-        const Record& r = records_[item.first];
-        if (listed(item, &it->second) && r.kind == Kind::Sequence && !r.cancelled && r.name == name) ++n;
-    }
+    for (const Record* r : it->second.items)
+        if (r && r->kind == Kind::Sequence && !r->cancelled && r->name == name) ++n;
     return n;
 }
 
 void Scheduler::invoke(Component* owner, const std::string& name, double delay, double period,
                        std::function<void()> fn) {
-    uint32_t slot = allocate(Kind::Invoke, owner, intern(name));
-    calls_[slot] = Call{std::move(fn), period};
-    push(slot, now_ + (delay < 0 ? 0 : delay));
+    Record* r = makeCall(Kind::Invoke, owner, intern(name));
+    calls_[r] = Call{std::move(fn), period};
+    push(r, now_ + (delay < 0 ? 0 : delay));
 }
 
 void Scheduler::post(double delay, std::function<void()> fn) {
-    uint32_t slot = allocate(Kind::Post, nullptr, 0);
-    calls_[slot] = Call{std::move(fn), 0};
-    push(slot, now_ + (delay < 0 ? 0 : delay));
+    Record* r = makeCall(Kind::Post, nullptr, 0);
+    calls_[r] = Call{std::move(fn), 0};
+    push(r, now_ + (delay < 0 ? 0 : delay));
 }
 
 void Scheduler::cancelInvoke(Component* owner, const std::string& text) {
@@ -397,11 +440,8 @@ bool Scheduler::isInvoking(const Component* owner, const std::string& text) cons
     if (!text.empty() && !lookup(text, name)) return false;
     auto it = owners_.find(owner);
     if (it == owners_.end()) return false;
-    for (const auto& item : it->second.items) {
-        const Record& r = records_[item.first];
-        if (listed(item, &it->second) && r.kind == Kind::Invoke && !r.cancelled && (text.empty() || r.name == name))
-            return true;
-    }
+    for (const Record* r : it->second.items)
+        if (r && r->kind == Kind::Invoke && !r->cancelled && (text.empty() || r->name == name)) return true;
     return false;
 }
 
@@ -415,52 +455,51 @@ void Scheduler::runDue(double now) {
     ready.swap(ready_);  // a step that runs the scheduler again finds a list of its own
     ready.clear();
     collectDue(now + kTimeEpsilon, ready);
-    ++runDepth_;
     // `ready` is in (due, order) order. What the steps schedule goes into the wheel, never into `ready`.
     const size_t n = ready.size();
     for (size_t i = 0; i < n; ++i) {
-        // The steps are known in advance: fetch the records and frames a few steps ahead, since
+        // The steps are known in advance: fetch the blocks (record and frame) a few steps ahead, since
         // they lie all over memory.
-        if (i + 32 < n) __builtin_prefetch(&records_[static_cast<uint32_t>(ready[i + 32])]);
-        if (i + 16 < n)
-            if (void* frame = records_[static_cast<uint32_t>(ready[i + 16])].handle.address()) {
-                __builtin_prefetch(frame);
-                __builtin_prefetch(static_cast<char*>(frame) + 64);
-            }
-        const uint32_t slot = static_cast<uint32_t>(ready[i]);
-        Record& r = records_[slot];
-        r.queued = false;
-        if (r.kind == Kind::Free) {  // ended while it waited: its slot can be reused now
-            free_.push_back(slot);
+        if (i + 16 < n) {
+            char* block = reinterpret_cast<char*>(recordIn(ready[i + 16]));
+            __builtin_prefetch(block, 1);
+            __builtin_prefetch(block + 64, 1);
+        }
+        // And the place in its owner's list that its end clears, once its record has arrived.
+        if (i + 8 < n)
+            if (const Record* ahead = recordIn(ready[i + 8]); ahead->list)
+                __builtin_prefetch(&ahead->list->items[ahead->listIndex], 1);
+        Record* r = recordIn(ready[i]);
+        if (r->kind == Kind::Free) {  // ended while it waited: its record can go now
+            drop(r);
             continue;
         }
-        if (r.order >= frameBarrier_) {
-            r.queued = true;
-            place(slot);  // a wait of 0 started in this frame resumes in the next
+        if (r->order >= frameBarrier_) {
+            place(r);  // a wait of 0 started in this frame resumes in the next
             continue;
         }
-        switch (r.kind) {
+        r->queued = false;
+        switch (r->kind) {
             case Kind::Sequence:
-                resume(slot);
+                resume(r);
                 break;
             case Kind::Invoke: {
-                r.running = true;
-                const double due = r.due;
-                auto fn = calls_[slot].fn;  // the call may cancel itself
+                r->running = true;
+                const double due = r->due;
+                auto fn = calls_[r].fn;  // the call may cancel itself
                 fn();
-                Record& after = records_[slot];
-                after.running = false;
-                const double period = after.kind == Kind::Invoke ? calls_[slot].period : 0;
-                if (after.cancelled || period <= 0) {
-                    release(slot);
+                r->running = false;
+                const double period = r->kind == Kind::Invoke ? calls_[r].period : 0;
+                if (r->cancelled || period <= 0) {
+                    release(r);
                 } else {
-                    push(slot, due + period);
+                    push(r, due + period);
                 }
                 break;
             }
             case Kind::Post: {
-                auto fn = std::move(calls_[slot].fn);
-                release(slot);
+                auto fn = std::move(calls_[r].fn);
+                release(r);
                 fn();
                 break;
             }
@@ -468,7 +507,6 @@ void Scheduler::runDue(double now) {
                 break;
         }
     }
-    --runDepth_;
     ready.clear();
     if (ready.capacity() > ready_.capacity()) ready_.swap(ready);
 }

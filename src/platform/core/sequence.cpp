@@ -14,12 +14,20 @@ constexpr std::size_t kSlabBytes = 64 * 1024;  // pooled frames are cut from sla
 constexpr std::size_t kLine = 64;
 constexpr std::size_t kWriteAhead = 8;  // frames fetched ahead of a burst of starts
 
-// The size class of a frame of `size` bytes (1-based, in granules; 0 when it is not pooled). Frames of
-// 33 to 64 bytes take a whole line, so that none of them straddles two.
+// The size class of a block of `size` bytes (1-based, in granules; 0 when it is not pooled). Blocks of
+// 33 to 64 bytes take a whole line, so that none of them straddles two, and blocks of up to four lines
+// take whole lines, so that none spans more lines than its size needs.
 std::size_t classOf(std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer every block is its own allocation, so a use after the end is caught.
+    (void)size;
+    return 0;
+#else
     std::size_t cls = (size + kGranule - 1) / kGranule;
     if (cls == 3) cls = 4;
+    else if (cls > 4 && cls <= 16) cls = (cls + 3) & ~std::size_t{3};
     return cls == 0 || cls > kClasses ? 0 : cls;
+#endif
 }
 
 // Where a slab's first frame begins: after the slab's header, and on a line for frames of whole lines
@@ -142,31 +150,39 @@ thread_local std::size_t lastRequest = 0;
 std::size_t Sequence::lastFrameBytes() noexcept { return lastBytes; }
 std::size_t Sequence::lastFrameRequest() noexcept { return lastRequest; }
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under AddressSanitizer every frame is its own allocation, so a use after the end is caught.
+// Every frame is made behind its scheduler record, in one block.
 void* Sequence::promise_type::operator new(std::size_t size) {
-    lastRequest = lastBytes = size;
-    return ::operator new(size);
-}
-void Sequence::promise_type::operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-#else
-void* Sequence::promise_type::operator new(std::size_t size) {
-    const std::size_t cls = classOf(size);
+    const std::size_t bytes = size + kRecordBytes;
+    const std::size_t cls = classOf(bytes);
     lastRequest = size;
-    lastBytes = cls ? cls * kGranule : size;
-    if (cls == 0) return ::operator new(size);
-    return pool().take(pool().classes[cls - 1], cls * kGranule);
+    lastBytes = cls ? cls * kGranule : bytes;
+    void* block = cls ? pool().take(pool().classes[cls - 1], cls * kGranule) : ::operator new(bytes);
+    StepRecord* r = new (block) StepRecord();
+    r->sizeClass = static_cast<uint8_t>(cls);
+    return static_cast<char*>(block) + kRecordBytes;
 }
 
-void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept {
-    const std::size_t cls = classOf(size);
+namespace {
+void freeBlock(StepRecord* r) noexcept {
+    const std::size_t cls = r->sizeClass;
     if (cls == 0) {
-        ::operator delete(p);
+        ::operator delete(r);
         return;
     }
     FramePool& fp = pool();
-    fp.give(fp.classes[cls - 1], cls * kGranule, p);
+    fp.give(fp.classes[cls - 1], cls * kGranule, r);
 }
-#endif
+}  // namespace
+
+void Sequence::promise_type::operator delete(void* p, std::size_t) noexcept {
+    StepRecord* r = reinterpret_cast<StepRecord*>(static_cast<char*>(p) - kRecordBytes);
+    if (r->queued) {
+        r->held = true;  // its step still waits: the scheduler gives the block back when it drops it
+        return;
+    }
+    freeBlock(r);
+}
+
+void Sequence::releaseHeld(StepRecord* r) noexcept { freeBlock(r); }
 
 }  // namespace stopline

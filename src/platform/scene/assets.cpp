@@ -1,5 +1,6 @@
 #include "platform/scene/assets.h"
 
+#include "platform/core/file_stamps.h"
 #include "platform/core/json_files.h"
 
 #include <algorithm>
@@ -242,9 +243,9 @@ struct Listing {
 };
 
 bool changedAt(const std::string& folder, struct timespec& when) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    when = st.st_mtim;
+    const FileStamp st = fileStamp(folder);
+    if (!st.isDirectory()) return false;
+    when = st.modified;
     return true;
 }
 
@@ -310,8 +311,7 @@ void listFiles(const std::string& dir, std::vector<std::string>& lists, std::vec
 
 bool AssetStore::loadDirectory(const std::string& dir, std::string& error) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
+    if (!fileStamp(dir).isDirectory()) {
         error = dir + ": not an asset directory";
         return false;
     }

@@ -107,9 +107,10 @@ Engine::~Engine() {
 bool Engine::loadAssets(std::string& error) {
     namespace fs = std::filesystem;
     if (config_.assetsDir.empty()) return true;
+    FileLook look;  // the folders, lists, templates and build list in one look
     if (!assets_.loadDirectory(config_.assetsDir, error)) return false;
     fs::path build = fs::path(config_.assetsDir) / "build.json";
-    if (!fs::exists(build)) return true;
+    if (!fileStamp(build.string()).exists) return true;
     std::vector<SceneLoader::BuildEntry> list;
     if (!SceneLoader::readBuildList(build.string(), config_.assetsDir, list, error)) return false;
     buildOrder_.clear();
@@ -177,17 +178,18 @@ std::shared_ptr<const SceneData> Engine::readScene(const SceneEntry& entry, std:
     // Restarts and next-level reload the same files: parse them once while they are unchanged on disk.
     std::vector<std::string> files{entry.file};
     files.insert(files.end(), entry.layers.begin(), entry.layers.end());
-    std::vector<std::pair<std::filesystem::file_time_type, uintmax_t>> stamps;
+    FileLook look;  // the scene file and its layers in one look
+    std::vector<FileStamp> stamps;
     bool stamped = true;
     for (auto& f : files) {
-        std::error_code ec;
-        auto mtime = std::filesystem::last_write_time(f, ec);
-        auto size = ec ? 0 : std::filesystem::file_size(f, ec);
-        if (ec) stamped = false;
-        stamps.emplace_back(mtime, size);
+        stamps.push_back(fileStamp(f));
+        if (!stamps.back().isRegular()) stamped = false;
     }
+    auto same = [](const std::vector<FileStamp>& a, const std::vector<FileStamp>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FileStamp& x, const FileStamp& y) { return x.sameAs(y); });
+    };
     auto it = sceneCache_.find(entry.file);
-    if (stamped && it != sceneCache_.end() && it->second.stamps == stamps) return it->second.data;
+    if (stamped && it != sceneCache_.end() && same(it->second.stamps, stamps)) return it->second.data;
     SceneLoader loader(*this);
     std::optional<SceneData> data = loader.read(entry.file, error);
     for (size_t i = 0; data && i < entry.layers.size(); ++i)
@@ -231,7 +233,7 @@ GameObject& Engine::createDetached(const std::string& name) {
         slots_.emplace_back();
     }
     Slot& s = slots_[index];
-    s.object = new (arena_.allocate(sizeof(GameObject))) GameObject();
+    s.object = new (arena_.allocate(sizeof(GameObject))) GameObject(&arena_);
     s.object->id_ = ObjectId{index, s.generation};
     s.object->name = name;
     s.object->scene_ = sceneCounter_;
@@ -306,13 +308,16 @@ void Engine::commitLoaded(const std::vector<ObjectId>& built) {
         }
     }
     // Mark live first, then run hooks in hierarchy order, so hooks can see the whole tree.
-    std::function<void(GameObject&)> markLive = [&](GameObject& o) {
-        o.live_ = true;
-        for (ObjectId c : o.children_)
-            if (GameObject* child = get(c)) markLive(*child);
-    };
+    std::vector<GameObject*> below;
     for (ObjectId id : tops)
-        if (GameObject* o = get(id)) markLive(*o);
+        if (GameObject* o = get(id)) below.push_back(o);
+    while (!below.empty()) {
+        GameObject* o = below.back();
+        below.pop_back();
+        o->live_ = true;
+        for (ObjectId c : o->children_)
+            if (GameObject* child = get(c)) below.push_back(child);
+    }
     for (ObjectId id : tops) {
         GameObject* o = get(id);
         if (!o) continue;
@@ -428,14 +433,18 @@ void Engine::reparent(GameObject& o, GameObject* newParent, bool keepWorldPose) 
 }
 
 void Engine::setSiblingIndex(GameObject& o, int index) {
-    GameObject* parent = o.parent();
-    std::vector<ObjectId>& list = parent ? parent->children_ : (o.scene_ < 0 ? persistentRoots_ : roots_);
-    auto it = std::find(list.begin(), list.end(), o.id_);
-    if (it == list.end()) return;
-    ++hierarchyVersion_;
-    list.erase(it);
-    const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
-    list.insert(list.begin() + static_cast<long>(at), o.id_);
+    auto move = [&](auto& list) {
+        auto it = std::find(list.begin(), list.end(), o.id_);
+        if (it == list.end()) return;
+        ++hierarchyVersion_;
+        list.erase(it);
+        const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+        list.insert(list.begin() + static_cast<long>(at), o.id_);
+    };
+    if (GameObject* parent = o.parent())
+        move(parent->children_);
+    else
+        move(o.scene_ < 0 ? persistentRoots_ : roots_);
 }
 
 void Engine::destroyNow(GameObject& o) {
@@ -641,7 +650,7 @@ bool Engine::comesBefore(const GameObject& a, const GameObject& b) const {
     while (k < ca.size() && k < cb.size() && ca[k] == cb[k]) ++k;
     if (k == ca.size()) return true;   // a is above b: visited first
     if (k == cb.size()) return false;  // b is above a
-    const std::vector<ObjectId>& siblings = ca[k - 1]->children_;
+    const GameObject::ChildList& siblings = ca[k - 1]->children_;
     auto place = [&](const GameObject* x) { return std::find(siblings.begin(), siblings.end(), x->id_) - siblings.begin(); };
     return place(ca[k]) < place(cb[k]);
 }
@@ -700,7 +709,7 @@ void Engine::refreshHierarchy(GameObject& o, bool parentActive) {
     if (count <= kFew) {
         std::copy(cur->children_.begin(), cur->children_.end(), few);
     } else {
-        many = cur->children_;
+        many.assign(cur->children_.begin(), cur->children_.end());
         children = many.data();
     }
     for (size_t i = 0; i < count; ++i) {

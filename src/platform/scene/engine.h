@@ -18,6 +18,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/object_arena.h"
 #include "platform/media/render_settings.h"
+#include "platform/core/file_stamps.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/trace.h"
 
@@ -279,7 +280,7 @@ private:
     void completePendingLoad();
     std::shared_ptr<const SceneData> readScene(const SceneEntry& entry, std::string& error);
     struct CachedScene {
-        std::vector<std::pair<std::filesystem::file_time_type, uintmax_t>> stamps;
+        std::vector<FileStamp> stamps;
         std::shared_ptr<const SceneData> data;
     };
     std::map<std::string, CachedScene> sceneCache_;

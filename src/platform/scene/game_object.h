@@ -10,6 +10,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/core/object_id.h"
+#include "platform/scene/object_arena.h"
 #include "platform/scene/object_slots.h"
 
 namespace stopline {
@@ -20,6 +21,15 @@ class ObjectRef;
 // A scene object: name, tag, own active flag, transform with ordered children, components.
 class GameObject {
 public:
+    // The lists an object keeps live in its engine's arena (see ArenaAllocator).
+    using ChildList = std::vector<ObjectId, ArenaAllocator<ObjectId>>;
+    using ComponentList = std::vector<std::unique_ptr<Component>, ArenaAllocator<std::unique_ptr<Component>>>;
+
+    GameObject() = default;
+    // An object whose lists take their memory from `arena` (the engine's); it must outlive the object.
+    explicit GameObject(ObjectArena* arena)
+        : children_(ArenaAllocator<ObjectId>(arena)), components_(ArenaAllocator<std::unique_ptr<Component>>(arena)) {}
+
     std::string name;
     std::string tag = "Untagged";
 
@@ -77,7 +87,7 @@ public:
     ObjectRef parentRef() const;
     int childCount() const { return static_cast<int>(children_.size()); }
     ObjectRef child(int index) const;
-    const std::vector<ObjectId>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     void setParent(GameObject* newParent, bool keepWorldPose = false);
     // Moves the object to place `index` among its siblings (clamped), which orders drawing and
     // hit tests of UI: the first is drawn first, under the others.
@@ -88,7 +98,7 @@ public:
     // name; nullptr when a step finds none.
     GameObject* walk(const Engine& engine, std::string_view relativePath) const;
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
@@ -158,8 +168,8 @@ private:
     mutable glm::mat4 inverse_{1};
     ObjectId id_;
     ObjectId parent_;
-    std::vector<ObjectId> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
     int scene_ = 0;  // -1: persistent
     bool active_ = true;
     bool activeInHierarchy_ = false;

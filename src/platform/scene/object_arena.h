@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace stopline {
@@ -41,6 +43,37 @@ private:
     std::array<std::vector<void*>, kLargest / kAlign + 1> free_{};  // by size in units of kAlign
     std::size_t inUse_ = 0;
     bool ending_ = false;
+};
+
+// Memory for the lists an object keeps (its children, its components) from its engine's arena, so
+// that a level's objects and their lists are made and given back with the arena's blocks rather than
+// piece by piece from the heap. Without an arena (an object made outside an engine) from the heap.
+template <class T>
+struct ArenaAllocator {
+    static_assert(alignof(T) <= ObjectArena::kAlign);
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    ObjectArena* arena = nullptr;
+
+    ArenaAllocator() noexcept = default;
+    explicit ArenaAllocator(ObjectArena* a) noexcept : arena(a) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena(other.arena) {}
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(arena ? arena->allocate(n * sizeof(T)) : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (arena)
+            arena->release(p, n * sizeof(T));
+        else
+            ::operator delete(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const noexcept {
+        return arena == other.arena;
+    }
 };
 
 }  // namespace stopline
