@@ -153,6 +153,7 @@ bool DesktopBackend::open(const DesktopOptions& options, bool visible, std::stri
     if (!scenePtr_->init(error) || !uiPtr_->init(error)) return false;
     scenePtr_->setShadowRedrawAlways(shadowRedrawAlways_);
     scenePtr_->setFullDetail(options.fullDetail);
+    scenePtr_->setFullShading(options.fullShading);
     markStartup("renderers");
     if (visible) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -100,6 +100,8 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& o
             if (!either("always", "kept", o.shadowRedrawAlways)) return false;
         } else if (a == "--detail") {
             if (!either("full", "auto", o.fullDetail)) return false;
+        } else if (a == "--shading") {
+            if (!either("full", "auto", o.fullShading)) return false;
         } else if (a == "--mute") {
             o.mute = true;
         } else if (a == "--review") {

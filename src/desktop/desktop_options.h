@@ -23,6 +23,7 @@ struct DesktopOptions {
     double renderScale = -1;         // --render-scale 0.5..1: the 3D view's resolution; -1 follows the player's setting
     bool shadowRedrawAlways = false; // --shadow-redraw always: the shadow map drawn whole every frame (for the window test)
     bool fullDetail = false;         // --detail full: far round parts drawn in full too (for the window test)
+    bool fullShading = false;        // --shading full: every mesh with the whole mesh program (for the window test)
     bool review = false;             // --review: screenshots show the run review on level scenes (play always does)
     std::vector<std::string> imageStats;  // --image-stats FILE [OTHER]: describe or compare PNGs
     std::vector<int> imageRegion;         // --region X,Y,W,H: with --image-stats, only that rectangle (from the top left)

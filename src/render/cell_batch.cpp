@@ -19,6 +19,16 @@ bool Frustum::sees(glm::vec3 c, float r) const {
     return true;
 }
 
+VertexLooks vertexLooks(const std::vector<MeshVertex>& vertices) {
+    VertexLooks looks;
+    for (const MeshVertex& v : vertices) {
+        const int look = static_cast<int>(v.look + 0.5f);  // as the shader reads it
+        looks.glass |= look == 2;
+        looks.glow |= look >= 3;
+    }
+    return looks;
+}
+
 BatchMesh::~BatchMesh() {
     if (ebo_) glDeleteBuffers(1, &ebo_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -35,6 +45,7 @@ void BatchMesh::upload(const std::vector<MeshVertex>& vertices, const std::vecto
     indexType_ = uploadMeshBuffers(vertices, indices);
     glBindVertexArray(0);
     boundingSphere(vertices, centre_, radius_);
+    looks_ = vertexLooks(vertices);
 }
 
 void BatchMesh::draw(const std::vector<IndexRange>& ranges) const {

@@ -20,6 +20,14 @@ struct Frustum {
     bool sees(glm::vec3 centre, float radius) const;
 };
 
+// Which of the mesh program's looks a mesh's vertices take (MeshVertex::look: PartLook as a number):
+// a mesh without glass or glowing parts can be drawn with the program that leaves both out.
+struct VertexLooks {
+    bool glass = false;  // PartLook::Glass
+    bool glow = false;   // PartLook::Glow or MaterialGlow
+};
+VertexLooks vertexLooks(const std::vector<MeshVertex>& vertices);
+
 // A run of indices of a mesh: [first, first + count).
 struct IndexRange {
     uint32_t first = 0, count = 0;
@@ -61,12 +69,14 @@ public:
     void draw(const std::vector<IndexRange>& ranges) const;
     glm::vec3 boundsCentre() const { return centre_; }
     float boundsRadius() const { return radius_; }
+    const VertexLooks& looks() const { return looks_; }
 
 private:
     GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;
     GLenum indexType_ = GL_UNSIGNED_INT;
     glm::vec3 centre_{0};
     float radius_ = 0;
+    VertexLooks looks_;
     mutable std::vector<GLsizei> counts_;
     mutable std::vector<const void*> offsets_;
 };

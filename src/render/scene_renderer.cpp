@@ -77,6 +77,12 @@ void main() {
 }
 )";
 
+// Built twice: as it is, and with PLAIN defined for the draws that have no glass, nothing glowing
+// and no lamp in reach (most of a lesson by day). A software renderer shades every branch of a
+// 4x4 block whatever each pixel takes, so the plain program leaves out what those draws never take.
+// Both keep the cut-out test, though no draw of a lesson by day cuts anything out: without it
+// llvmpipe took a fifth more processor time a frame in lesson 1 (it tests depth early either way,
+// but writes it early only without the test, and shaded more).
 const char* kMeshFS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
@@ -120,9 +126,12 @@ void main() {
     vec4 base = material ? texture(uTex, vUv) * vColor : vColor;
     if (base.a < 0.35) discard;
     vec3 rgb;
+#ifndef PLAIN
     if (vLook >= 3) {
         rgb = base.rgb;
-    } else {
+    } else
+#endif
+    {
         // The side seen is lit: a sheet seen from below, or any face however its triangles are wound
         // (the view's mirror turns which of them the rasteriser calls front).
         vec3 n = normalize(vNormal);
@@ -132,6 +141,7 @@ void main() {
             float ndl = max(dot(n, -uSunDir), 0.0);
             light += uSunColor * ndl * sunShadow(n);
         }
+#ifndef PLAIN
         for (int i = 0; i < uPointCount; ++i) {
             vec3 d = uPointPos[i] - vWorld;
             float dist = length(d);
@@ -140,12 +150,15 @@ void main() {
             att *= att;
             light += uPointColor[i] * att * (0.35 + 0.65 * max(dot(n, d / max(dist, 1e-4)), 0.0));
         }
+#endif
         rgb = base.rgb * light;
+#ifndef PLAIN
         if (vLook == 2) {
             vec3 v = normalize(uCamPos - vWorld);
             float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
             rgb += vec3(0.35) * fres * (uAmbient + 0.2) + 0.06 * uAmbient;
         }
+#endif
     }
     float dist = length(uCamPos - vWorld);
     float fog = 1.0 - exp(-uFog * dist);
@@ -421,8 +434,17 @@ struct MeshProgram {
         uShadowOn, uSunDir, uSunColor, uPointCount, uPointPos, uPointColor, uPointRange, uCamPos, uFogColor, uFog,
         uShadowTexel, uShadowWrap, uShadowBias;
     uint32_t boundLights = ~0u;
-    bool build(std::string& error) {
-        if (!program.build(kMeshVS, kMeshFS, error)) return false;
+    // The values last given to it in this frame: a value a draw shares with the one before is not
+    // given again (each change makes the driver take in the program's uniforms anew).
+    struct Given {
+        bool any = false;
+        glm::mat4 model;
+        glm::vec4 color;
+        glm::vec2 uvScale, offset;
+        int hasMaterial, emissive;
+    } given;
+    bool build(std::string& error, const std::string& defines = "") {
+        if (!program.build(kMeshVS, kMeshFS, error, defines)) return false;
         GLuint p = program.id();
         auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
         uModel = u("uModel"), uNormalMat = u("uNormalMat"), uViewProj = u("uViewProj"), uLightVP = u("uLightVP");
@@ -437,16 +459,19 @@ struct MeshProgram {
 };
 
 struct SceneRenderer::Impl {
-    MeshProgram mesh;
+    MeshProgram mesh, plainMesh;  // plainMesh: kMeshFS with PLAIN
     ShaderProgram depth, sky, points, vignette, edge;
     bool antiAliasing = false;
     RenderTarget aaTarget;  // the 3D view before the edge filter, while anti-aliasing is on
     std::map<const Model*, std::unique_ptr<GpuMesh>> baked;  // one mesh per model, made on first use
+    std::unordered_map<const GpuMesh*, VertexLooks> looksOf;  // of each mesh in baked and casterMeshes
     const GpuMesh& meshOf(const Model* m) {
         auto& slot = baked[m];
         if (!slot) {
             slot = std::make_unique<GpuMesh>();
-            slot->upload(withoutEmptyTriangles(bakeModel(*m)));
+            const MeshData data = withoutEmptyTriangles(bakeModel(*m));
+            slot->upload(data);
+            looksOf[slot.get()] = vertexLooks(data.vertices);
         }
         return *slot;
     }
@@ -457,7 +482,9 @@ struct SceneRenderer::Impl {
         auto& slot = casterMeshes[m];
         if (!slot) {
             slot = std::make_unique<GpuMesh>();
-            slot->upload(withoutEmptyTriangles(bakeModel(*m, Detail::Coarse)));
+            const MeshData data = withoutEmptyTriangles(bakeModel(*m, Detail::Coarse));
+            slot->upload(data);
+            looksOf[slot.get()] = vertexLooks(data.vertices);
         }
         return *slot;
     }
@@ -517,6 +544,7 @@ struct SceneRenderer::Impl {
     std::vector<DrawItem> batchItems;  // this frame's batches as draw items
     std::vector<IndexRange> ranges;    // what a batch draws of its members
     bool fullDetail = false;           // every mesh drawn with its round parts in full
+    bool fullShading = false;          // every mesh drawn with the whole mesh program
     // Still meshes of a cell are merged by texture: what else tells their looks apart (the material's
     // colour and the tint, the texture offset, a glowing material) goes into their vertices.
     struct LookKey {
@@ -665,7 +693,7 @@ struct SceneRenderer::Impl {
     bool init(std::string& error) {
         // The other programs are built when first drawn with: a view without a sky, particles,
         // anti-aliasing or a vignette never compiles theirs.
-        if (!mesh.build(error)) return false;
+        if (!mesh.build(error) || !plainMesh.build(error, "#define PLAIN\n")) return false;
         depth.prepare(kDepthVS, kDepthFS);
         sky.prepare(kSkyVS, kSkyFS);
         points.prepare(kPointVS, kPointFS);
@@ -770,6 +798,7 @@ bool SceneRenderer::antiAliasing() const { return impl_->antiAliasing; }
 void SceneRenderer::setSampleCounting(bool on) { impl_->countSamples = on; }
 void SceneRenderer::setShadowRedrawAlways(bool on) { impl_->redrawAlways = on; }
 void SceneRenderer::setFullDetail(bool on) { impl_->fullDetail = on; }
+void SceneRenderer::setFullShading(bool on) { impl_->fullShading = on; }
 
 FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCache& textures) {
     Impl& R = *impl_;
@@ -1037,10 +1066,11 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     float fog = rs.skybox ? sky.fog : 0.0f;
 
     // ---- meshes: opaque first, then see-through ones from far to near
-    {
-        MeshProgram& P = R.mesh;
+    for (MeshProgram* program : {&R.plainMesh, &R.mesh}) {
+        MeshProgram& P = *program;
         P.program.use();
         P.boundLights = ~0u;
+        P.given.any = false;
         glUniformMatrix4fv(P.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniformMatrix4fv(P.uLightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
         glUniform1i(P.uTex, 0);
@@ -1061,13 +1091,16 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     }
     // Each mesh is lit by the lamps whose reach meets its bounding sphere, in the order of the frame's
     // list: the lamps left out add nothing to any of its pixels, and shading pays for every lamp.
-    auto bindLights = [&](MeshProgram& P, const DrawItem& it) {
+    auto lightsInReach = [&](const DrawItem& it) {
         uint32_t mask = 0;
         for (size_t i = 0; i < lights.size(); ++i) {
             float reach = lights[i].range + it.radius;
             glm::vec3 d = lights[i].pos - it.centre;
             if (glm::dot(d, d) < reach * reach) mask |= 1u << i;
         }
+        return mask;
+    };
+    auto bindLights = [&](MeshProgram& P, uint32_t mask) {
         if (mask == P.boundLights) return;
         P.boundLights = mask;
         glm::vec3 pos[kMaxPointLights], col[kMaxPointLights];
@@ -1085,6 +1118,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, R.shadow.texture());
     glActiveTexture(GL_TEXTURE0);
+    MeshProgram* active = &R.mesh;  // the one in use (the last given the frame's values above)
 
     // What a mesh is drawn with: texture, colour, texture offset, glow and the scale of its uvs.
     struct Look {
@@ -1116,17 +1150,11 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
     // Pixels across a metre one metre ahead of the camera, in the view's height.
     const float pixelsPerMetre = static_cast<float>(height) / (2.0f * std::tan(glm::radians(std::clamp(drawn.fieldOfView, 5.0f, 170.0f)) / 2));
     GLenum culled = GL_FRONT;
-    // What the mesh program was last given in this frame: a value a draw shares with the one before is
-    // not given again (each change makes the driver take in the program's uniforms anew; all the
-    // batches are drawn in world space, with the same model matrix).
-    struct Given {
-        bool any = false;
-        glm::mat4 model;
-        glm::vec4 color;
-        glm::vec2 uvScale, offset;
-        int hasMaterial, emissive;
-        GLuint texture;
-    } given;
+    // The texture last bound in this frame (all the batches are drawn in world space, with the same
+    // model matrix, and many with the same texture: what a draw shares with the one before is not
+    // given again).
+    GLuint boundTexture = 0;
+    bool textureKnown = false;
     auto drawItem = [&](const DrawItem& it) {
         Look look = lookOf(it);
         const GpuTexture* tex = look.tex;
@@ -1134,7 +1162,6 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         if (it.batch) look.color = glm::vec4(1), look.offset = glm::vec2(0), look.glows = false;
         glm::vec4 color = look.color;
         glm::vec2 offset = look.offset;
-        MeshProgram& P = R.mesh;
         // Far enough, the round parts coarser: their outlines move by less than kCoarseOutlinePixels
         // (the nearest point of the bounds at its depth in the view; nearer than the near plane, full).
         auto coarseAt = [&](float sag, glm::vec3 centre, float radius) {
@@ -1168,13 +1195,19 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
             if (coarse) stats.split.coarse += triangles;
         }
         glm::vec2 uvScale = it.batch ? glm::vec2(1) : look.uvScale;
-        bindLights(P, it);
+        // The plain program where the draw takes none of what it leaves out: the same picture.
+        const uint32_t lamps = lightsInReach(it);
+        const VertexLooks& looks = it.batch ? it.batch->mesh.looks() : R.looksOf.at(&mesh);
+        MeshProgram& P = !R.fullShading && lamps == 0 && !looks.glass && !looks.glow && !look.glows ? R.plainMesh : R.mesh;
+        if (&P != active) P.program.use(), active = &P;
+        bindLights(P, lamps);
         // Meshes are closed (see bakeModel): the faces turned away from the camera are hidden behind
         // the others and are not drawn. The view mirrors z, so the faces that show wind clockwise
         // and are the back faces to GL (the shader turns their normals accordingly); a mirrored object
         // shows its front faces.
         const GLenum hidden = !it.batch && glm::determinant(glm::mat3(it.model)) < 0 ? GL_BACK : GL_FRONT;
         if (hidden != culled) glCullFace(culled = hidden);
+        MeshProgram::Given& given = P.given;
         const bool first = !given.any;
         given.any = true;
         if (first || it.model != given.model) {
@@ -1189,7 +1222,7 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         if (first || emissive != given.emissive) glUniform1i(P.uEmissive, given.emissive = emissive);
         if (first || uvScale != given.uvScale) glUniform2fv(P.uUvScale, 1, glm::value_ptr(given.uvScale = uvScale));
         if (first || offset != given.offset) glUniform2fv(P.uUvOffset, 1, glm::value_ptr(given.offset = offset));
-        if (first || tex->id != given.texture) glBindTexture(GL_TEXTURE_2D, given.texture = tex->id);
+        if (!textureKnown || tex->id != boundTexture) glBindTexture(GL_TEXTURE_2D, boundTexture = tex->id), textureKnown = true;
         if (it.batch) it.batch->mesh.draw(R.ranges);
         else mesh.draw();
         ++stats.drawCalls;
@@ -1308,7 +1341,9 @@ FrameStats SceneRenderer::draw(Engine& engine, int width, int height, TextureCac
         glDepthFunc(GL_LESS);
         ++stats.drawCalls;
         R.mesh.program.use();
-        given.any = false;  // given again after the sky
+        active = &R.mesh;
+        R.mesh.given.any = R.plainMesh.given.any = false;  // given again after the sky
+        textureKnown = false;
     }
     if (!blended.empty()) {
         std::sort(blended.begin(), blended.end(), [](auto* a, auto* b) { return a->viewDepth > b->viewDepth; });

@@ -107,6 +107,9 @@ public:
     // Every mesh drawn with its round parts in full, however far: the picture the coarser far
     // shapes must keep, to compare them with.
     void setFullDetail(bool on);
+    // Every mesh drawn with the whole mesh program, none with the plain one: the picture the plain
+    // program must keep, to compare it with.
+    void setFullShading(bool on);
     // Draws into the bound target of that size.
     FrameStats draw(Engine& engine, int width, int height, TextureCache& textures);
     // The 3D view at `scale` of width x height drawn into `scaled` (sized to fit), then stretched

@@ -109,6 +109,14 @@ script="$work/run.sh"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_auto.png' --script '$here/far_detail.scn' --aa off --stats >'$work/street_detail_auto.log' 2>&1; echo \$? >'$work/street_detail_auto.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_detail_full.png' --script '$here/far_detail.scn' --aa off --detail full --stats >'$work/street_detail_full.log' 2>&1; echo \$? >'$work/street_detail_full.rc'"
   echo "'$bin' --assets '$desk_assets' --screenshot '$work/detail_bad.png' --scene Street --at 1 --detail some >'$work/detail_bad.log' 2>&1; echo \$? >'$work/detail_bad.rc'"
+  # The plain mesh program where a mesh takes none of what it leaves out, and the whole program for
+  # every mesh: the street by day and by night (lamps, headlights, glass); a wrong value.
+  for sc in Street Night; do
+    for sh in auto full; do
+      echo "'$bin' --assets '$desk_assets' --screenshot '$work/shading_${sc}_$sh.png' --scene $sc --at 1 --aa off --shading $sh >'$work/shading_${sc}_$sh.log' 2>&1; echo \$? >'$work/shading_${sc}_$sh.rc'"
+    done
+  done
+  echo "'$bin' --assets '$desk_assets' --screenshot '$work/shading_bad.png' --scene Street --at 1 --shading some >'$work/shading_bad.log' 2>&1; echo \$? >'$work/shading_bad.rc'"
   # The 3D view at half and at full render scale, and a scale out of range.
   for sc in 0.5 1; do
     echo "'$bin' --assets '$desk_assets' --screenshot '$work/street_scale_$sc.png' --scene Street --at 1 --aa off --render-scale $sc >'$work/street_scale_$sc.log' 2>&1; echo \$? >'$work/street_scale_$sc.rc'"
@@ -216,6 +224,19 @@ if [ "$(cat "$work/detail_bad.rc")" != 0 ] && grep -q -- '--detail takes full or
   pass "--detail some: $(head -1 "$work/detail_bad.log")"
 else
   fail "--detail some was taken: $(head -2 "$work/detail_bad.log" | tr '\n' ' ')"
+fi
+# The plain mesh program leaves out only what the meshes drawn with it never take: each street's
+# picture is the one drawn with the whole program for every mesh, pixel for pixel.
+for sc in Street Night; do
+  if check_picture "shading_${sc}_auto" && check_picture "shading_${sc}_full"; then
+    if cmp -s "$work/shading_${sc}_auto.png" "$work/shading_${sc}_full.png"; then pass "plain mesh program ($sc): the picture drawn with the whole program"
+    else fail "plain mesh program ($sc) differs from the whole program: $(stats "$work/shading_${sc}_auto.png" "$work/shading_${sc}_full.png")"; fi
+  fi
+done
+if [ "$(cat "$work/shading_bad.rc")" != 0 ] && grep -q -- '--shading takes full or auto' "$work/shading_bad.log"; then
+  pass "--shading some: $(head -1 "$work/shading_bad.log")"
+else
+  fail "--shading some was taken: $(head -2 "$work/shading_bad.log" | tr '\n' ' ')"
 fi
 # The shadow map keeps what its box still covers and draws only what changed: the picture is the one
 # drawn with the whole map drawn every frame, pixel for pixel (both draw each texel with the same

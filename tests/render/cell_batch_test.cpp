@@ -64,5 +64,31 @@ TEST(CellBatch, FrustumSeesSpheresInTheBox) {
         EXPECT_EQ(box.sees(c.centre, c.radius), c.seen) << c.centre.x << "," << c.centre.y << "," << c.centre.z << " r " << c.radius;
 }
 
+// Which looks a mesh's vertices take, read as the shader reads the float (rounded): a mesh is drawn
+// with the plain program only when no vertex is glass or glows.
+TEST(CellBatch, TellsWhichLooksTheVerticesTake) {
+    struct Case {
+        const char* what;
+        std::vector<float> looks;
+        bool glass, glow;
+    } cases[] = {
+        {"no vertices", {}, false, false},
+        {"material and fixed colour", {0, 1, 1, 0}, false, false},
+        {"one glass vertex among others", {0, 0, 2, 1}, true, false},
+        {"glow", {3}, false, true},
+        {"material glow", {0, 4}, false, true},
+        {"glass and glow", {2, 3}, true, true},
+        {"looks stored a little off their numbers", {1.9999f, 0.0001f}, true, false},
+        {"just under the middle of fixed and glass", {1.49f}, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<MeshVertex> vertices;
+        for (float l : c.looks) vertices.push_back(MeshVertex{.look = l});
+        const VertexLooks got = vertexLooks(vertices);
+        EXPECT_EQ(got.glass, c.glass) << c.what;
+        EXPECT_EQ(got.glow, c.glow) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace stopline::desktop

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every shader of the renderer compiles as OpenGL ES 3.0 (WebGL 2) with the header the renderer puts
 in place of its version line, checked by glslangValidator. The shaders are the raw strings of
-src/render that start with a #version line; a name ending in VS is a vertex shader, FS a fragment one."""
+src/render that start with a #version line; a name ending in VS is a vertex shader, FS a fragment one.
+A shader with #ifdef/#ifndef NAME is compiled with NAME defined too."""
 import os
 import re
 import subprocess
@@ -26,7 +27,11 @@ for name in sorted(os.listdir(render)):
     for var, body in re.findall(r'const char\* (k\w+) = R"\((#version[^\n]*\n.*?)\)";', text, re.S):
         stage = "vert" if var.endswith("VS") else "frag" if var.endswith("FS") else None
         if stage:
-            shaders.append((name, var, stage, header + body.split("\n", 1)[1]))
+            rest = body.split("\n", 1)[1]
+            shaders.append((name, var, stage, header + rest))
+            # A shader built with defines (the defines go right after the header): each one too.
+            for define in sorted(set(re.findall(r"^#if(?:n?def)\s+(\w+)", rest, re.M))):
+                shaders.append((name, f"{var}_{define}", stage, header + f"#define {define}\n" + rest))
 
 passed = failed = 0
 with tempfile.TemporaryDirectory() as work:
