@@ -83,7 +83,11 @@ TEST(CellBatch, TellsWhichLooksTheVerticesTake) {
     };
     for (const Case& c : cases) {
         std::vector<MeshVertex> vertices;
-        for (float l : c.looks) vertices.push_back(MeshVertex{.look = l});
+        for (float l : c.looks) {
+            MeshVertex v{};
+            v.look = l;
+            vertices.push_back(v);
+        }
         const VertexLooks got = vertexLooks(vertices);
         EXPECT_EQ(got.glass, c.glass) << c.what;
         EXPECT_EQ(got.glow, c.glow) << c.what;
