@@ -142,6 +142,19 @@ TEST(FileStamps, AnUnchangedFolderIsNotLookedAtAgain) {
     EXPECT_EQ(fileStampLooks(), after + 2);
 }
 
+// A link in a watched folder to a file in another: the file is written again where no watch sees it.
+TEST(FileStamps, ALinkedFileWrittenAgainInAnotherFolderShowsAtTheNextQuestion) {
+    Tree t;
+    write(t.root / "elsewhere/real.json", "1");
+    fs::create_symlink(t.root / "elsewhere/real.json", t.root / "sub/linked.json");
+    const std::string linked = (t.root / "sub/linked.json").string();
+    fileStamp((t.root / "sub/b.json").string());  // its folder is watched
+    EXPECT_EQ(fileStamp(linked).size, 1u);
+    write(t.root / "elsewhere/real.json", "a longer text");
+    EXPECT_TRUE(fileStamp(linked).sameAs(fresh(linked)));
+    EXPECT_EQ(fileStamp(linked).size, 13u);
+}
+
 TEST(FileStamps, OneLookAnswersAsOfItsStartAndTheNextSeesTheChange) {
     Tree t;
     const std::string a = (t.root / "a.json").string();

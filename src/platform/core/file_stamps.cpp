@@ -65,6 +65,8 @@ public:
         const std::string folder = folderOf(path);
         if (folder.empty() || !watch(folder)) return look(path);
         FileStamp s = look(path);
+        // A symbolic link names a file in a folder its own watch does not see: asked afresh every time.
+        if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return s;
         // A folder's own time changes with its entries, which only its own watch sees.
         if (s.isDirectory() && !watch(path)) return s;
         kept_[path] = s;

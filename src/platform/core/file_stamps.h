@@ -8,7 +8,10 @@
 // in a watched folder, or a watched folder renamed, replaced or removed. The watched folders are the
 // ones holding a path asked after, and a folder asked after itself. Not seen: a folder moved that
 // lies above all of these (asking after the top folder of a tree, as the asset store does, watches
-// the one above it too). Only whole paths are kept; where no watch can be made (the browser, a system
+// the one above it too). A path that is itself a symbolic link is asked of the file system every time
+// (its file lies in a folder its watch does not see); a link to a folder part-way down a path is
+// followed: a change in the folder it names shows, the link pointed elsewhere only where the folder
+// holding the link is watched. Only whole paths are kept; where no watch can be made (the browser, a system
 // out of watches, a folder that cannot be read) every question goes to the file system, as do all
 // questions after the watch's queue overflowed, until they are kept again.
 #include <cstdint>
